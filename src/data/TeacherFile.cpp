@@ -1,0 +1,171 @@
+#include "TeacherFile.h"
+
+#include "DataError.h"
+
+namespace limentor {
+
+using xml::Node;
+
+TeacherFile TeacherFile::load(const QString& path)
+{
+    return fromDocument(xml::Document::load(path));
+}
+
+TeacherFile TeacherFile::fromDocument(xml::Document doc)
+{
+    TeacherFile file;
+    file.m_doc = std::move(doc);
+    return file;
+}
+
+QString TeacherFile::save(const QString& path) const { return m_doc.save(path); }
+
+const QStringList& TeacherFile::personalNames()
+{
+    static const QStringList names = {
+        QStringLiteral("lastname"),      QStringLiteral("firstname"), QStringLiteral("fathername"),
+        QStringLiteral("discipline"),    QStringLiteral("date_now"),  QStringLiteral("date_next"),
+        QStringLiteral("number_school"), QStringLiteral("areaname"),  QStringLiteral("telephone"),
+        QStringLiteral("email"),         QStringLiteral("personal_data"),
+    };
+    return names;
+}
+
+Node TeacherFile::personalInfo() const { return root().child("personal_info"); }
+
+QString TeacherFile::personalValue(const char* name) const { return personalInfo().childText(name); }
+
+void TeacherFile::setPersonalValue(const char* name, const QString& value)
+{
+    Node info = personalInfo();
+    if (!info)
+        info = root().prependChild("personal_info");
+    info.setChildText(name, value);
+}
+
+QString TeacherFile::printTemplateName() const
+{
+    return root().child("system_info").childText("print_template");
+}
+
+QList<TeacherFile::FormEntry> TeacherFile::formList(const char* listName) const
+{
+    QList<FormEntry> entries;
+    for (const Node& n : root().child("notes").child(listName).children())
+        entries.append({xml::lenientInt(n.attr("id")), n.text()});
+    return entries;
+}
+
+Node TeacherFile::questionBlocks() const { return root().child("question_blocks"); }
+
+int TeacherFile::blockCount() const { return questionBlocks().childCount(); }
+
+Node TeacherFile::blockAt(int position) const { return questionBlocks().childAt(position); }
+
+QString TeacherFile::blockLabel(const Node& block)
+{
+    return block.childText("nomer_block") + QLatin1Char(' ') + block.childText("name_block");
+}
+
+Node TeacherFile::results() const { return root().child("results"); }
+
+int TeacherFile::interviewCount() const { return results().children("result").size(); }
+
+Node TeacherFile::lastInterview() const
+{
+    const QList<Node> all = results().children("result");
+    return all.isEmpty() ? Node() : all.last();
+}
+
+Node TeacherFile::interviewAt(int id) const
+{
+    const QList<Node> all = results().children("result");
+    if (id < 1 || id > all.size())
+        throw DataError(DataError::Kind::NoSuchPosition,
+                        QStringLiteral("Собеседование №%1 не найдено в файле педагога (всего собеседований: %2)")
+                            .arg(id)
+                            .arg(all.size()));
+    return all.at(id - 1);
+}
+
+Node TeacherFile::findInterview(int id) const
+{
+    const QString key = decimal(id);
+    for (const Node& r : results().children("result"))
+        if (r.attr("id") == key)
+            return r;
+    return {};
+}
+
+int TeacherFile::appendInterview(const QString& date)
+{
+    Node res = root().ensureChild("results");
+    const int id = xml::strictInt(res.attr("max_id"), QStringLiteral("атрибут max_id элемента results")) + 1;
+    res.setAttr("max_id", decimal(id));
+    Node r = res.appendChild("result");
+    r.setAttr("id", decimal(id));
+    r.setAttr("date", date);
+    r.setAttr("upload_is", QStringLiteral("0"));
+    r.setAttr("end_is", QStringLiteral("0"));
+    r.appendChild("result_blocks");
+    return id;
+}
+
+Node TeacherFile::findBlockRecord(const Node& interview, int blockId)
+{
+    const QString key = decimal(blockId);
+    for (const Node& b : interview.child("result_blocks").children("result_block"))
+        if (b.attr("id") == key)
+            return b;
+    return {};
+}
+
+Node TeacherFile::blockRecordAt(const Node& interview, int blockId)
+{
+    const Node record = interview.child("result_blocks").childAt(blockId);
+    if (!record)
+        throw DataError(DataError::Kind::NoSuchPosition,
+                        QStringLiteral("Запись блока №%1 не найдена в собеседовании").arg(blockId));
+    return record;
+}
+
+Node TeacherFile::appendBlockRecord(Node interview, int blockId)
+{
+    Node record = interview.ensureChild("result_blocks").appendChild("result_block");
+    record.setAttr("id", decimal(blockId));
+    record.appendChild("result_questions");
+    record.appendChild("result_index").setText(QStringLiteral("-1"));
+    record.appendChild("result_temas");
+    return record;
+}
+
+Node TeacherFile::topicRecord(const Node& blockRecord, int topicId)
+{
+    for (const Node& t : blockRecord.child("result_temas").children("result_tema")) {
+        int id = 0;
+        if (xml::tryStrictInt(t.attr("id"), id) && id == topicId)
+            return t;
+    }
+    return {};
+}
+
+QList<bool> decodeSelection(const QString& selection, int listSize)
+{
+    QList<bool> chosen(listSize, false);
+    if (selection.size() != listSize)
+        return chosen;
+    for (int i = 0; i < listSize; ++i)
+        chosen[i] = selection.at(i) == u'1';
+    return chosen;
+}
+
+QString encodeSelection(const QList<bool>& chosen)
+{
+    QString text;
+    text.reserve(chosen.size());
+    for (bool c : chosen)
+        text.append(c ? u'1' : u'0');
+    return text;
+}
+
+} // namespace limentor

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Xml.h"
+
+#include <QList>
+#include <QString>
+
+namespace limentor {
+
+// The teacher file (and the methodology template, which has its layout).
+// Every operation works on a loaded document; nothing is cached between
+// operations: callers load, change and save the whole file each time.
+class TeacherFile {
+public:
+    // Loads the file. Throws DataError: MissingFile, Io, Malformed.
+    static TeacherFile load(const QString& path);
+    static TeacherFile fromDocument(xml::Document doc);
+
+    // Writes the whole document atomically. Returns an empty text on success,
+    // otherwise the system's error text; the file on disk then keeps its
+    // previous content.
+    QString save(const QString& path) const;
+
+    xml::Document& document() { return m_doc; }
+    const xml::Document& document() const { return m_doc; }
+    xml::Node root() const { return m_doc.root(); }
+
+    // --- personal data
+    static const QStringList& personalNames(); // the eleven names, in order
+    // The personal_info element found by name (null when missing).
+    xml::Node personalInfo() const;
+    QString personalValue(const char* name) const;
+    // Sets a child of personal_info, creating it at the end when missing; a
+    // missing personal_info is created as the root's first child.
+    void setPersonalValue(const char* name, const QString& value);
+
+    // --- fixed parts of the methodology
+    QString printTemplateName() const;
+    struct FormEntry {
+        int id = 0;
+        QString label;
+    };
+    // "education_forms" or "result_forms": the entries in order. The id is the
+    // lenient read of the attribute.
+    QList<FormEntry> formList(const char* listName) const;
+
+    // --- blocks
+    xml::Node questionBlocks() const;
+    int blockCount() const;
+    xml::Node blockAt(int position) const;            // null beyond the last
+    static QString blockLabel(const xml::Node& block); // nomer_block + " " + name_block
+
+    // --- interviews
+    xml::Node results() const;
+    int interviewCount() const;
+    xml::Node lastInterview() const;
+    // The k-th result; throws DataError(NoSuchPosition) beyond the last.
+    xml::Node interviewAt(int id) const;
+    // The first result whose id attribute is exactly the decimal text of id.
+    xml::Node findInterview(int id) const;
+    // Gives out max_id + 1 (strict read of max_id), appends the result with
+    // id, date, upload_is "0", end_is "0" and an empty result_blocks.
+    int appendInterview(const QString& date);
+
+    // --- block records
+    static xml::Node findBlockRecord(const xml::Node& interview, int blockId);
+    // The k-th result_block; throws DataError(NoSuchPosition) beyond the last.
+    static xml::Node blockRecordAt(const xml::Node& interview, int blockId);
+    static xml::Node appendBlockRecord(xml::Node interview, int blockId);
+    // First result_tema whose id attribute equals the topic id as a value.
+    static xml::Node topicRecord(const xml::Node& blockRecord, int topicId);
+
+private:
+    xml::Document m_doc;
+};
+
+// Selection text: one "0"/"1" per list entry. Empty text, or a text whose length
+// differs from the list, chooses nothing. Returns one flag per entry.
+QList<bool> decodeSelection(const QString& selection, int listSize);
+QString encodeSelection(const QList<bool>& chosen);
+
+// Decimal text of an integer as the files store it.
+inline QString decimal(int value) { return QString::number(value); }
+
+} // namespace limentor

@@ -1,0 +1,556 @@
+#include "Xml.h"
+
+#include "AtomicFile.h"
+#include "DataError.h"
+
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+#include <climits>
+
+namespace limentor::xml {
+
+namespace {
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+QString fromXml(const xmlChar* s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+}
+
+bool isElement(const xmlNode* n) { return n && n->type == XML_ELEMENT_NODE; }
+
+bool nameIs(const xmlNode* n, const char* name)
+{
+    return isElement(n) && xmlStrEqual(n->name, X(name));
+}
+
+bool isXmlSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Node
+
+QString Node::name() const { return m_node ? fromXml(m_node->name) : QString(); }
+
+bool Node::hasName(const char* name) const { return nameIs(m_node, name); }
+
+QString Node::text() const
+{
+    if (!m_node)
+        return {};
+    xmlChar* content = xmlNodeGetContent(m_node);
+    QString result = fromXml(content);
+    xmlFree(content);
+    return result;
+}
+
+void Node::setText(const QString& text)
+{
+    if (!m_node)
+        return;
+    // xmlNodeSetContent would read '&' as the start of an entity reference,
+    // so the children are replaced by one raw text node instead.
+    xmlNode* child = m_node->children;
+    while (child) {
+        xmlNode* next = child->next;
+        xmlUnlinkNode(child);
+        xmlFreeNode(child);
+        child = next;
+    }
+    if (!text.isEmpty()) {
+        const QByteArray utf8 = text.toUtf8();
+        xmlAddChild(m_node, xmlNewDocText(m_node->doc, X(utf8.constData())));
+    }
+}
+
+QString Node::attr(const char* name) const
+{
+    if (!m_node)
+        return {};
+    xmlChar* value = xmlGetProp(m_node, X(name));
+    QString result = fromXml(value);
+    xmlFree(value);
+    return result;
+}
+
+bool Node::hasAttr(const char* name) const
+{
+    return m_node && xmlHasProp(m_node, X(name)) != nullptr;
+}
+
+void Node::setAttr(const char* name, const QString& value)
+{
+    if (!m_node)
+        return;
+    const QByteArray utf8 = value.toUtf8();
+    xmlSetProp(m_node, X(name), X(utf8.constData())); // raw text, no entity parsing
+}
+
+Node Node::child(const char* name) const
+{
+    if (!m_node)
+        return {};
+    for (xmlNode* c = m_node->children; c; c = c->next)
+        if (nameIs(c, name))
+            return Node(c);
+    return {};
+}
+
+Node Node::ensureChild(const char* name)
+{
+    if (!m_node)
+        return {};
+    Node found = child(name);
+    return found ? found : appendChild(name);
+}
+
+QString Node::childText(const char* name) const { return child(name).text(); }
+
+void Node::setChildText(const char* name, const QString& text) { ensureChild(name).setText(text); }
+
+QList<Node> Node::children() const
+{
+    QList<Node> result;
+    if (!m_node)
+        return result;
+    for (xmlNode* c = m_node->children; c; c = c->next)
+        if (isElement(c))
+            result.append(Node(c));
+    return result;
+}
+
+QList<Node> Node::children(const char* name) const
+{
+    QList<Node> result;
+    if (!m_node)
+        return result;
+    for (xmlNode* c = m_node->children; c; c = c->next)
+        if (nameIs(c, name))
+            result.append(Node(c));
+    return result;
+}
+
+int Node::childCount() const
+{
+    int count = 0;
+    if (m_node)
+        for (xmlNode* c = m_node->children; c; c = c->next)
+            if (isElement(c))
+                ++count;
+    return count;
+}
+
+Node Node::childAt(int position) const
+{
+    if (!m_node || position < 1)
+        return {};
+    for (xmlNode* c = m_node->children; c; c = c->next)
+        if (isElement(c) && --position == 0)
+            return Node(c);
+    return {};
+}
+
+Node Node::lastChild() const
+{
+    if (!m_node)
+        return {};
+    for (xmlNode* c = m_node->last; c; c = c->prev)
+        if (isElement(c))
+            return Node(c);
+    return {};
+}
+
+Node Node::firstChild() const
+{
+    if (!m_node)
+        return {};
+    for (xmlNode* c = m_node->children; c; c = c->next)
+        if (isElement(c))
+            return Node(c);
+    return {};
+}
+
+Node Node::firstChildNodeIfElement() const
+{
+    if (!m_node)
+        return {};
+    // Whitespace between elements carries no meaning, so it is skipped here;
+    // a comment or a text with content in front is a real first node.
+    for (xmlNode* c = m_node->children; c; c = c->next) {
+        if (c->type == XML_TEXT_NODE && xmlIsBlankNode(c))
+            continue;
+        return isElement(c) ? Node(c) : Node();
+    }
+    return {};
+}
+
+Node Node::appendChild(const char* name)
+{
+    if (!m_node)
+        return {};
+    xmlNode* created = xmlNewDocNode(m_node->doc, nullptr, X(name), nullptr);
+    return Node(xmlAddChild(m_node, created));
+}
+
+Node Node::prependChild(const char* name)
+{
+    if (!m_node)
+        return {};
+    xmlNode* created = xmlNewDocNode(m_node->doc, nullptr, X(name), nullptr);
+    if (m_node->children)
+        return Node(xmlAddPrevSibling(m_node->children, created));
+    return Node(xmlAddChild(m_node, created));
+}
+
+void Node::remove()
+{
+    if (!m_node)
+        return;
+    xmlUnlinkNode(m_node);
+    xmlFreeNode(m_node);
+    m_node = nullptr;
+}
+
+Node Node::parent() const
+{
+    if (!m_node || !isElement(m_node->parent))
+        return {};
+    return Node(m_node->parent);
+}
+
+// ---------------------------------------------------------------- parsing
+
+namespace {
+
+struct ParseGuard {
+    bool entityRefused = false;
+};
+
+// Entity declarations are refused outright: the program's files never use
+// them, and refusing them stops both expansion bombs and external entities.
+void refuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (auto* guard = static_cast<ParseGuard*>(ctxt->_private))
+        guard->entityRefused = true;
+    xmlStopParser(ctxt);
+}
+
+
+SourceForm::Bom detectBom(const QByteArray& b)
+{
+    if (b.startsWith("\xEF\xBB\xBF"))
+        return SourceForm::Bom::Utf8;
+    if (b.startsWith("\xFF\xFE"))
+        return SourceForm::Bom::Utf16Le;
+    if (b.startsWith("\xFE\xFF"))
+        return SourceForm::Bom::Utf16Be;
+    return SourceForm::Bom::None;
+}
+
+int bomSize(SourceForm::Bom bom)
+{
+    switch (bom) {
+    case SourceForm::Bom::Utf8: return 3;
+    case SourceForm::Bom::Utf16Le:
+    case SourceForm::Bom::Utf16Be: return 2;
+    case SourceForm::Bom::None: break;
+    }
+    return 0;
+}
+
+// The raw text around the content, seen as characters. For the
+// ASCII-compatible encodings only ASCII matters here, so Latin-1 is enough.
+QString rawText(const QByteArray& bytes, SourceForm::Bom bom)
+{
+    const QByteArray body = bytes.mid(bomSize(bom));
+    if (bom == SourceForm::Bom::Utf16Le)
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(body);
+    if (bom == SourceForm::Bom::Utf16Be)
+        return QStringDecoder(QStringDecoder::Utf16BE).decode(body);
+    return QString::fromLatin1(body);
+}
+
+SourceForm readSourceForm(const QByteArray& bytes, const xmlDoc* doc)
+{
+    SourceForm form;
+    form.bom = detectBom(bytes);
+    const QString text = rawText(bytes, form.bom);
+    if (text.startsWith(u"<?xml") && text.size() > 5 && isXmlSpace(text.at(5))) {
+        const qsizetype end = text.indexOf(u"?>");
+        if (end > 0) {
+            form.declaration = text.left(end + 2);
+            qsizetype i = end + 2;
+            while (i < text.size() && isXmlSpace(text.at(i)))
+                ++i;
+            form.afterDeclaration = text.mid(end + 2, i - end - 2);
+        }
+    }
+    qsizetype t = text.size();
+    while (t > 0 && isXmlSpace(text.at(t - 1)))
+        --t;
+    form.trailing = text.mid(t);
+    form.hadTrailingInfo = true;
+    form.crlf = text.contains(u"\r\n");
+
+    if (form.bom == SourceForm::Bom::Utf16Le)
+        form.bodyEncoding = "UTF-16LE";
+    else if (form.bom == SourceForm::Bom::Utf16Be)
+        form.bodyEncoding = "UTF-16BE";
+    else if (doc && doc->encoding)
+        form.bodyEncoding = reinterpret_cast<const char*>(doc->encoding);
+    else
+        form.bodyEncoding = "UTF-8";
+    return form;
+}
+
+} // namespace
+
+Document::Document() = default;
+
+Document::~Document()
+{
+    if (m_doc)
+        xmlFreeDoc(m_doc);
+}
+
+Document::Document(Document&& other) noexcept : m_doc(other.m_doc), m_form(std::move(other.m_form))
+{
+    other.m_doc = nullptr;
+}
+
+Document& Document::operator=(Document&& other) noexcept
+{
+    if (this != &other) {
+        if (m_doc)
+            xmlFreeDoc(m_doc);
+        m_doc = other.m_doc;
+        m_form = std::move(other.m_form);
+        other.m_doc = nullptr;
+    }
+    return *this;
+}
+
+Document Document::load(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        throw DataError(DataError::Kind::MissingFile, QStringLiteral("Файл не найден: %1").arg(path));
+    QByteArray bytes;
+    QString error;
+    if (!readWholeFile(path, bytes, &error))
+        throw DataError(DataError::Kind::Io, QStringLiteral("Не удалось прочитать файл %1: %2").arg(path, error));
+    return parse(bytes, path);
+}
+
+Document Document::parse(const QByteArray& bytes, const QString& sourceName)
+{
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        throw DataError(DataError::Kind::Io, QStringLiteral("Недостаточно памяти для разбора XML"));
+    ParseGuard guard;
+    ctxt->_private = &guard;
+    ctxt->sax->entityDecl = refuseEntityDecl;
+
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(qMin<qsizetype>(bytes.size(), INT_MAX)),
+                                      nullptr, nullptr, options);
+    QString parserMessage;
+    int line = 0;
+    if (const xmlError* err = xmlCtxtGetLastError(ctxt); err && err->message) {
+        parserMessage = QString::fromUtf8(err->message).trimmed();
+        line = err->line;
+    }
+    const bool wellFormed = ctxt->wellFormed != 0;
+    xmlFreeParserCtxt(ctxt);
+
+    if (guard.entityRefused) {
+        if (doc)
+            xmlFreeDoc(doc);
+        throw DataError(DataError::Kind::Malformed,
+                        QStringLiteral("Файл %1 отклонён: объявления сущностей (<!ENTITY>) в файлах программы не допускаются")
+                            .arg(sourceName));
+    }
+    if (!doc || !wellFormed || !xmlDocGetRootElement(doc)) {
+        if (doc)
+            xmlFreeDoc(doc);
+        if (parserMessage.isEmpty())
+            parserMessage = QStringLiteral("документ пуст или не содержит корневого элемента");
+        QString where = line > 0 ? QStringLiteral(" (строка %1)").arg(line) : QString();
+        throw DataError(DataError::Kind::Malformed,
+                        QStringLiteral("Файл %1 не является правильным XML-документом%2: %3")
+                            .arg(sourceName, where, parserMessage));
+    }
+    Document result;
+    result.m_doc = doc;
+    result.m_form = readSourceForm(bytes, doc);
+    return result;
+}
+
+Node Document::root() const { return m_doc ? Node(xmlDocGetRootElement(m_doc)) : Node(); }
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+QByteArray encodeAscii(const QString& text, const QByteArray& bodyEncoding)
+{
+    if (bodyEncoding == "UTF-16LE")
+        return QStringEncoder(QStringEncoder::Utf16LE).encode(text);
+    if (bodyEncoding == "UTF-16BE")
+        return QStringEncoder(QStringEncoder::Utf16BE).encode(text);
+    return text.toLatin1();
+}
+
+QByteArray toCrlf(const QByteArray& in, const QByteArray& bodyEncoding)
+{
+    QByteArray out;
+    out.reserve(in.size() + in.size() / 16);
+    if (bodyEncoding == "UTF-16LE" || bodyEncoding == "UTF-16BE") {
+        const bool le = bodyEncoding == "UTF-16LE";
+        for (qsizetype i = 0; i + 1 < in.size(); i += 2) {
+            const char a = in[i], b = in[i + 1];
+            const bool lf = le ? (a == '\n' && b == 0) : (a == 0 && b == '\n');
+            if (lf)
+                out.append(le ? QByteArray("\r\0", 2) : QByteArray("\0\r", 2));
+            out.append(a);
+            out.append(b);
+        }
+        return out;
+    }
+    for (char c : in) {
+        if (c == '\n')
+            out.append('\r');
+        out.append(c);
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray Document::serialize() const
+{
+    if (!m_doc)
+        return {};
+    xmlBufferPtr buffer = xmlBufferCreate();
+    const QByteArray encoding = m_form.bodyEncoding.isEmpty() ? QByteArray("UTF-8") : m_form.bodyEncoding;
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding.constData(), XML_SAVE_NO_DECL);
+    if (!save) {
+        xmlBufferFree(buffer);
+        throw DataError(DataError::Kind::Io,
+                        QStringLiteral("Кодировка %1 не поддерживается").arg(QString::fromLatin1(encoding)));
+    }
+    xmlSaveDoc(save, m_doc);
+    xmlSaveClose(save);
+    QByteArray body(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+
+    // The writer ends with one line feed; put back the original ending instead.
+    const QByteArray lf = encodeAscii(QStringLiteral("\n"), encoding);
+    if (body.endsWith(lf))
+        body.chop(lf.size());
+    QByteArray out;
+    switch (m_form.bom) {
+    case SourceForm::Bom::Utf8: out = "\xEF\xBB\xBF"; break;
+    case SourceForm::Bom::Utf16Le: out = QByteArray("\xFF\xFE", 2); break;
+    case SourceForm::Bom::Utf16Be: out = QByteArray("\xFE\xFF", 2); break;
+    case SourceForm::Bom::None: break;
+    }
+    QString prolog = m_form.declaration;
+    if (!prolog.isEmpty())
+        prolog += m_form.afterDeclaration;
+    QString trailing = m_form.hadTrailingInfo ? m_form.trailing : QStringLiteral("\n");
+    // Line ends inside the content follow the file's own convention.
+    QByteArray content = body;
+    if (m_form.crlf)
+        content = toCrlf(content, encoding);
+    out += encodeAscii(prolog, encoding);
+    out += content;
+    out += encodeAscii(trailing, encoding);
+    return out;
+}
+
+QString Document::save(const QString& path) const
+{
+    QByteArray bytes;
+    try {
+        bytes = serialize();
+    } catch (const DataError& e) {
+        return e.message();
+    }
+    return writeFileAtomically(path, bytes);
+}
+
+// ---------------------------------------------------------------- integers
+
+bool tryStrictInt(const QString& text, int& value)
+{
+    if (text.isEmpty())
+        return false;
+    qsizetype i = 0;
+    bool negative = false;
+    if (text.at(0) == u'-') {
+        negative = true;
+        i = 1;
+    }
+    if (i >= text.size())
+        return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c.unicode() - u'0');
+        if (v > static_cast<long long>(INT_MAX) + 1)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX || v < INT_MIN)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+int strictInt(const QString& text, const QString& what)
+{
+    int value = 0;
+    if (!tryStrictInt(text, value))
+        throw DataError(DataError::Kind::NotInteger,
+                        QStringLiteral("\"%1\" не является целым числом (%2)").arg(text, what));
+    return value;
+}
+
+int lenientInt(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text.at(i) == u' ' || text.at(i) == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'-' || text.at(i) == u'+')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c < u'0' || c > u'9')
+            break;
+        v = v * 10 + (c.unicode() - u'0');
+        if (v > INT_MAX)
+            return negative ? INT_MIN : INT_MAX;
+    }
+    return static_cast<int>(negative ? -v : v);
+}
+
+} // namespace limentor::xml

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+struct _xmlNode;
+struct _xmlDoc;
+
+namespace limentor::xml {
+
+// A handle to an element of a Document; it does not own the element.
+// Every accessor works on a null handle too: reads give empty text, and
+// walking further gives null handles.
+class Node {
+public:
+    Node() = default;
+    explicit Node(_xmlNode* node) : m_node(node) {}
+
+    bool isNull() const { return m_node == nullptr; }
+    explicit operator bool() const { return m_node != nullptr; }
+    bool operator==(const Node& other) const { return m_node == other.m_node; }
+    _xmlNode* raw() const { return m_node; }
+
+    QString name() const;
+    bool hasName(const char* name) const;
+
+    // Text content of the element; empty for a null handle.
+    QString text() const;
+    // Replaces the element's content with the text.
+    void setText(const QString& text);
+
+    // Value of an attribute; empty when it is missing.
+    QString attr(const char* name) const;
+    bool hasAttr(const char* name) const;
+    void setAttr(const char* name, const QString& value);
+
+    // First element child of that name, or null.
+    Node child(const char* name) const;
+    // First element child of that name; created empty at the end when missing.
+    Node ensureChild(const char* name);
+    // Text of the first child of that name; empty when missing.
+    QString childText(const char* name) const;
+    // Sets the text of the first child of that name, creating it at the end.
+    void setChildText(const char* name, const QString& text);
+
+    // Element children only: whitespace text, comments and processing
+    // instructions do not count.
+    QList<Node> children() const;
+    QList<Node> children(const char* name) const;
+    int childCount() const;
+    // The element child at a position counted from 1; null beyond the last.
+    Node childAt(int position) const;
+    Node lastChild() const;
+    Node firstChild() const;
+    // The first child node of any kind, or null when it is not an element.
+    Node firstChildNodeIfElement() const;
+
+    Node appendChild(const char* name);
+    // Inserts a new element as the very first child node.
+    Node prependChild(const char* name);
+    // Unlinks the element from its parent and frees it; the handle becomes null.
+    void remove();
+    Node parent() const;
+
+private:
+    _xmlNode* m_node = nullptr;
+};
+
+// How the document was written on disk, so that a save writes it back alike.
+struct SourceForm {
+    enum class Bom { None, Utf8, Utf16Le, Utf16Be };
+    Bom bom = Bom::None;
+    QString declaration;    // the XML declaration exactly as read, empty when none
+    QString afterDeclaration; // white space between the declaration and what follows
+    QString trailing;       // white space after the last node, exactly as read
+    bool crlf = false;      // lines ended with CR LF
+    QByteArray bodyEncoding; // encoding in which the content is written
+    bool hadTrailingInfo = false;
+};
+
+// An XML document parsed with libxml2. Parsing never touches the network,
+// loads no DTD and refuses entity declarations, so an entity-expansion bomb
+// cannot blow up memory or time.
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Loads a file. Throws DataError (MissingFile, Io, Malformed).
+    static Document load(const QString& path);
+    // Parses bytes; sourceName names them in error texts. Throws DataError.
+    static Document parse(const QByteArray& bytes, const QString& sourceName);
+
+    bool isNull() const { return m_doc == nullptr; }
+    Node root() const;
+
+    // The document in its original encoding, declaration, byte-order mark and line ends.
+    QByteArray serialize() const;
+    // Saves atomically; returns an empty text on success, else the system's error text.
+    QString save(const QString& path) const;
+
+    const SourceForm& sourceForm() const { return m_form; }
+
+private:
+    _xmlDoc* m_doc = nullptr;
+    SourceForm m_form;
+};
+
+// Strict integer read: optional leading minus, then decimal digits, nothing else.
+bool tryStrictInt(const QString& text, int& value);
+// Strict read that throws DataError(NotInteger) naming what was read.
+int strictInt(const QString& text, const QString& what);
+// Lenient read: leading blanks skipped, optional sign, digits up to the first
+// other character; empty or no leading digits give 0.
+int lenientInt(const QString& text);
+
+} // namespace limentor::xml

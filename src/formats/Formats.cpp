@@ -1,0 +1,1 @@
+// The format modules are added by rtf.cmake, xls.cmake and docx.cmake.

@@ -1,0 +1,85 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace limentor::test {
+
+ScriptedMessages::ScriptedMessages()
+{
+    m_previous = setMessageHandler([this](const Message& m) {
+        m_shown.append(m);
+        if (m_answers.empty())
+            return cancelAnswer(m.buttons);
+        const Answer a = m_answers.front();
+        m_answers.pop_front();
+        return a;
+    });
+}
+
+ScriptedMessages::~ScriptedMessages() { setMessageHandler(std::move(m_previous)); }
+
+QStringList ScriptedMessages::texts() const
+{
+    QStringList result;
+    for (const Message& m : m_shown)
+        result.append(m.text);
+    return result;
+}
+
+TempFolder::TempFolder() { EXPECT_TRUE(m_dir.isValid()); }
+
+QString TempFolder::file(const QString& relative) const { return QDir(m_dir.path()).filePath(relative); }
+
+void TempFolder::write(const QString& relative, const QByteArray& bytes) const
+{
+    const QString path = file(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray TempFolder::read(const QString& relative) const
+{
+    QFile f(file(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool TempFolder::exists(const QString& relative) const { return QFileInfo::exists(file(relative)); }
+
+int runPython(const QString& script, const QStringList& args, QString* out, QString* err)
+{
+    QProcess p;
+    QStringList all{QStringLiteral("-c"), script};
+    all += args;
+    p.start(QStringLiteral(LIMENTOR_PYTHON), all);
+    if (!p.waitForFinished(120000))
+        return -1;
+    if (out)
+        *out = QString::fromUtf8(p.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+bool pythonHasModule(const QString& module)
+{
+    return runPython(QStringLiteral("import %1").arg(module), {}) == 0;
+}
+
+QByteArray readTestData(const QString& relative)
+{
+    QFile f(QDir(QStringLiteral(LIMENTOR_TEST_DATA)).filePath(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+} // namespace limentor::test

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "shell/Messages.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <deque>
+
+namespace limentor::test {
+
+// Replaces the message dialog for one test: records every message and answers
+// from a queue; with the queue empty, each box takes its cancel answer.
+class ScriptedMessages {
+public:
+    ScriptedMessages();
+    ~ScriptedMessages();
+    ScriptedMessages(const ScriptedMessages&) = delete;
+    ScriptedMessages& operator=(const ScriptedMessages&) = delete;
+
+    void answer(Answer a) { m_answers.push_back(a); }
+    const QList<Message>& shown() const { return m_shown; }
+    QStringList texts() const;
+    int count() const { return int(m_shown.size()); }
+    void clear() { m_shown.clear(); }
+
+private:
+    MessageHandler m_previous;
+    std::deque<Answer> m_answers;
+    QList<Message> m_shown;
+};
+
+// A temporary program folder, removed at the end of the test.
+class TempFolder {
+public:
+    TempFolder();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& relative) const;
+    void write(const QString& relative, const QByteArray& bytes) const;
+    QByteArray read(const QString& relative) const;
+    bool exists(const QString& relative) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Runs a Python 3 script (Debian's interpreter) with arguments; returns its
+// exit code and puts its standard output into out.
+int runPython(const QString& script, const QStringList& args, QString* out = nullptr, QString* err = nullptr);
+bool pythonHasModule(const QString& module);
+
+QByteArray readTestData(const QString& relative);
+
+} // namespace limentor::test
