@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QTextDocument;
+
+namespace limentor {
+
+// Everything the main window loads from the optional start-up files. A file
+// that is missing is skipped silently; a file that exists but cannot be read
+// adds an error that names it, and loading goes on with the other files.
+struct StartupFiles {
+    StartupFiles();
+    ~StartupFiles();
+    StartupFiles(StartupFiles&&) noexcept;
+    StartupFiles& operator=(StartupFiles&&) noexcept;
+
+    QImage backText1;   // behind the first page's instructions
+    QImage backText2;   // behind the instructions of the other pages
+    QImage logo;
+    std::array<std::unique_ptr<QTextDocument>, 4> instructions; // instr_1.rtf .. instr_4.rtf
+    QStringList subjects, districts, schools;
+    bool hasSiteConfig = false;
+    QString school, district;
+    QStringList errors;
+};
+
+StartupFiles loadStartupFiles(const QString& programFolder);
+
+} // namespace limentor

@@ -1,0 +1,57 @@
+#include "WindowRules.h"
+
+#include "WinRegistryUnit.h"
+#include "data/Xml.h"
+
+namespace limentor {
+
+namespace {
+const QString Section = QStringLiteral("Norvelle");
+
+int readInt(const char* name)
+{
+    QString text;
+    ReadSetting(1, Section, QString::fromLatin1(name), text);
+    int value = 0;
+    return xml::tryStrictInt(text, value) ? value : 0; // an empty text counts as 0
+}
+} // namespace
+
+StoredGeometry readStoredGeometry()
+{
+    StoredGeometry g;
+    if (readInt("FullScreen") == 1) {
+        g.mode = StoredGeometry::Mode::Maximized;
+        return g;
+    }
+    g.width = readInt("FormWidth");
+    if (g.width <= 0)
+        return g;
+    g.mode = StoredGeometry::Mode::Applied;
+    g.top = readInt("FormTop");
+    g.left = readInt("FormLeft");
+    g.height = readInt("FormHeight");
+    return g;
+}
+
+void storeGeometry(bool maximized, const QRect& frame)
+{
+    WriteSetting(1, Section, QStringLiteral("FullScreen"), maximized ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteSetting(1, Section, QStringLiteral("FormWidth"), QString::number(frame.width()));
+    WriteSetting(1, Section, QStringLiteral("FormTop"), QString::number(frame.top()));
+    WriteSetting(1, Section, QStringLiteral("FormLeft"), QString::number(frame.left()));
+    WriteSetting(1, Section, QStringLiteral("FormHeight"), QString::number(frame.height()));
+}
+
+CloseOutcome decideClose(bool resultsUnsaved)
+{
+    if (!resultsUnsaved)
+        return CloseOutcome::Close;
+    switch (showMessage(LoadLangString(35, 1049), MsgKind::Confirmation, Buttons::YesNoCancel)) {
+    case Answer::Yes: return CloseOutcome::SaveThenClose;
+    case Answer::No: return CloseOutcome::Close;
+    default: return CloseOutcome::Stay;
+    }
+}
+
+} // namespace limentor

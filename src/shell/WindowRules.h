@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Messages.h"
+
+#include <QRect>
+
+#include <functional>
+
+namespace limentor {
+
+// Geometry to restore when the window is first shown, read from the settings store.
+struct StoredGeometry {
+    enum class Mode { SystemChosen, Maximized, Applied };
+    Mode mode = Mode::SystemChosen;
+    int width = 0, top = 0, left = 0, height = 0;
+};
+
+// Reads FullScreen, then (only when not maximised) FormWidth and, when it is
+// above 0, FormTop, FormLeft and FormHeight, in this order.
+StoredGeometry readStoredGeometry();
+// Writes FullScreen, FormWidth, FormTop, FormLeft, FormHeight in this order.
+void storeGeometry(bool maximized, const QRect& frame);
+
+// The smallest window the program allows.
+constexpr int MinWindowWidth = 900;
+constexpr int MinWindowHeight = 700;
+
+// What a close request ends in.
+enum class CloseOutcome { Close, SaveThenClose, Stay };
+
+// The close question, asked only while the results page has unsaved edits.
+CloseOutcome decideClose(bool resultsUnsaved);
+
+// Left edge that centres a box of boxWidth on a page of pageWidth (integer halves).
+inline int centredLeft(int pageWidth, int boxWidth) { return pageWidth / 2 - boxWidth / 2; }
+
+} // namespace limentor

@@ -1,0 +1,420 @@
+#include "MainForm.h"
+
+#include "ClickableLabel.h"
+#include "InfoPage.h"
+#include "InterviewPage.h"
+#include "Platform.h"
+#include "ResultsPage.h"
+#include "StatisticsPage.h"
+#include "shell/Messages.h"
+#include "shell/Startup.h"
+#include "shell/WindowRules.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace limentor {
+
+namespace {
+
+constexpr int BarHeight = 38;
+constexpr int BarButtonWidth = 150;
+constexpr int BarButtonHeight = 32;
+constexpr int InfoBoxWidth = 796;
+constexpr int InfoBoxHeight = 226;
+constexpr int InfoBoxTop = 264;
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(16);
+    return font;
+}
+
+QPushButton* barButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFixedSize(BarButtonWidth, BarButtonHeight);
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+QFrame* bar(QWidget* parent, const char* name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    frame->setFixedHeight(BarHeight);
+    frame->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(4, 3, 4, 3);
+    layout->setSpacing(6);
+    frame->hide();
+    return frame;
+}
+
+void setTiledBackground(QTextEdit* box, const QPixmap& tile)
+{
+    QPalette palette = box->viewport()->palette();
+    palette.setBrush(QPalette::Base, QBrush(tile));
+    box->viewport()->setPalette(palette);
+    box->viewport()->setAutoFillBackground(true);
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    m_state.programFolder = QDir::toNativeSeparators(QDir::cleanPath(programFolder));
+    setFont(windowFont());
+    setMinimumSize(MinWindowWidth, MinWindowHeight);
+    buildFrame();
+
+    m_info = new InfoPage(*this);
+    m_interview = new InterviewPage(*this);
+    m_results = new ResultsPage(*this);
+    m_statistics = new StatisticsPage(*this);
+
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+QString TMainForm::developerSite() { return QStringLiteral("https://velmora.example/limentor"); }
+
+QWidget* TMainForm::buildPage(int index, PictureBox*& logo, QTextEdit*& instructions)
+{
+    static const char* const pageNames[] = {"tab_0_info", "tab_1_questions", "tab_2_results", "tab_3_analiz"};
+    auto* page = new QWidget(pc);
+    page->setObjectName(QString::fromLatin1(pageNames[index]));
+
+    const bool first = index == 0;
+    const int logoSize = first ? 200 : 100;
+    const int textHeight = first ? 200 : 140;
+
+    logo = new PictureBox(page);
+    logo->setObjectName(QStringLiteral("img_back_%1").arg(index + 1));
+    logo->setFixedSize(logoSize, logoSize);
+    logo->setAlignment(Qt::AlignCenter);
+
+    instructions = new QTextEdit(page);
+    instructions->setObjectName(QStringLiteral("re_instr_%1").arg(index + 1));
+    instructions->setReadOnly(true);
+    instructions->setFrameShape(QFrame::NoFrame);
+    instructions->setFixedHeight(textHeight);
+    instructions->setMinimumWidth(first ? 667 : 767);
+    instructions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    instructions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    instructions->setFont(windowFont());
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addWidget(logo, 0, Qt::AlignTop);
+    top->addWidget(instructions, 1, Qt::AlignTop);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(first ? 0 : 146 - textHeight);
+    layout->addLayout(top);
+
+    if (!first) {
+        auto* work = new QWidget(page);
+        work->setObjectName(QStringLiteral("work_%1").arg(index));
+        layout->addWidget(work, 1);
+        m_work[index] = work;
+    }
+    pc->addWidget(page);
+    return page;
+}
+
+void TMainForm::buildFrame()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pc = new QStackedWidget(central);
+    pc->setObjectName(QStringLiteral("pc"));
+    layout->addWidget(pc, 1);
+
+    tab_0_info = buildPage(0, img_back_1, re_instr_1);
+    tab_1_questions = buildPage(1, img_back_2, re_instr_2);
+    tab_2_results = buildPage(2, img_back_3, re_instr_3);
+    tab_3_analiz = buildPage(3, img_back_4, re_instr_4);
+
+    // Page 0: the teacher's box, kept centred by hand, and the bottom row.
+    m_work[0] = tab_0_info;
+    gb_info = new QGroupBox(QStringLiteral("Информация:"), tab_0_info);
+    gb_info->setObjectName(QStringLiteral("gb_info"));
+    gb_info->setGeometry(0, InfoBoxTop, InfoBoxWidth, InfoBoxHeight);
+
+    img_dev = new ClickableLabel(tab_0_info);
+    img_dev->setObjectName(QStringLiteral("img_dev"));
+    img_dev->setFixedSize(123, 46);
+    img_dev->setCursor(Qt::PointingHandCursor);
+    img_dev->setToolTip(QStringLiteral("На сайт разработчика"));
+    img_dev->setAlignment(Qt::AlignCenter);
+    connect(img_dev, &ClickableLabel::clicked, this, [this] { guarded([this] { img_devClick(); }); });
+
+    BNew = barButton(tab_0_info, "BNew", QStringLiteral("Новый педагог"));
+    BCancel2 = barButton(tab_0_info, "BCancel2", QStringLiteral("Закрыть"));
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(8, 0, 8, 8);
+    bottom->addWidget(img_dev, 0, Qt::AlignBottom);
+    bottom->addStretch(1);
+    bottom->addWidget(BNew, 0, Qt::AlignBottom);
+    bottom->addWidget(BCancel2, 0, Qt::AlignBottom);
+    auto* pageLayout = static_cast<QVBoxLayout*>(tab_0_info->layout());
+    pageLayout->addStretch(1);
+    pageLayout->addLayout(bottom);
+
+    buildBars(central);
+    setCentralWidget(central);
+
+    connect(BNew, &QPushButton::clicked, this, [this] { guarded([this] { m_info->BNewClick(); }); });
+    for (QPushButton* b : {BCancel, BCancel2, BCancel3})
+        connect(b, &QPushButton::clicked, this, [this] { guarded([this] { BCancelClick(); }); });
+    for (QPushButton* b : {BBack, BBack1})
+        connect(b, &QPushButton::clicked, this, [this, b] { guarded([this, b] { BBackClick(b); }); });
+}
+
+void TMainForm::buildBars(QWidget* central)
+{
+    auto* layout = static_cast<QVBoxLayout*>(central->layout());
+
+    pnl_ques = bar(central, "pnl_ques");
+    BQues_back = barButton(pnl_ques, "BQues_back", QStringLiteral("Назад"));
+    combo_ques = new QComboBox(pnl_ques);
+    combo_ques->setObjectName(QStringLiteral("combo_ques"));
+    combo_ques->setEditable(false);
+    combo_ques->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo_ques->setMinimumContentsLength(10);
+    BQues_stop = barButton(pnl_ques, "BQues_stop", QStringLiteral("Завершить"));
+    BQues_next = barButton(pnl_ques, "BQues_next", QStringLiteral("Далее"));
+    auto* ql = static_cast<QHBoxLayout*>(pnl_ques->layout());
+    ql->addWidget(BQues_back);
+    ql->addWidget(combo_ques, 1);
+    ql->addWidget(BQues_stop);
+    ql->addWidget(BQues_next);
+
+    pnl_rez = bar(central, "pnl_rez");
+    BBack = barButton(pnl_rez, "BBack", QStringLiteral("В начало"), QStringLiteral("На первую страницу"));
+    BCopy = barButton(pnl_rez, "BCopy", QStringLiteral("Копировать"),
+                      QStringLiteral("Копировать отмеченные показатели в буфер обмена"));
+    rez_combo = new QComboBox(pnl_rez);
+    rez_combo->setObjectName(QStringLiteral("rez_combo"));
+    rez_combo->setEditable(false);
+    rez_combo->setMaximumWidth(150);
+    rez_combo->setMinimumWidth(130);
+    BOk = barButton(pnl_rez, "BOk", QStringLiteral("Сохранить"));
+    BOk->setEnabled(false);
+    BPrint = barButton(pnl_rez, "BPrint", QStringLiteral("Печать"), QStringLiteral("Печать документа в шаблон"));
+    BCancel = barButton(pnl_rez, "BCancel", QStringLiteral("Закрыть"));
+    auto* rl = static_cast<QHBoxLayout*>(pnl_rez->layout());
+    rl->addWidget(BBack);
+    rl->addWidget(BCopy);
+    rl->addWidget(rez_combo, 1);
+    rl->addStretch(1);
+    rl->addWidget(BOk);
+    rl->addWidget(BPrint);
+    rl->addWidget(BCancel);
+
+    pnl_analiz = bar(central, "pnl_analiz");
+    BBack1 = barButton(pnl_analiz, "BBack1", QStringLiteral("В начало"), QStringLiteral("На первую страницу"));
+    rb_personal = new QRadioButton(QStringLiteral("Личная"), pnl_analiz);
+    rb_personal->setObjectName(QStringLiteral("rb_personal"));
+    rb_common = new QRadioButton(QStringLiteral("Общая"), pnl_analiz);
+    rb_common->setObjectName(QStringLiteral("rb_common"));
+    BExport = barButton(pnl_analiz, "BExport", QStringLiteral("Экспорт"), QStringLiteral("Экспорт данных"));
+    BExport->hide();
+    BCancel3 = barButton(pnl_analiz, "BCancel3", QStringLiteral("Закрыть"));
+    auto* al = static_cast<QHBoxLayout*>(pnl_analiz->layout());
+    al->addWidget(BBack1);
+    al->addSpacing(12);
+    al->addWidget(rb_personal);
+    al->addWidget(rb_common);
+    al->addStretch(1);
+    al->addWidget(BExport);
+    al->addWidget(BCancel3);
+
+    layout->addWidget(pnl_ques);
+    layout->addWidget(pnl_rez);
+    layout->addWidget(pnl_analiz);
+}
+
+QWidget* TMainForm::workArea(Page page) const { return m_work[int(page)]; }
+
+Page TMainForm::currentPage() const { return Page(pc->currentIndex()); }
+
+void TMainForm::switchPage(Page page, PageOrigin origin)
+{
+    const BarState before{pnl_ques->isVisibleTo(this), pnl_rez->isVisibleTo(this), pnl_analiz->isVisibleTo(this)};
+    const BarState after = switchBars(before, page, origin);
+    pnl_ques->setVisible(after.ques);
+    pnl_rez->setVisible(after.rez);
+    pnl_analiz->setVisible(after.analiz);
+    pc->setCurrentIndex(int(page));
+}
+
+void TMainForm::FormCreate()
+{
+    StartupFiles files = loadStartupFiles(m_state.programFolder);
+
+    if (!files.backText1.isNull())
+        setTiledBackground(re_instr_1, QPixmap::fromImage(files.backText1));
+    if (!files.backText2.isNull()) {
+        const QPixmap tile = QPixmap::fromImage(files.backText2);
+        for (QTextEdit* box : {re_instr_2, re_instr_3, re_instr_4})
+            setTiledBackground(box, tile);
+    }
+    QTextEdit* boxes[] = {re_instr_1, re_instr_2, re_instr_3, re_instr_4};
+    for (int i = 0; i < 4; ++i) {
+        if (files.instructions[i]) {
+            QTextDocument* doc = files.instructions[i].release();
+            doc->setParent(boxes[i]);
+            boxes[i]->setDocument(doc);
+        }
+    }
+    if (!files.logo.isNull()) {
+        const QPixmap logo = QPixmap::fromImage(files.logo);
+        for (PictureBox* box : {img_back_1, img_back_2, img_back_3, img_back_4})
+            box->setPicture(logo);
+    }
+    const QString devLogo = m_state.filesPath(QStringLiteral("dev_logo.png"));
+    if (QFileInfo::exists(devLogo)) {
+        QPixmap picture;
+        if (picture.load(devLogo))
+            img_dev->setPicture(picture);
+        else
+            files.errors.append(QStringLiteral("Не удалось загрузить файл %1").arg(devLogo));
+    }
+
+    m_info->setReferenceLists(files.subjects, files.districts);
+    m_statistics->setSchoolList(files.schools);
+    m_statistics->setSchoolText(files.school);
+    if (files.hasSiteConfig)
+        m_info->setDistrictText(files.district);
+
+    setWindowTitle(applicationTitle());
+
+    // Reported once the window exists; each names its file.
+    for (const QString& error : files.errors)
+        reportError(error);
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        guarded([this] { FormShow(); });
+    }
+}
+
+void TMainForm::FormShow()
+{
+    m_info->BNewClick();
+    switchPage(Page::Info);
+    FormResize();
+    applyStoredGeometry();
+}
+
+void TMainForm::applyStoredGeometry()
+{
+    const StoredGeometry g = readStoredGeometry();
+    switch (g.mode) {
+    case StoredGeometry::Mode::SystemChosen:
+        break;
+    case StoredGeometry::Mode::Maximized:
+        setWindowState(windowState() | Qt::WindowMaximized);
+        break;
+    case StoredGeometry::Mode::Applied:
+        resize(qMax(g.width, MinWindowWidth), height());
+        move(x(), g.top);
+        move(g.left, y());
+        resize(width(), qMax(g.height, MinWindowHeight));
+        break;
+    }
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::FormResize()
+{
+    if (currentPage() != Page::Info)
+        return;
+    gb_info->move(centredLeft(tab_0_info->width(), gb_info->width()), InfoBoxTop);
+}
+
+void TMainForm::SaveClose()
+{
+    storeGeometry(isMaximized(), QRect(pos(), size()));
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    SaveClose();
+    // The block on display is kept, as leaving it would keep it.
+    if (currentPage() == Page::Questions)
+        guarded([this] { m_interview->saveOnClose(); });
+    bool close = true;
+    guarded([&] {
+        switch (decideClose(m_results->hasUnsavedEdits())) {
+        case CloseOutcome::Close:
+            break;
+        case CloseOutcome::SaveThenClose:
+            m_results->BOkClick();
+            m_info->saveOnClose();
+            break;
+        case CloseOutcome::Stay:
+            close = false;
+            break;
+        }
+    });
+    return close;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::BCancelClick() { close(); }
+
+void TMainForm::BBackClick(QObject* sender)
+{
+    switchPage(Page::Info);
+    gb_info->move(centredLeft(tab_0_info->width(), gb_info->width()), InfoBoxTop);
+    if (sender == BBack) {
+        if (m_results->hasUnsavedEdits())
+            m_results->BOkClick();
+        m_info->BNewClick();
+    }
+}
+
+void TMainForm::img_devClick() { shellOpen(QUrl(developerSite())); }
+
+} // namespace limentor

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "shell/AppState.h"
+#include "shell/PageSwitch.h"
+
+#include <QMainWindow>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTextEdit;
+
+namespace limentor {
+
+class InfoPage;
+class InterviewPage;
+class ResultsPage;
+class StatisticsPage;
+class ClickableLabel;
+class PictureBox;
+
+// The one main window: four pages with hidden tabs, the bottom bar of each
+// page, the application state, start-up loading, geometry and the close flow.
+// The pages' own controls and logic live in the page classes, which reach
+// each other through this window.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // programFolder: where the data files are; the program passes the folder
+    // of its executable.
+    explicit TMainForm(const QString& programFolder, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    AppState& state() { return m_state; }
+    const AppState& state() const { return m_state; }
+
+    InfoPage* info() const { return m_info; }
+    InterviewPage* interview() const { return m_interview; }
+    ResultsPage* results() const { return m_results; }
+    StatisticsPage* statistics() const { return m_statistics; }
+
+    // Shows a page with its bottom bar (the only way pages change).
+    void switchPage(Page page, PageOrigin origin = PageOrigin::Other);
+    Page currentPage() const;
+    // The area of a page below its logo and instruction text, for the page's controls.
+    QWidget* workArea(Page page) const;
+
+    // Handlers of the frame.
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    bool FormCloseQuery();
+    void SaveClose();
+    void BBackClick(QObject* sender);
+    void BCancelClick();
+    void img_devClick();
+
+    // Address of the developer's web site opened by img_dev.
+    static QString developerSite();
+
+    // Page control and pages.
+    QStackedWidget* pc = nullptr;
+    QWidget* tab_0_info = nullptr;
+    QWidget* tab_1_questions = nullptr;
+    QWidget* tab_2_results = nullptr;
+    QWidget* tab_3_analiz = nullptr;
+    PictureBox* img_back_1 = nullptr;
+    PictureBox* img_back_2 = nullptr;
+    PictureBox* img_back_3 = nullptr;
+    PictureBox* img_back_4 = nullptr;
+    QTextEdit* re_instr_1 = nullptr;
+    QTextEdit* re_instr_2 = nullptr;
+    QTextEdit* re_instr_3 = nullptr;
+    QTextEdit* re_instr_4 = nullptr;
+
+    // Page 0 frame.
+    QGroupBox* gb_info = nullptr;
+    ClickableLabel* img_dev = nullptr;
+    QPushButton* BNew = nullptr;
+    QPushButton* BCancel2 = nullptr;
+
+    // Bottom bars and their buttons.
+    QFrame* pnl_ques = nullptr;
+    QPushButton* BQues_back = nullptr;
+    QComboBox* combo_ques = nullptr;
+    QPushButton* BQues_stop = nullptr;
+    QPushButton* BQues_next = nullptr;
+
+    QFrame* pnl_rez = nullptr;
+    QPushButton* BBack = nullptr;
+    QPushButton* BCopy = nullptr;
+    QComboBox* rez_combo = nullptr;
+    QPushButton* BOk = nullptr;
+    QPushButton* BPrint = nullptr;
+    QPushButton* BCancel = nullptr;
+
+    QFrame* pnl_analiz = nullptr;
+    QPushButton* BBack1 = nullptr;
+    QRadioButton* rb_personal = nullptr;
+    QRadioButton* rb_common = nullptr;
+    QPushButton* BExport = nullptr;
+    QPushButton* BCancel3 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildFrame();
+    QWidget* buildPage(int index, PictureBox*& logo, QTextEdit*& instructions);
+    void buildBars(QWidget* central);
+    void applyStoredGeometry();
+
+    AppState m_state;
+    bool m_shownOnce = false;
+    InfoPage* m_info = nullptr;
+    InterviewPage* m_interview = nullptr;
+    ResultsPage* m_results = nullptr;
+    StatisticsPage* m_statistics = nullptr;
+    QWidget* m_work[4] = {};
+};
+
+} // namespace limentor

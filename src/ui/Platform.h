@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+namespace limentor {
+
+// The shell's default "open" action for a file or a web address. Replaceable,
+// so that no test ever launches another application. Returns whether the
+// desktop accepted the request.
+using ShellOpenHandler = std::function<bool(const QUrl&)>;
+ShellOpenHandler setShellOpenHandler(ShellOpenHandler handler); // returns the previous one
+bool shellOpen(const QUrl& url);
+
+// The open-file dialog. Returns the chosen path, empty when cancelled.
+struct OpenFileRequest {
+    QWidget* parent = nullptr;
+    QString title;
+    QString folder; // empty: the dialog's own choice
+    QString filter; // Qt filter string, e.g. "Формат экспорта(xml) (*.xml);;Все файлы (*)"
+};
+using OpenFileHandler = std::function<QString(const OpenFileRequest&)>;
+OpenFileHandler setOpenFileHandler(OpenFileHandler handler); // returns the previous one
+QString openFileDialog(const OpenFileRequest& request);
+
+// The teacher-file dialog used by the information page and the register's add.
+QString teacherFileFilter();
+QString teacherFileDialogTitle();
+
+} // namespace limentor
