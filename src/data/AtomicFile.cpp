@@ -1,6 +1,7 @@
 #include "AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace limentor {
@@ -11,13 +12,32 @@ QString& injectedFault()
     static QString fault;
     return fault;
 }
+
+QString& injectedFaultPath()
+{
+    static QString path;
+    return path;
+}
+
+bool faultApplies(const QString& path)
+{
+    if (injectedFault().isEmpty())
+        return false;
+    return injectedFaultPath().isEmpty() || QFileInfo(path).absoluteFilePath() == injectedFaultPath();
+}
 } // namespace
 
-void setWriteFaultForTests(const QString& error) { injectedFault() = error; }
+void setWriteFaultForTests(const QString& error) { setWriteFaultForTests(error, QString()); }
+
+void setWriteFaultForTests(const QString& error, const QString& onlyPath)
+{
+    injectedFault() = error;
+    injectedFaultPath() = onlyPath.isEmpty() ? QString() : QFileInfo(onlyPath).absoluteFilePath();
+}
 
 QString writeFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    if (!injectedFault().isEmpty())
+    if (faultApplies(path))
         return injectedFault();
     QSaveFile file(path);
     // Overwriting a read-only directory entry must still go through the rename.

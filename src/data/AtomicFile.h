@@ -20,5 +20,8 @@ bool readWholeFile(const QString& path, QByteArray& bytes, QString* error = null
 // Test hook: when set, every atomic write fails with this error text before
 // touching the disk. Used to prove that callers report failed saves.
 void setWriteFaultForTests(const QString& error);
+// The same, limited to writes whose target is that one file, so that a test
+// can make one write of an operation fail while the others succeed.
+void setWriteFaultForTests(const QString& error, const QString& onlyPath);
 
 } // namespace limentor

@@ -2,6 +2,8 @@
 
 #include "DataError.h"
 
+#include <limits>
+
 namespace limentor {
 
 using xml::Node;
@@ -100,7 +102,11 @@ Node TeacherFile::findInterview(int id) const
 int TeacherFile::appendInterview(const QString& date)
 {
     Node res = root().ensureChild("results");
-    const int id = xml::strictInt(res.attr("max_id"), QStringLiteral("атрибут max_id элемента results")) + 1;
+    const int maxId = xml::strictInt(res.attr("max_id"), QStringLiteral("атрибут max_id элемента results"));
+    if (maxId == std::numeric_limits<int>::max()) // there is no next number to give out
+        throw DataError(DataError::Kind::Format,
+                        QStringLiteral("Номера собеседований в файле педагога исчерпаны (max_id = %1)").arg(maxId));
+    const int id = maxId + 1;
     res.setAttr("max_id", decimal(id));
     Node r = res.appendChild("result");
     r.setAttr("id", decimal(id));

@@ -1,1 +1,277 @@
 #include "TeacherRegister.h"
+
+#include "AtomicFile.h"
+#include "DataError.h"
+#include "TeacherFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <libxml/tree.h>
+
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+namespace limentor {
+
+using xml::Node;
+
+QString registerMissingText() { return QStringLiteral("Не удалось найти файл банка данных педагогов!"); }
+
+QString registerSaveWarningPrefix()
+{
+    return QStringLiteral("Возникли ошибки при сохранении файла банка данных педагогов:\r\n");
+}
+
+namespace {
+
+bool isBlankText(const xmlNode* n) { return n && n->type == XML_TEXT_NODE && xmlIsBlankNode(const_cast<xmlNode*>(n)); }
+
+xmlNode* newText(xmlDoc* doc, const QByteArray& text)
+{
+    return xmlNewDocText(doc, reinterpret_cast<const xmlChar*>(text.constData()));
+}
+
+QByteArray textOf(const xmlNode* n) { return QByteArray(reinterpret_cast<const char*>(n->content)); }
+
+// Appends a new element so that a hand-indented register stays readable: on
+// a line of its own, indented like its siblings (or one step deeper than its
+// parent), before the parent's closing tag. A register without line breaks
+// simply gets the element appended.
+Node appendIndented(Node parent, const char* name)
+{
+    xmlNode* p = parent.raw();
+    xmlDoc* doc = p->doc;
+    xmlNode* element = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar*>(name), nullptr);
+    const auto indented = [](const xmlNode* n) { return isBlankText(n) && textOf(n).contains('\n'); };
+    if (indented(p->last)) {
+        xmlNode* closing = p->last;
+        xmlNode* previous = nullptr;
+        for (xmlNode* c = closing->prev; c && !previous; c = c->prev)
+            if (c->type == XML_ELEMENT_NODE)
+                previous = c;
+        const QByteArray indent = previous && indented(previous->prev) ? textOf(previous->prev) : textOf(closing) + "  ";
+        // Element first: a text node added next to a text node is merged into it.
+        xmlAddPrevSibling(closing, element);
+        xmlAddPrevSibling(element, newText(doc, indent));
+        return Node(element);
+    }
+    if (!p->children && indented(p->prev)) {
+        QByteArray outer = textOf(p->prev);
+        outer = outer.mid(outer.lastIndexOf('\n'));
+        xmlAddChild(p, newText(doc, outer + "  "));
+        xmlAddChild(p, element);
+        xmlAddChild(p, newText(doc, outer));
+        return Node(element);
+    }
+    xmlAddChild(p, element);
+    return Node(element);
+}
+
+// Removes an element together with the indentation in front of it, so that
+// deleting entries leaves no growing runs of empty lines.
+void removeWithIndent(Node element)
+{
+    xmlNode* n = element.raw();
+    if (isBlankText(n->prev)) {
+        xmlNode* indent = n->prev;
+        xmlUnlinkNode(indent);
+        xmlFreeNode(indent);
+    }
+    element.remove();
+}
+
+bool numberIs(const QString& text, int expected)
+{
+    int value = 0;
+    return xml::tryStrictInt(text, value) && value == expected;
+}
+
+// Makes sure the folder exists; returns the system's error text on failure.
+QString ensureFolder(const QString& folder)
+{
+    std::error_code ec;
+    const std::filesystem::path p(QFile::encodeName(folder).toStdString());
+    std::filesystem::create_directories(p, ec);
+    if (!ec && std::filesystem::is_directory(p, ec))
+        return {};
+    if (!ec)
+        ec = std::make_error_code(std::errc::not_a_directory);
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(ec.message()));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- entries
+
+bool RegisterEntry::hasId(int id) const { return numberIs(idText, id); }
+
+int RegisterEntry::id() const { return xml::strictInt(idText, QStringLiteral("атрибут id педагога в банке данных")); }
+
+int RegisterEntry::latestInterview() const
+{
+    return xml::strictInt(maxIdText, QStringLiteral("атрибут max_id результатов педагога в банке данных"));
+}
+
+QList<int> RegisterEntry::interviewIds() const
+{
+    QList<int> ids;
+    for (const RegisterResultDate& r : resultDates)
+        ids.append(xml::strictInt(r.id, QStringLiteral("атрибут id результата педагога в банке данных")));
+    return ids;
+}
+
+RegisterEntry TeacherRegister::entryFrom(const Node& teacher)
+{
+    RegisterEntry e;
+    e.idText = teacher.attr("id");
+    e.lastname = teacher.childText("lastname");
+    e.firstname = teacher.childText("firstname");
+    e.fathername = teacher.childText("fathername");
+    e.discipline = teacher.childText("discipline");
+    e.numberSchool = teacher.childText("number_school");
+    const Node results = teacher.child("results");
+    e.maxIdText = results.attr("max_id");
+    for (const Node& r : results.children())
+        e.resultDates.append({r.attr("id"), r.text()});
+    return e;
+}
+
+// ---------------------------------------------------------------- register
+
+TeacherRegister::TeacherRegister(const QString& programFolder) : m_programFolder(programFolder) {}
+
+QString TeacherRegister::path() const
+{
+    return QDir(QDir(m_programFolder).filePath(QStringLiteral("Files"))).filePath(QStringLiteral("AnalysisData.xml"));
+}
+
+QString TeacherRegister::resultsFolder() const
+{
+    return QDir(QDir(m_programFolder).filePath(QStringLiteral("Files"))).filePath(QStringLiteral("results"));
+}
+
+QString TeacherRegister::copyPath(int id) const
+{
+    return QDir(resultsFolder()).filePath(decimal(id) + QStringLiteral(".xml"));
+}
+
+QString TeacherRegister::copyPath(const RegisterEntry& entry) const
+{
+    entry.id(); // only an integer may name a file: nothing else can point out of the folder
+    return QDir(resultsFolder()).filePath(entry.idText + QStringLiteral(".xml"));
+}
+
+bool TeacherRegister::exists() const { return QFileInfo(path()).isFile(); }
+
+xml::Document TeacherRegister::loadRegister() const
+{
+    if (!exists())
+        throw DataError(DataError::Kind::MissingFile, registerMissingText());
+    return xml::Document::load(path());
+}
+
+QList<RegisterEntry> TeacherRegister::entries() const
+{
+    const xml::Document doc = loadRegister();
+    QList<RegisterEntry> list;
+    for (const Node& teacher : doc.root().child("teachers").children())
+        list.append(entryFrom(teacher));
+    return list;
+}
+
+bool TeacherRegister::hasFinishedInterview(const TeacherFile& file)
+{
+    for (const Node& r : file.results().children())
+        if (numberIs(r.attr("end_is"), 1))
+            return true;
+    return false;
+}
+
+RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
+{
+    if (!exists())
+        throw DataError(DataError::Kind::MissingFile, registerMissingText());
+    const TeacherFile teacherFile = TeacherFile::load(teacherFilePath);
+    RegisterAddOutcome outcome;
+    if (!hasFinishedInterview(teacherFile)) {
+        outcome.status = RegisterAddOutcome::Status::NoFinishedInterview;
+        return outcome;
+    }
+
+    xml::Document reg = loadRegister();
+    Node teachers = reg.root().ensureChild("teachers");
+    const int maxId = xml::strictInt(teachers.attr("max_id"), QStringLiteral("атрибут max_id банка данных педагогов"));
+    // Ids are 1 or more; a negative max_id or one at the top of the range gives no valid next id.
+    if (maxId < 0 || maxId == std::numeric_limits<int>::max())
+        throw DataError(DataError::Kind::Format,
+                        QStringLiteral("Недопустимое значение max_id в банке данных педагогов: %1").arg(maxId));
+    const int id = maxId + 1;
+
+    Node teacher = appendIndented(teachers, "teacher");
+    teacher.setAttr("id", decimal(id));
+    for (const char* name : {"lastname", "firstname", "fathername", "discipline", "number_school"})
+        teacher.appendChild(name).setText(teacherFile.personalValue(name));
+    Node results = teacher.appendChild("results");
+    results.setAttr("max_id", teacherFile.results().attr("max_id"));
+    for (const Node& r : teacherFile.results().children()) {
+        if (numberIs(r.attr("upload_is"), 0) && numberIs(r.attr("end_is"), 1)) {
+            Node date = results.appendChild("result_date");
+            date.setAttr("id", r.attr("id"));
+            date.setText(r.attr("date"));
+        }
+    }
+    teachers.setAttr("max_id", decimal(id));
+    outcome.entry = entryFrom(teacher);
+
+    // The copy first: the register may name the teacher only once the copy is there.
+    QString error = ensureFolder(resultsFolder());
+    if (error.isEmpty())
+        error = copyFileAtomically(teacherFilePath, copyPath(id));
+    if (!error.isEmpty()) {
+        outcome.status = RegisterAddOutcome::Status::CopyFailed;
+        outcome.warning = registerSaveWarningPrefix() + error;
+        return outcome;
+    }
+    error = reg.save(path());
+    if (!error.isEmpty()) {
+        outcome.status = RegisterAddOutcome::Status::SaveFailed;
+        outcome.warning = registerSaveWarningPrefix() + error;
+        return outcome;
+    }
+    outcome.status = RegisterAddOutcome::Status::Added;
+    return outcome;
+}
+
+RegisterRemoveOutcome TeacherRegister::remove(int id)
+{
+    xml::Document reg = loadRegister();
+    RegisterRemoveOutcome outcome;
+    for (const Node& teacher : reg.root().child("teachers").children()) {
+        if (numberIs(teacher.attr("id"), id)) {
+            removeWithIndent(teacher);
+            outcome.removed = true;
+            break;
+        }
+    }
+    // The register first: if it cannot be written, the entry stays and so must its copy.
+    if (outcome.removed) {
+        const QString error = reg.save(path());
+        if (!error.isEmpty()) {
+            outcome.removed = false;
+            outcome.warning = registerSaveWarningPrefix() + error;
+            return outcome;
+        }
+    }
+    const QString copy = copyPath(id);
+    if (QFileInfo::exists(copy)) {
+        QFile file(copy);
+        if (!file.remove())
+            outcome.copyError = file.errorString();
+    }
+    return outcome;
+}
+
+} // namespace limentor

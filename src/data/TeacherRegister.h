@@ -1,2 +1,119 @@
 #pragma once
-// Filled in by the data-layer work.
+
+#include "Xml.h"
+
+#include <QList>
+#include <QString>
+
+namespace limentor {
+
+class TeacherFile;
+
+// Text of the error shown when the register file is missing.
+QString registerMissingText();
+// The fixed start of the warning shown when the register cannot be saved;
+// the system's error text follows it.
+QString registerSaveWarningPrefix();
+
+// One finished interview as the register lists it.
+struct RegisterResultDate {
+    QString id;   // the interview's id, as written in the teacher file
+    QString date; // the interview's date attribute
+
+    bool operator==(const RegisterResultDate&) const = default;
+};
+
+// One teacher of the register, as stored (texts unchanged).
+struct RegisterEntry {
+    QString idText;
+    QString lastname;
+    QString firstname;
+    QString fathername;
+    QString discipline;
+    QString numberSchool;
+    QString maxIdText; // results/max_id: the teacher's latest interview when added
+    QList<RegisterResultDate> resultDates;
+
+    // Whether the id, read as a number, is this one; an id that is not an
+    // integer matches nothing.
+    bool hasId(int id) const;
+    // The id read strictly; throws DataError(NotInteger) when it is not an integer.
+    int id() const;
+    // The latest interview (results/max_id) read strictly; throws DataError(NotInteger).
+    int latestInterview() const;
+    // The ids of the finished interviews, in order, read strictly; throws DataError(NotInteger).
+    QList<int> interviewIds() const;
+};
+
+struct RegisterAddOutcome {
+    enum class Status {
+        Added,               // the copy is made and the register written
+        NoFinishedInterview, // the teacher file has no interview with end_is 1: nothing done
+        CopyFailed,          // the copy could not be made: the register is left as it was
+        SaveFailed,          // the copy is made but the register could not be written
+    };
+    Status status = Status::NoFinishedInterview;
+    // The entry as built (with its new id) for Added, CopyFailed and SaveFailed;
+    // it is in the register only when added() is true.
+    RegisterEntry entry;
+    // For CopyFailed and SaveFailed: the warning to show, the fixed sentence
+    // followed by the system's error text.
+    QString warning;
+
+    bool added() const { return status == Status::Added; }
+};
+
+struct RegisterRemoveOutcome {
+    bool removed = false;  // an entry with that id was there and is gone from the register
+    QString warning;       // the register could not be written: the warning to show; the copy is kept
+    QString copyError;     // the register was written but the copy could not be deleted
+};
+
+// The teacher register Files/AnalysisData.xml under the program folder, and
+// its copies of the added teacher files in Files/results/. Every operation
+// reads the register anew and writes it back whole and atomically.
+class TeacherRegister {
+public:
+    explicit TeacherRegister(const QString& programFolder);
+
+    QString path() const;
+    QString resultsFolder() const;
+    // The copy of the teacher with that id: Files/results/<id>.xml.
+    QString copyPath(int id) const;
+    // The copy named by the entry's id text as stored; throws
+    // DataError(NotInteger) when the id is not an integer.
+    QString copyPath(const RegisterEntry& entry) const;
+    bool exists() const;
+
+    // Every entry, in register order. Throws DataError: MissingFile (with the
+    // text of registerMissingText()), Io, Malformed.
+    QList<RegisterEntry> entries() const;
+
+    // Adds the teacher file: the next id (teachers/max_id + 1), the personal
+    // fields, results/max_id and one result_date per finished interview; the
+    // file is copied to Files/results/<id>.xml (the folder is created) and only
+    // then the register is written with max_id raised. A failed copy leaves
+    // the register untouched, so no entry ever lacks its copy.
+    // Throws DataError: MissingFile (register, with registerMissingText(), or
+    // the teacher file), Io, Malformed (either file), NotInteger (max_id
+    // absent or not an integer: nothing written, no copy made).
+    RegisterAddOutcome add(const QString& teacherFilePath);
+
+    // Removes the first entry whose id is this one (read as a number). The
+    // register is written first and the copy deleted only afterwards, so a
+    // failed write never leaves an entry whose copy is gone. max_id is kept,
+    // so ids are never given out again. Throws DataError: MissingFile, Io, Malformed.
+    RegisterRemoveOutcome remove(int id);
+
+    // Whether any interview of the teacher file has end_is equal to 1.
+    static bool hasFinishedInterview(const TeacherFile& file);
+    // Reads one teacher element of a register document.
+    static RegisterEntry entryFrom(const xml::Node& teacher);
+
+private:
+    xml::Document loadRegister() const;
+
+    QString m_programFolder;
+};
+
+} // namespace limentor

@@ -235,7 +235,20 @@ namespace {
 
 struct ParseGuard {
     bool entityRefused = false;
+    // The first error is the cause; the parser may report follow-up errors after it.
+    QString firstMessage;
+    int firstLine = 0;
 };
+
+void keepFirstError(void* ctx, xmlErrorPtr error)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    auto* guard = ctxt ? static_cast<ParseGuard*>(ctxt->_private) : nullptr;
+    if (!guard || !error || !error->message || error->level < XML_ERR_ERROR || !guard->firstMessage.isEmpty())
+        return;
+    guard->firstMessage = QString::fromUtf8(error->message).trimmed();
+    guard->firstLine = error->line;
+}
 
 // Entity declarations are refused outright: the program's files never use
 // them, and refusing them stops both expansion bombs and external entities.
@@ -361,13 +374,17 @@ Document Document::parse(const QByteArray& bytes, const QString& sourceName)
     ParseGuard guard;
     ctxt->_private = &guard;
     ctxt->sax->entityDecl = refuseEntityDecl;
+    ctxt->sax->serror = keepFirstError;
 
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(qMin<qsizetype>(bytes.size(), INT_MAX)),
                                       nullptr, nullptr, options);
     QString parserMessage;
     int line = 0;
-    if (const xmlError* err = xmlCtxtGetLastError(ctxt); err && err->message) {
+    if (!guard.firstMessage.isEmpty()) {
+        parserMessage = guard.firstMessage;
+        line = guard.firstLine;
+    } else if (const xmlError* err = xmlCtxtGetLastError(ctxt); err && err->message) {
         parserMessage = QString::fromUtf8(err->message).trimmed();
         line = err->line;
     }

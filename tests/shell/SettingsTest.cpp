@@ -1,6 +1,8 @@
 #include "shell/WinRegistryUnit.h"
 
 #include <QSettings>
+#include <QSize>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -59,4 +61,42 @@ TEST(SettingsStore, UnknownKindDoesNothing)
     EXPECT_TRUE(ReadSetting(7, QStringLiteral("Norvelle"), QStringLiteral("K7"), value));
     EXPECT_EQ(value, QStringLiteral("keep"));
     EXPECT_FALSE(rawStore().contains(QStringLiteral("Norvelle/K7")));
+}
+
+// The per-user file keeps every value as text: any text a caller writes must
+// read back unchanged, also text that the file format gives a meaning of its own.
+TEST(SettingsStore, AnyTextReadsBackUnchanged)
+{
+    const QString texts[] = {
+        QStringLiteral("a, b"),        QStringLiteral("a,b,c"),       QStringLiteral("  blanks  "),
+        QStringLiteral("@ByteArray(x)"), QStringLiteral("\"quoted\""), QStringLiteral("a;b=c"),
+        QStringLiteral("Центральный район"), QStringLiteral("line\nbreak"), QString(),
+    };
+    int n = 0;
+    for (const QString& text : texts) {
+        const QString name = QStringLiteral("Text%1").arg(n++);
+        EXPECT_TRUE(WriteSetting(2, QStringLiteral("Norvelle"), name, text)) << n;
+        QString read = QStringLiteral("unchanged");
+        EXPECT_TRUE(ReadSetting(2, QStringLiteral("Norvelle"), name, read)) << n;
+        EXPECT_EQ(read, text) << n;
+    }
+}
+
+// A value that is not stored as text (written by another program or by hand)
+// makes the read fail, whatever the kind asked for.
+TEST(SettingsStore, NonTextValueFailsTheRead)
+{
+    {
+        QSettings raw = rawStore();
+        raw.setValue(QStringLiteral("Norvelle/Binary"), QByteArray("\x01\x02", 2));
+        raw.setValue(QStringLiteral("Norvelle/List"), QStringList{QStringLiteral("1"), QStringLiteral("2")});
+        raw.setValue(QStringLiteral("Norvelle/Size"), QSize(3, 4));
+        raw.sync();
+    }
+    for (const char* name : {"Binary", "List", "Size"}) {
+        for (int kind = 1; kind <= 3; ++kind) {
+            QString value = QStringLiteral("unchanged");
+            EXPECT_FALSE(ReadSetting(kind, QStringLiteral("Norvelle"), QString::fromLatin1(name), value)) << name << kind;
+        }
+    }
 }

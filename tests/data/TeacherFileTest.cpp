@@ -1,0 +1,246 @@
+// Teacher-file operations: interview numbering, block records, selection texts
+// and how flags are read.
+#include "data/DataError.h"
+#include "data/TeacherFile.h"
+
+#include "QtPrinters.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace limentor;
+using xml::Node;
+
+namespace {
+
+TeacherFile fixture(const char* name)
+{
+    return TeacherFile::fromDocument(
+        xml::Document::parse(test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(name)),
+                             QString::fromLatin1(name)));
+}
+
+} // namespace
+
+TEST(TeacherFileInterviews, AppendedInterviewsKeepIdEqualToPosition)
+{
+    test::TempFolder folder;
+    const QString path = folder.file(QStringLiteral("Смирнова А.П..xml"));
+    folder.write(QStringLiteral("Смирнова А.П..xml"), test::readTestData(QStringLiteral("data-fixtures/teacher.xml")));
+
+    // Every interview is added the way the program does it: load, append, save.
+    for (int k = 1; k <= 4; ++k) {
+        TeacherFile file = TeacherFile::load(path);
+        EXPECT_EQ(file.appendInterview(QStringLiteral("0%1.02.2024").arg(k)), k);
+        ASSERT_EQ(file.save(path), QString());
+    }
+    const TeacherFile file = TeacherFile::load(path);
+    EXPECT_EQ(file.results().attr("max_id"), QStringLiteral("4"));
+    EXPECT_EQ(file.interviewCount(), 4);
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(k);
+        const Node r = file.interviewAt(k);
+        EXPECT_EQ(r.attr("id"), decimal(k));
+        EXPECT_EQ(r.attr("date"), QStringLiteral("0%1.02.2024").arg(k));
+        EXPECT_EQ(r.attr("upload_is"), QStringLiteral("0"));
+        EXPECT_EQ(r.attr("end_is"), QStringLiteral("0"));
+        EXPECT_TRUE(r.child("result_blocks"));
+        EXPECT_EQ(r.child("result_blocks").childCount(), 0);
+        EXPECT_EQ(file.findInterview(k), r);
+    }
+    EXPECT_EQ(file.lastInterview(), file.interviewAt(4));
+    EXPECT_TRUE(file.findInterview(5).isNull());
+    EXPECT_THROW(file.interviewAt(5), DataError);
+    EXPECT_THROW(file.interviewAt(0), DataError);
+}
+
+TEST(TeacherFileInterviews, AttributesAreWrittenInOrder)
+{
+    TeacherFile file = fixture("teacher.xml");
+    file.appendInterview(QStringLiteral("01.02.2024"));
+    EXPECT_TRUE(file.document().serialize().contains(
+        "<result id=\"1\" date=\"01.02.2024\" upload_is=\"0\" end_is=\"0\"><result_blocks/></result>"));
+}
+
+TEST(TeacherFileInterviews, FindInterviewComparesTheIdAsText)
+{
+    const TeacherFile file = TeacherFile::fromDocument(xml::Document::parse(
+        "<s><results max_id=\"3\"><result id=\"01\"/><result id=\" 2\"/><result id=\"3\"/></results></s>",
+        QStringLiteral("ids.xml")));
+    EXPECT_TRUE(file.findInterview(1).isNull());
+    EXPECT_TRUE(file.findInterview(2).isNull());
+    EXPECT_EQ(file.findInterview(3), file.interviewAt(3));
+}
+
+TEST(TeacherFileInterviews, MaxIdMustBeAnInteger)
+{
+    struct Case {
+        const char* text;
+        DataError::Kind kind;
+    };
+    const Case cases[] = {
+        {"<s><results/></s>", DataError::Kind::NotInteger},
+        {"<s><results max_id=\"\"/></s>", DataError::Kind::NotInteger},
+        {"<s><results max_id=\"abc\"/></s>", DataError::Kind::NotInteger},
+        {"<s><results max_id=\" 1\"/></s>", DataError::Kind::NotInteger},
+        {"<s/>", DataError::Kind::NotInteger},
+        // No next number exists: refused rather than wrapping around.
+        {"<s><results max_id=\"2147483647\"/></s>", DataError::Kind::Format},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TeacherFile file = TeacherFile::fromDocument(xml::Document::parse(c.text, QStringLiteral("t.xml")));
+        const QByteArray before = file.document().serialize();
+        try {
+            file.appendInterview(QStringLiteral("01.02.2024"));
+            ADD_FAILURE() << "an interview was numbered";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.kind(), c.kind);
+        }
+        EXPECT_EQ(file.interviewCount(), 0);
+        EXPECT_EQ(file.results().attr("max_id"), xml::Document::parse(before, QStringLiteral("b")).root().child("results").attr("max_id"));
+    }
+}
+
+TEST(TeacherFileBlocks, NewAndRewrittenBlockRecordsReadTheSame)
+{
+    TeacherFile file = fixture("teacher.xml");
+    file.appendInterview(QStringLiteral("01.02.2024"));
+    Node interview = file.interviewAt(1);
+    const Node fresh = TeacherFile::appendBlockRecord(interview, 1);
+    EXPECT_EQ(fresh.attr("id"), QStringLiteral("1"));
+    QStringList names;
+    for (const Node& c : fresh.children())
+        names.append(c.name());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("result_questions"), QStringLiteral("result_index"), QStringLiteral("result_temas")}));
+    EXPECT_EQ(fresh.childText("result_index"), QStringLiteral("-1"));
+
+    // The same content in the order of a rewritten record, and in the order of a new one.
+    const char* orders[] = {
+        "<result_block id=\"2\"><result_index>1</result_index><result_questions><result_question id=\"3\"/>"
+        "</result_questions><result_temas><result_tema id=\"7\"><name>Тема</name></result_tema></result_temas></result_block>",
+        "<result_block id=\"2\"><result_questions><result_question id=\"3\"/></result_questions>"
+        "<result_index>1</result_index><result_temas><result_tema id=\"7\"><name>Тема</name></result_tema></result_temas></result_block>",
+        "<result_block id=\"2\"><result_temas><result_tema id=\"7\"><name>Тема</name></result_tema></result_temas>"
+        "<result_questions><result_question id=\"3\"/></result_questions><result_index>1</result_index></result_block>",
+    };
+    for (const char* record : orders) {
+        SCOPED_TRACE(record);
+        const TeacherFile f = TeacherFile::fromDocument(xml::Document::parse(
+            QByteArray("<s><results max_id=\"1\"><result id=\"1\"><result_blocks><result_block id=\"1\"/>") + record +
+                "</result_blocks></result></results></s>",
+            QStringLiteral("t.xml")));
+        const Node r = f.interviewAt(1);
+        const Node byId = TeacherFile::findBlockRecord(r, 2);
+        ASSERT_TRUE(byId);
+        EXPECT_EQ(TeacherFile::blockRecordAt(r, 2), byId);
+        EXPECT_EQ(xml::strictInt(byId.childText("result_index"), QStringLiteral("result_index")), 1);
+        ASSERT_EQ(byId.child("result_questions").childCount(), 1);
+        EXPECT_EQ(byId.child("result_questions").childAt(1).attr("id"), QStringLiteral("3"));
+        EXPECT_EQ(TeacherFile::topicRecord(byId, 7).childText("name"), QStringLiteral("Тема"));
+        EXPECT_TRUE(TeacherFile::topicRecord(byId, 1).isNull());
+        EXPECT_THROW(TeacherFile::blockRecordAt(r, 3), DataError);
+        EXPECT_TRUE(TeacherFile::findBlockRecord(r, 3).isNull());
+    }
+}
+
+TEST(TeacherFileBlocks, MethodologyIsReadByPosition)
+{
+    const TeacherFile file = fixture("teacher-interviews.xml");
+    EXPECT_EQ(file.blockCount(), 2);
+    EXPECT_EQ(TeacherFile::blockLabel(file.blockAt(2)), QStringLiteral("1.2 Оценивание"));
+    EXPECT_TRUE(file.blockAt(3).isNull());
+    EXPECT_EQ(file.printTemplateName(), QStringLiteral("plan_template.docx"));
+    const auto forms = file.formList("education_forms");
+    ASSERT_EQ(forms.size(), 4);
+    EXPECT_EQ(forms.at(1).id, 2);
+    EXPECT_EQ(forms.at(1).label, QStringLiteral("Семинар"));
+    EXPECT_EQ(file.formList("result_forms").size(), 3);
+    // The topic record stored under the first interview's first block.
+    const Node tema = TeacherFile::topicRecord(TeacherFile::blockRecordAt(file.interviewAt(1), 1), 2);
+    EXPECT_EQ(tema.childText("edu_forms"), QStringLiteral("0110"));
+    EXPECT_EQ(tema.childText("comments"), QString());
+}
+
+TEST(TeacherFileSelection, SelectionTexts)
+{
+    struct Case {
+        const char* text;
+        int listSize;
+        QList<bool> chosen;
+    };
+    const Case cases[] = {
+        {"0110", 4, {false, true, true, false}},
+        {"1111", 4, {true, true, true, true}},
+        {"", 4, {false, false, false, false}},
+        {"011", 4, {false, false, false, false}},
+        {"01100", 4, {false, false, false, false}},
+        {"0x1y", 4, {false, false, true, false}}, // only "1" chooses
+        {"", 0, {}},
+        {"1", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(decodeSelection(QString::fromLatin1(c.text), c.listSize), c.chosen);
+    }
+    EXPECT_EQ(encodeSelection({false, true, true, false}), QStringLiteral("0110"));
+    EXPECT_EQ(encodeSelection({}), QString());
+}
+
+// Consent is given only by the exact text "1", so the stored text must come
+// back exactly as written, blanks and all.
+TEST(TeacherFileFlags, PersonalDataTextComesBackExactly)
+{
+    struct Case {
+        const char* stored;
+        bool consent;
+    };
+    const Case cases[] = {{"1", true}, {"0", false}, {"", false}, {" 1", false}, {"1 ", false},
+                          {"01", false}, {"true", false}, {"  ", false}, {"\n1\n", false}};
+    test::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("data-fixtures/teacher.xml")));
+        TeacherFile file = TeacherFile::load(folder.file(QStringLiteral("t.xml")));
+        file.setPersonalValue("personal_data", QString::fromLatin1(c.stored));
+        ASSERT_EQ(file.save(folder.file(QStringLiteral("t.xml"))), QString());
+        const QString read = TeacherFile::load(folder.file(QStringLiteral("t.xml"))).personalValue("personal_data");
+        EXPECT_EQ(read, QString::fromLatin1(c.stored));
+        EXPECT_EQ(read == QLatin1String("1"), c.consent);
+    }
+    // A missing element reads empty: no consent.
+    const TeacherFile none = TeacherFile::fromDocument(xml::Document::parse("<s><personal_info/></s>", QStringLiteral("t")));
+    EXPECT_EQ(none.personalValue("personal_data"), QString());
+}
+
+TEST(TeacherFileFlags, MissingPersonalInfoIsCreatedFirst)
+{
+    TeacherFile file = TeacherFile::fromDocument(
+        xml::Document::parse("<s>\n  <system_info/>\n  <results max_id=\"0\"/>\n</s>", QStringLiteral("t")));
+    file.setPersonalValue("lastname", QStringLiteral("Смирнова"));
+    file.setPersonalValue("firstname", QStringLiteral("Анна"));
+    const xml::Document again = xml::Document::parse(file.document().serialize(), QStringLiteral("again"));
+    const Node first = again.root().firstChildNodeIfElement();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first.name(), QStringLiteral("personal_info"));
+    EXPECT_EQ(first.childAt(1).text(), QStringLiteral("Смирнова"));
+    EXPECT_EQ(first.childAt(2).text(), QStringLiteral("Анна"));
+}
+
+TEST(TeacherFileFlags, InactiveIsLenientZero)
+{
+    struct Case {
+        const char* element;
+        bool active;
+    };
+    const Case cases[] = {
+        {"<q active=\"1\"/>", true},   {"<q active=\"0\"/>", false},  {"<q active=\"\"/>", false},
+        {"<q/>", false},               {"<q active=\"abc\"/>", false}, {"<q active=\" 1\"/>", true},
+        {"<q active=\"2\"/>", true},   {"<q active=\"-1\"/>", true},  {"<q active=\"1x\"/>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        const xml::Document doc = xml::Document::parse(c.element, QStringLiteral("q"));
+        EXPECT_EQ(xml::lenientInt(doc.root().attr("active")) != 0, c.active);
+    }
+}

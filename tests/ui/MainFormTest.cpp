@@ -1,0 +1,272 @@
+#include "shell/WinRegistryUnit.h"
+#include "support/TestSupport.h"
+#include "ui/ClickableLabel.h"
+#include "ui/InfoPage.h"
+#include "ui/MainForm.h"
+#include "ui/Platform.h"
+#include "ui/ResultsPage.h"
+#include "ui/StatisticsPage.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+using namespace limentor;
+
+namespace {
+
+const QString Section = QStringLiteral("Norvelle");
+
+void clearGeometry()
+{
+    for (const char* name : {"FullScreen", "FormWidth", "FormTop", "FormLeft", "FormHeight"})
+        WriteSetting(1, Section, QString::fromLatin1(name), QStringLiteral("0"));
+}
+
+QString readSetting(const char* name)
+{
+    QString value;
+    ReadSetting(1, Section, QString::fromLatin1(name), value);
+    return value;
+}
+
+QStringList items(QComboBox* combo)
+{
+    QStringList result;
+    for (int i = 0; i < combo->count(); ++i)
+        result << combo->itemText(i);
+    return result;
+}
+
+QByteArray png(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+const QByteArray Lists = "\xEF\xBB\xBF[school]\r\n12\r\n15\r\n[discipline]\r\nМатематика\r\n[area]\r\nЦентральный район\r\n";
+const QByteArray Rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 \\'cf\\'f0\\'e8\\'ec\\'e5\\'f0\\par}";
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override { clearGeometry(); }
+    test::TempFolder folder;
+    test::ScriptedMessages messages;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, StartsWithoutAnyFiles)
+{
+    TMainForm form(folder.path());
+    form.show();
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Лиментор"));
+    EXPECT_EQ(form.currentPage(), Page::Info);
+    EXPECT_EQ(form.info()->discipline->count(), 0);
+    EXPECT_EQ(form.info()->areaname->count(), 0);
+    QComboBox* school = form.statistics()->combo_analiz_school;
+    EXPECT_EQ(items(school), QStringList{QStringLiteral("Все")});
+    EXPECT_EQ(school->currentIndex(), 0);
+    EXPECT_TRUE(form.re_instr_1->toPlainText().isEmpty());
+    for (QWidget* bar : {static_cast<QWidget*>(form.pnl_ques), static_cast<QWidget*>(form.pnl_rez),
+                         static_cast<QWidget*>(form.pnl_analiz)})
+        EXPECT_FALSE(bar->isVisible());
+    EXPECT_GE(form.width(), 900);
+    EXPECT_GE(form.height(), 700);
+}
+
+TEST_F(MainFormTest, LoadsListsSiteConfigurationAndInstructions)
+{
+    struct Case {
+        QByteArray ini;
+        QString schoolShown;
+        int schoolIndex;
+    };
+    const Case cases[] = {
+        {"[place]\r\nschool=15\r\narea=Центральный район\r\n", QStringLiteral("15"), 2},
+        {"[PLACE]\r\nSCHOOL = 12 \r\nAREA=Центральный район\r\n", QStringLiteral("12"), 1},
+        {"[place]\r\nschool=\r\narea=Центральный район\r\n", QStringLiteral("Все"), 0},
+        {"[place]\r\narea=Центральный район\r\n", QStringLiteral("Все"), 0},
+    };
+    folder.write(QStringLiteral("Files/lists.txt"), Lists);
+    folder.write(QStringLiteral("Files/instr_1.rtf"), Rtf);
+    for (const Case& c : cases) {
+        folder.write(QStringLiteral("config.ini"), c.ini);
+        TMainForm form(folder.path());
+        form.show();
+        EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+        QComboBox* school = form.statistics()->combo_analiz_school;
+        EXPECT_EQ(items(school), (QStringList{QStringLiteral("Все"), QStringLiteral("12"), QStringLiteral("15")}));
+        EXPECT_EQ(school->currentText(), c.schoolShown);
+        EXPECT_EQ(school->currentIndex(), c.schoolIndex);
+        EXPECT_EQ(items(form.info()->discipline), QStringList{QStringLiteral("Математика")});
+        EXPECT_EQ(form.info()->areaname->currentText(), QStringLiteral("Центральный район"));
+        EXPECT_EQ(form.re_instr_1->toPlainText().trimmed(), QStringLiteral("Пример"));
+    }
+}
+
+// A damaged start-up file is reported by name, and loading goes on.
+TEST_F(MainFormTest, DamagedStartUpFileIsReportedAndTheRestLoads)
+{
+    folder.write(QStringLiteral("Files/lists.txt"), Lists);
+    folder.write(QStringLiteral("Files/logo.png"), "not a picture at all");
+    folder.write(QStringLiteral("Files/back_text_1.bmp"), png(8, 8)); // a PNG under a BMP name still reads
+    folder.write(QStringLiteral("config.ini"), "[place]\r\nschool=15\r\n");
+    TMainForm form(folder.path());
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.shown().front().text.contains(QStringLiteral("logo.png")));
+    EXPECT_TRUE(messages.shown().front().errorIcon);
+    EXPECT_EQ(items(form.info()->discipline), QStringList{QStringLiteral("Математика")});
+    EXPECT_EQ(form.statistics()->combo_analiz_school->currentText(), QStringLiteral("15"));
+}
+
+TEST_F(MainFormTest, GeometryRules)
+{
+    {
+        WriteSetting(1, Section, QStringLiteral("FullScreen"), QStringLiteral("1"));
+        WriteSetting(1, Section, QStringLiteral("FormWidth"), QStringLiteral("1000"));
+        TMainForm form(folder.path());
+        form.show();
+        EXPECT_TRUE(form.isMaximized());
+    }
+    {
+        clearGeometry();
+        WriteSetting(1, Section, QStringLiteral("FormWidth"), QStringLiteral("1010"));
+        WriteSetting(1, Section, QStringLiteral("FormTop"), QStringLiteral("40"));
+        WriteSetting(1, Section, QStringLiteral("FormLeft"), QStringLiteral("30"));
+        WriteSetting(1, Section, QStringLiteral("FormHeight"), QStringLiteral("720"));
+        TMainForm form(folder.path());
+        form.show();
+        EXPECT_FALSE(form.isMaximized());
+        EXPECT_EQ(form.size(), QSize(1010, 720));
+        EXPECT_EQ(form.pos(), QPoint(30, 40));
+    }
+    {
+        // Sizes below the limits still give a 900x700 window.
+        WriteSetting(1, Section, QStringLiteral("FormWidth"), QStringLiteral("300"));
+        WriteSetting(1, Section, QStringLiteral("FormHeight"), QStringLiteral("200"));
+        TMainForm form(folder.path());
+        form.show();
+        EXPECT_EQ(form.size(), QSize(900, 700));
+    }
+    for (const char* width : std::initializer_list<const char*>{"0", nullptr}) {
+        clearGeometry();
+        if (width)
+            WriteSetting(1, Section, QStringLiteral("FormWidth"), QString::fromLatin1(width));
+        WriteSetting(1, Section, QStringLiteral("FormLeft"), QStringLiteral("333"));
+        TMainForm form(folder.path());
+        form.resize(950, 750);
+        form.show();
+        EXPECT_EQ(form.size(), QSize(950, 750)); // the system's geometry is kept
+        EXPECT_NE(form.x(), 333);
+    }
+}
+
+TEST_F(MainFormTest, CloseFlowStoresGeometryAndAsksOnlyWithUnsavedResults)
+{
+    struct Case {
+        bool unsaved;
+        Answer answer;
+        bool closes;
+        int questions;
+    };
+    const Case cases[] = {
+        {false, Answer::Cancel, true, 0},
+        {true, Answer::Yes, true, 1},
+        {true, Answer::No, true, 1},
+        {true, Answer::Cancel, false, 1},
+    };
+    for (const Case& c : cases) {
+        clearGeometry();
+        messages.clear();
+        TMainForm form(folder.path());
+        form.show();
+        form.resize(987, 765);
+        form.BOk->setEnabled(c.unsaved);
+        messages.answer(c.answer);
+        const bool closed = form.close();
+        EXPECT_EQ(closed, c.closes);
+        EXPECT_EQ(messages.count(), c.questions);
+        if (c.questions) {
+            const Message& m = messages.shown().front();
+            EXPECT_EQ(m.text, QStringLiteral("Данные были отредактированы, сохранить эти изменения?"));
+            EXPECT_EQ(m.kind, MsgKind::Confirmation);
+            EXPECT_EQ(m.buttons, Buttons::YesNoCancel);
+        }
+        // The geometry is stored on every close request, also a cancelled one.
+        EXPECT_EQ(readSetting("FormWidth"), QStringLiteral("987"));
+        EXPECT_EQ(readSetting("FormHeight"), QStringLiteral("765"));
+        EXPECT_EQ(readSetting("FullScreen"), QStringLiteral("0"));
+        if (c.answer == Answer::Yes)
+            EXPECT_FALSE(form.BOk->isEnabled()); // saved through BOkClick
+    }
+}
+
+TEST_F(MainFormTest, BackButtonsReturnToTheFirstPage)
+{
+    TMainForm form(folder.path());
+    form.show();
+    for (QPushButton* back : {form.BBack, form.BBack1}) {
+        const bool fromResults = back == form.BBack;
+        form.switchPage(fromResults ? Page::Results : Page::Analiz);
+        EXPECT_TRUE((fromResults ? form.pnl_rez : form.pnl_analiz)->isVisible());
+        form.state().currentTeacherFile = QStringLiteral("teacher.xml");
+        form.BOk->setEnabled(fromResults);
+        QTest::mouseClick(back, Qt::LeftButton);
+        EXPECT_EQ(form.currentPage(), Page::Info);
+        EXPECT_FALSE(form.pnl_rez->isVisible());
+        EXPECT_FALSE(form.pnl_analiz->isVisible());
+        // BBack saves pending results and clears the page; BBack1 keeps it.
+        EXPECT_EQ(form.state().currentTeacherFile.isEmpty(), fromResults);
+        EXPECT_FALSE(form.BOk->isEnabled());
+    }
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(MainFormTest, InfoBoxIsCentredOnlyOnTheFirstPage)
+{
+    TMainForm form(folder.path());
+    form.show();
+    form.resize(1200, 800);
+    QApplication::processEvents();
+    auto centred = [&] { return form.tab_0_info->width() / 2 - form.gb_info->width() / 2; };
+    EXPECT_EQ(form.gb_info->x(), centred());
+    EXPECT_EQ(form.gb_info->y(), 264);
+
+    form.switchPage(Page::Analiz);
+    const int before = form.gb_info->x();
+    form.resize(1500, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(form.gb_info->x(), before);
+
+    QTest::mouseClick(form.BBack1, Qt::LeftButton);
+    EXPECT_EQ(form.gb_info->x(), centred());
+}
+
+TEST_F(MainFormTest, DeveloperLogoOpensTheSiteThroughTheShell)
+{
+    QList<QUrl> opened;
+    const ShellOpenHandler previous = setShellOpenHandler([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    TMainForm form(folder.path());
+    form.show();
+    QTest::mouseClick(form.img_dev, Qt::LeftButton);
+    setShellOpenHandler(previous);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), QUrl(TMainForm::developerSite()));
+}
