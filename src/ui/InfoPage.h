@@ -1,16 +1,26 @@
 #pragma once
 
+#include "card/CardSession.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace limentor {
 
+class DateEdit;
 class TMainForm;
 
-// The information page (page 0): the teacher's personal data inside gb_info.
+// The information page (page 0): the teacher's personal data inside gb_info
+// and the buttons that open a teacher file, start or continue the interview,
+// and lead to the results and the statistics. The values and the file work
+// live in the card session; the editors show it and every edit goes into it.
 class InfoPage : public QObject {
     Q_OBJECT
 public:
@@ -20,7 +30,15 @@ public:
     void setReferenceLists(const QStringList& subjects, const QStringList& districts);
     void setDistrictText(const QString& district);
 
+    // Handlers; they throw DataError for failures they do not report themselves.
     void BNewClick();
+    void BOpenClick();
+    void BNextClick();
+    void BNow_dt_nowClick();
+    void BResultsClick();
+    void BAnalizClick();
+    // Returns whether the file was loaded to the end.
+    bool LoadInfo1(const QString& path);
     void SaveInfo1(const QString& path);
     // The close flow's save: the page goes into the current teacher file only
     // when that is the file the page was loaded from or saved to, and no
@@ -38,11 +56,38 @@ public:
     };
     PrintTexts printTexts() const;
 
+    CardSession& session() { return m_session; }
+    const TeacherCard& card() const { return m_session.card; }
+    const NextState& nextState() const { return m_session.next; }
+
+    QLineEdit* lastname = nullptr;
+    QLineEdit* firstname = nullptr;
+    QLineEdit* fathername = nullptr;
     QComboBox* discipline = nullptr;
+    DateEdit* dt_now = nullptr;
+    QPushButton* BNow_dt_now = nullptr;
+    DateEdit* dt_next = nullptr;
+    QLineEdit* number_school = nullptr;
     QComboBox* areaname = nullptr;
+    QLineEdit* telephone = nullptr;
+    QLineEdit* email = nullptr;
+    QCheckBox* personal_data = nullptr;
+
+    QPushButton* BOpen = nullptr;
+    QPushButton* BAnaliz = nullptr;
+    QPushButton* BResults = nullptr;
+    QPushButton* BNext = nullptr;
 
 private:
+    void buildControls();
+    void buildLayout();
+    void connectControls();
+    // Puts the card and BNext's state into the controls.
+    void showCard();
+    void showNextState();
+
     TMainForm& m_form;
+    CardSession m_session;
 };
 
 } // namespace limentor

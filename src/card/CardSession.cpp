@@ -1,0 +1,167 @@
+#include "CardSession.h"
+
+#include "data/AtomicFile.h"
+#include "shell/Messages.h"
+
+#include <QFileInfo>
+
+namespace limentor {
+
+namespace {
+
+bool isFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+bool sameFile(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && QFileInfo(a) == QFileInfo(b);
+}
+
+} // namespace
+
+CardSession::CardSession(AppState& state) : m_state(state) {}
+
+void CardSession::clear()
+{
+    next = NextState::start();
+    m_state.currentBlockId = 1;
+    m_state.currentResultId = 0;
+    m_state.currentTeacherFile.clear();
+    TeacherCard empty;
+    empty.areaname = card.areaname;
+    card = empty;
+    m_loadedFile.clear();
+}
+
+bool CardSession::LoadInfo1(const QString& path)
+{
+    if (!isFile(path)) {
+        showMessage(CardText::FileMissing, MsgKind::Error);
+        return false;
+    }
+    const TeacherFile file = TeacherFile::load(path);
+
+    // The editors hold no more than their limits, so neither does the card.
+    card.lastname = file.personalValue("lastname").left(CardLimits::Lastname);
+    card.firstname = file.personalValue("firstname").left(CardLimits::Firstname);
+    card.fathername = file.personalValue("fathername").left(CardLimits::Fathername);
+    card.discipline = file.personalValue("discipline");
+    card.dtNow = displayDate(file.personalValue("date_now"));
+    card.dtNext = displayDate(file.personalValue("date_next"));
+    card.numberSchool = file.personalValue("number_school").left(CardLimits::NumberSchool);
+    card.areaname = file.personalValue("areaname");
+    card.telephone = file.personalValue("telephone").left(CardLimits::Telephone);
+    card.email = file.personalValue("email").left(CardLimits::Email);
+    card.personalData = file.personalValue("personal_data") == QLatin1String("1");
+    m_loadedFile = path;
+
+    m_state.printTemplateName = file.printTemplateName();
+    if (m_formLists)
+        m_formLists(file.formList("education_forms"), file.formList("result_forms"));
+
+    next = NextState::start();
+    const xml::Node last = file.lastInterview();
+    if (!last) {
+        // A file without an interview yet: its first one is started by BNext.
+        m_state.currentResultId = 0;
+        return true;
+    }
+    m_state.currentResultId = xml::strictInt(last.attr("id"), QStringLiteral("атрибут id последнего собеседования"));
+    if (last.attr("end_is") == QLatin1String("0"))
+        next = NextState::resume(last.child("result_blocks").childCount());
+    return true;
+}
+
+CardSession::SaveResult CardSession::SaveInfo1(const QString& path) { return save(path, true); }
+
+CardSession::SaveResult CardSession::saveOnClose()
+{
+    if (!sameFile(m_state.currentTeacherFile, m_loadedFile))
+        return SaveResult::Skipped;
+    return save(m_state.currentTeacherFile, false);
+}
+
+CardSession::SaveResult CardSession::save(const QString& path, bool mayAppend)
+{
+    if (!isFile(path)) {
+        showMessage(CardText::FileMissing, MsgKind::Error);
+        return SaveResult::Missing;
+    }
+    TeacherFile file = TeacherFile::load(path);
+
+    const auto text = [](const QString& value) { return trimmedText(storableText(value)); };
+    file.setPersonalValue("lastname", text(card.lastname));
+    file.setPersonalValue("firstname", text(card.firstname));
+    file.setPersonalValue("fathername", text(card.fathername));
+    file.setPersonalValue("discipline", text(card.discipline));
+    file.setPersonalValue("date_now", card.dtNow);
+    file.setPersonalValue("date_next", card.dtNext);
+    file.setPersonalValue("number_school", text(card.numberSchool));
+    file.setPersonalValue("areaname", text(card.areaname));
+    file.setPersonalValue("telephone", text(card.telephone));
+    file.setPersonalValue("email", text(card.email));
+    file.setPersonalValue("personal_data", card.personalData ? QStringLiteral("1") : QStringLiteral("0"));
+
+    const bool append = mayAppend && next.isStart();
+    if (append)
+        m_state.currentResultId = file.appendInterview(card.dtNow);
+
+    const QString error = file.save(path);
+    if (!error.isEmpty()) {
+        showMessage(CardText::SaveFailed + error, MsgKind::Warning);
+        return SaveResult::WriteFailed;
+    }
+    m_loadedFile = path;
+    // The new interview is now the unfinished last one: continue it rather
+    // than append another, empty one on the next save.
+    if (append)
+        next = NextState::resume(0);
+    return SaveResult::Saved;
+}
+
+bool CardSession::createFromTemplate(const QString& path)
+{
+    const QString templatePath = m_state.templatePath();
+    if (!isFile(templatePath)) {
+        showMessage(CardText::TemplateMissing, MsgKind::Error);
+        return false;
+    }
+    const QString error = copyFileAtomically(templatePath, path);
+    if (!error.isEmpty()) {
+        showMessage(CardText::CreateFailed + error + QStringLiteral("\r\n(") + path + QLatin1Char(')'), MsgKind::Error);
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> CardSession::BNextClick()
+{
+    if (m_state.currentTeacherFile.isEmpty()) {
+        const QString path = teacherFilePath(m_state.programFolder, card);
+        m_state.currentTeacherFile = path;
+        if (isFile(path)) {
+            if (showMessage(CardText::AskOpen, MsgKind::Confirmation, Buttons::YesNo) == Answer::Yes) {
+                LoadInfo1(path);
+                return std::nullopt;
+            }
+            if (showMessage(CardText::AskOverwrite, MsgKind::Warning, Buttons::YesNo) != Answer::Yes) {
+                // Not this file after all: the next press asks again rather
+                // than write this teacher's data into it.
+                m_state.currentTeacherFile.clear();
+                return std::nullopt;
+            }
+        }
+        if (!createFromTemplate(path)) {
+            m_state.currentTeacherFile.clear();
+            return std::nullopt;
+        }
+    }
+
+    const QString path = m_state.currentTeacherFile;
+    if (SaveInfo1(path) != SaveResult::Saved)
+        return std::nullopt;
+    if (m_state.printTemplateName.isEmpty())
+        LoadInfo1(path);
+    return next.firstBlockId();
+}
+
+} // namespace limentor
