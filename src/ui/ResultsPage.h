@@ -1,31 +1,101 @@
 #pragma once
 
 #include "data/TeacherFile.h"
+#include "results/PrintPlan.h"
 #include "shell/PageSwitch.h"
 
 #include <QObject>
 
+#include <memory>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QSplitter;
+class QTableView;
+class QTextDocument;
+class QTextEdit;
+
 namespace limentor {
 
 class TMainForm;
+class PlanTable;
+class PlanDelegate;
+namespace results {
+class ResultsSession;
+}
 
-// The results page (page 2) with its bar pnl_rez.
+// The results page (page 2) with its bar pnl_rez: the marked indicators with
+// the assessments on the left, the editable training plan on the right; the
+// bar chooses the interview, saves, copies the text and prints the plan.
 class ResultsPage : public QObject {
     Q_OBJECT
 public:
     explicit ResultsPage(TMainForm& form);
+    ~ResultsPage() override;
 
     // The results page entry: lists the current teacher file's interviews,
-    // shows the last one and switches to the page.
+    // shows the last one and switches to the page. The plan's form lists are
+    // taken from that file.
     void enterResults(PageOrigin origin = PageOrigin::Other);
+    // Saves the plan into the interview on show, then disables BOk.
     void BOkClick();
     // BOk is enabled: the plan has unsaved edits.
     bool hasUnsavedEdits() const;
     // The choices of the "Форма" and "Результат" columns.
     void setFormLists(const QList<TeacherFile::FormEntry>& education, const QList<TeacherFile::FormEntry>& result);
 
+    // Handlers of the page's controls.
+    void rez_comboPropertiesChange(int index);
+    void DBTable_rezEditing();
+    void BCopyClick();
+    void BPrintClick();
+
+    // The interview on show (0: none) and the file it belongs to.
+    int shownResultId() const;
+    QString shownFile() const;
+
+    // Where printed plans are written: the program folder when it can be
+    // written to, otherwise the system's temporary folder.
+    QString printFolder() const;
+    // The bookmark texts and the template name for the print: from the
+    // information page when it holds the current teacher file, otherwise
+    // from the current teacher file itself (nothing when that file is missing).
+    struct PrintSource {
+        results::PrintTexts texts;
+        QString templateName;
+    };
+    std::optional<PrintSource> printSource() const;
+
+    static QString copiedText(); // "Информация скопирована!"
+
+    // Controls of the page.
+    QWidget* pnl_rez_left = nullptr;
+    QLabel* lab_3_1 = nullptr;
+    QTextEdit* re_rez = nullptr;
+    QSplitter* spl_rez = nullptr;
+    QWidget* pnl_rez_right = nullptr;
+    QLabel* lab_3_2 = nullptr;
+    QFrame* grid_rez = nullptr;
+    QTableView* DBTable_rez = nullptr;
+    PlanTable* dt_rez = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void buildPage();
+    void showInterview(int index);
+    bool saveShown();
+    void fitColumns();
+    void setComboIndexQuietly(int index);
+
     TMainForm& m_form;
+    QTextDocument* m_text = nullptr;
+    PlanDelegate* m_delegate = nullptr;
+    QObject* m_gridViewport = nullptr;
+    std::unique_ptr<results::ResultsSession> m_session;
+    int m_comboIndex = -1; // the entry whose interview is on show
 };
 
 } // namespace limentor

@@ -1,0 +1,7 @@
+# The results page: the page binding, the plan grid's delegate and its
+# check-combo editor, over the results logic.
+target_sources(limentor_ui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/PlanCheckCombo.cpp ${CMAKE_CURRENT_LIST_DIR}/PlanCheckCombo.h
+    ${CMAKE_CURRENT_LIST_DIR}/PlanDelegate.cpp ${CMAKE_CURRENT_LIST_DIR}/PlanDelegate.h
+)
+target_link_libraries(limentor_ui PUBLIC limentor_results)
