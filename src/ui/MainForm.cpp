@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextDocument>
@@ -81,6 +82,12 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
     m_state.programFolder = QDir::toNativeSeparators(QDir::cleanPath(programFolder));
     setFont(windowFont());
     setMinimumSize(MinWindowWidth, MinWindowHeight);
+    // Without stored geometry the window opens at a comfortable size rather
+    // than squeezed to its minimum; the windowing system places it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize area = screen->availableSize();
+        resize(qBound(MinWindowWidth, 1120, area.width()), qBound(MinWindowHeight, 820, area.height()));
+    }
     buildFrame();
 
     m_info = new InfoPage(*this);

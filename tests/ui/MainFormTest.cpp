@@ -196,7 +196,8 @@ TEST_F(MainFormTest, CloseFlowStoresGeometryAndAsksOnlyWithUnsavedResults)
         form.show();
         form.resize(987, 765);
         form.BOk->setEnabled(c.unsaved);
-        messages.answer(c.answer);
+        if (c.questions)
+            messages.answer(c.answer);
         const bool closed = form.close();
         EXPECT_EQ(closed, c.closes);
         EXPECT_EQ(messages.count(), c.questions);
