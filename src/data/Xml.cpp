@@ -13,6 +13,7 @@
 #include <libxml/xmlsave.h>
 
 #include <climits>
+#include <type_traits>
 
 namespace limentor::xml {
 
@@ -283,39 +284,54 @@ int bomSize(SourceForm::Bom bom)
     return 0;
 }
 
-// The raw text around the content, seen as characters. For the
-// ASCII-compatible encodings only ASCII matters here, so Latin-1 is enough.
-QString rawText(const QByteArray& bytes, SourceForm::Bom bom)
+// The declaration, the white space around the content and the line ends,
+// read from the raw text. Text is a QString (UTF-16 files, decoded) or the
+// bytes themselves: for the ASCII-compatible encodings only ASCII matters
+// here, and scanning the bytes spares decoding every file whole.
+QChar charAt(QStringView text, qsizetype i) { return text.at(i); }
+QChar charAt(QByteArrayView text, qsizetype i) { return QLatin1Char(text.at(i)); }
+
+template <typename Text, typename ToString>
+void scanSourceForm(Text text, ToString toString, SourceForm& form)
 {
-    const QByteArray body = bytes.mid(bomSize(bom));
-    if (bom == SourceForm::Bom::Utf16Le)
-        return QStringDecoder(QStringDecoder::Utf16LE).decode(body);
-    if (bom == SourceForm::Bom::Utf16Be)
-        return QStringDecoder(QStringDecoder::Utf16BE).decode(body);
-    return QString::fromLatin1(body);
+    const auto literal = [](const char* s) {
+        if constexpr (std::is_same_v<Text, QStringView>)
+            return QLatin1StringView(s);
+        else
+            return QByteArrayView(s);
+    };
+    const auto space = [&](qsizetype i) { return isXmlSpace(charAt(text, i)); };
+    if (text.startsWith(literal("<?xml")) && text.size() > 5 && space(5)) {
+        const qsizetype end = text.indexOf(literal("?>"));
+        if (end > 0) {
+            form.declaration = toString(text.first(end + 2));
+            qsizetype i = end + 2;
+            while (i < text.size() && space(i))
+                ++i;
+            form.afterDeclaration = toString(text.sliced(end + 2, i - end - 2));
+        }
+    }
+    qsizetype t = text.size();
+    while (t > 0 && space(t - 1))
+        --t;
+    form.trailing = toString(text.sliced(t));
+    form.hadTrailingInfo = true;
+    form.crlf = text.contains(literal("\r\n"));
 }
 
 SourceForm readSourceForm(const QByteArray& bytes, const xmlDoc* doc)
 {
     SourceForm form;
     form.bom = detectBom(bytes);
-    const QString text = rawText(bytes, form.bom);
-    if (text.startsWith(u"<?xml") && text.size() > 5 && isXmlSpace(text.at(5))) {
-        const qsizetype end = text.indexOf(u"?>");
-        if (end > 0) {
-            form.declaration = text.left(end + 2);
-            qsizetype i = end + 2;
-            while (i < text.size() && isXmlSpace(text.at(i)))
-                ++i;
-            form.afterDeclaration = text.mid(end + 2, i - end - 2);
-        }
+    const QByteArrayView body = QByteArrayView(bytes).sliced(bomSize(form.bom));
+    if (form.bom == SourceForm::Bom::Utf16Le || form.bom == SourceForm::Bom::Utf16Be) {
+        const QString text = QStringDecoder(form.bom == SourceForm::Bom::Utf16Le ? QStringDecoder::Utf16LE
+                                                                                  : QStringDecoder::Utf16BE)
+                                 .decode(body);
+        scanSourceForm(QStringView(text), [](QStringView v) { return v.toString(); }, form);
+    } else {
+        scanSourceForm(body, [](QByteArrayView v) { return QString::fromLatin1(v); }, form);
     }
-    qsizetype t = text.size();
-    while (t > 0 && isXmlSpace(text.at(t - 1)))
-        --t;
-    form.trailing = text.mid(t);
-    form.hadTrailingInfo = true;
-    form.crlf = text.contains(u"\r\n");
 
     if (form.bom == SourceForm::Bom::Utf16Le)
         form.bodyEncoding = "UTF-16LE";
@@ -376,7 +392,9 @@ Document Document::parse(const QByteArray& bytes, const QString& sourceName)
     ctxt->sax->entityDecl = refuseEntityDecl;
     ctxt->sax->serror = keepFirstError;
 
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // COMPACT keeps short texts inside their nodes: fewer allocations on
+    // each load of a large teacher file, which every block change makes.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(qMin<qsizetype>(bytes.size(), INT_MAX)),
                                       nullptr, nullptr, options);
     QString parserMessage;

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -86,7 +87,7 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
     // than squeezed to its minimum; the windowing system places it.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize area = screen->availableSize();
-        resize(qBound(MinWindowWidth, 1120, area.width()), qBound(MinWindowHeight, 820, area.height()));
+        resize(qMax(MinWindowWidth, qMin(1120, area.width())), qMax(MinWindowHeight, qMin(820, area.height())));
     }
     buildFrame();
 

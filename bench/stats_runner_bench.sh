@@ -1,0 +1,67 @@
+#!/bin/sh
+# Times limentor-stats against libxml2 alone over one synthetic program folder.
+#
+#   stats_runner_bench.sh LIMENTOR_STATS [FOLDER] [TEACHERS] [RUNS]
+#
+# The folder (default /tmp/limentor-stats-bench) is generated once by
+# make_program_folder.py with TEACHERS registered teachers (default 2000),
+# each copy holding several interviews of a 40-block methodology. Each of the
+# RUNS rounds (default 5) times `xmllint --noout` over every file the runner
+# reads (the template, the register and every copy) and then
+# `limentor-stats FOLDER --all-interviews` (common mode, every interview
+# counted). Prints the medians, the peak memory and whether the goals hold:
+# at most 1.3 times xmllint's time, under 200 MB. Use a Release build.
+set -eu
+
+runner=${1:?usage: stats_runner_bench.sh LIMENTOR_STATS [FOLDER] [TEACHERS] [RUNS]}
+folder=${2:-/tmp/limentor-stats-bench}
+teachers=${3:-2000}
+runs=${4:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ ! -f "$folder/.generated-$teachers" ]; then
+    rm -rf "$folder"
+    echo "generating $teachers teachers in $folder ..."
+    /usr/bin/python3 "$here/make_program_folder.py" "$folder" --teachers "$teachers"
+    touch "$folder/.generated-$teachers"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+ls "$folder"/Files/results/*.xml > "$work/copies"
+copies=$(wc -l < "$work/copies")
+bytes=$(cat "$folder"/Files/results/*.xml | wc -c)
+echo "copies: $copies, $((bytes / 1048576)) MB"
+
+# One warm-up of each, so that both read from the page cache.
+xargs xmllint --noout "$folder/Files/DefaultSettings.xml" "$folder/Files/AnalysisData.xml" < "$work/copies"
+"$runner" "$folder" --all-interviews > "$work/expected" 2> "$work/stderr" || {
+    echo "limentor-stats failed:"; cat "$work/stderr"; exit 1; }
+
+i=0
+while [ "$i" -lt "$runs" ]; do
+    # xargs passes every file to one xmllint (the list fits one command line).
+    /usr/bin/time -f "%e %M" -o "$work/t" sh -c \
+        "xargs -x xmllint --noout '$folder/Files/DefaultSettings.xml' '$folder/Files/AnalysisData.xml' < '$work/copies'"
+    cat "$work/t" >> "$work/xmllint"
+    /usr/bin/time -f "%e %M" -o "$work/t" "$runner" "$folder" --all-interviews > "$work/out" 2> /dev/null
+    cat "$work/t" >> "$work/stats"
+    cmp -s "$work/out" "$work/expected" || { echo "limentor-stats gave another result"; exit 1; }
+    i=$((i + 1))
+done
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+peak() { sort -n | tail -1; }
+
+xml_time=$(cut -d' ' -f1 "$work/xmllint" | median)
+xml_mem=$(cut -d' ' -f2 "$work/xmllint" | peak)
+stats_time=$(cut -d' ' -f1 "$work/stats" | median)
+stats_mem=$(cut -d' ' -f2 "$work/stats" | peak)
+
+awk -v xt="$xml_time" -v xm="$xml_mem" -v st="$stats_time" -v sm="$stats_mem" -v runs="$runs" 'BEGIN {
+    ratio = st / xt
+    printf "xmllint --noout:               median %.2f s, peak %.1f MB (%d runs)\n", xt, xm / 1024, runs
+    printf "limentor-stats --all-interviews: median %.2f s, peak %.1f MB\n", st, sm / 1024
+    printf "time ratio %.2f (goal <= 1.30): %s\n", ratio, ratio <= 1.3 ? "met" : "NOT MET"
+    printf "peak memory (goal < 200 MB): %s\n", sm / 1024 < 200 ? "met" : "NOT MET"
+}'

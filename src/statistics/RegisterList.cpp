@@ -1,0 +1,165 @@
+#include "RegisterList.h"
+
+#include "data/DataError.h"
+#include "data/TeacherFile.h"
+#include "data/TeacherRegister.h"
+#include "shell/Messages.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace limentor {
+
+namespace statstext {
+QString teacherFileMissing() { return QStringLiteral("Не удалось найти файл педагога!"); }
+QString templateMissing() { return QStringLiteral("Не удалось найти файл стандартных настроек!"); }
+QString noFinishedInterview() { return QStringLiteral("Выбранный педагог не завершил ниодного собеседования!"); }
+QString deleteQuestion()
+{
+    return QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?");
+}
+QString chooseTeacher() { return QStringLiteral("Выберите результат педагога в списке!"); }
+QString detailQuestion()
+{
+    return QStringLiteral("Вы уверены, что хотите перейти к подробному просмотру результатов выбранного педагога?");
+}
+} // namespace statstext
+
+namespace {
+
+bool numberIs(const QString& text, int expected)
+{
+    int value = 0;
+    return xml::tryStrictInt(text, value) && value == expected;
+}
+
+// Gathers the entries and lists them, also when gathering stops on a broken
+// file: the entries read before the failure stay listed.
+void fillList(SelectionList& list, const std::function<void(QList<SelectionEntry>&)>& gather)
+{
+    QList<SelectionEntry> entries;
+    try {
+        gather(entries);
+    } catch (...) {
+        list.setEntries(entries);
+        throw;
+    }
+    list.setEntries(entries);
+}
+
+} // namespace
+
+QString teacherLabel(const RegisterEntry& entry, bool withSchool)
+{
+    QString label = entry.lastname + u' ' + entry.firstname.left(1) + QStringLiteral(". ") + entry.fathername.left(1)
+                    + QStringLiteral(". ");
+    if (withSchool)
+        label += QStringLiteral(" (") + entry.numberSchool + u')';
+    return label;
+}
+
+void refreshSelection(SelectionList& list, StatsMode mode, const QString& programFolder,
+                      const QString& currentTeacherFile, const SchoolFilter& filter)
+{
+    list.clear();
+    if (mode == StatsMode::Personal) {
+        if (currentTeacherFile.isEmpty() || !QFileInfo(currentTeacherFile).isFile()) {
+            showMessage(statstext::teacherFileMissing(), MsgKind::Error);
+            return;
+        }
+        const TeacherFile file = TeacherFile::load(currentTeacherFile);
+        fillList(list, [&](QList<SelectionEntry>& entries) {
+            for (const xml::Node& r : file.results().children()) {
+                if (!numberIs(r.attr("end_is"), 1))
+                    continue;
+                const int id = xml::strictInt(r.attr("id"), QStringLiteral("атрибут id собеседования"));
+                entries.append({r.attr("date"), id, false});
+            }
+        });
+        return;
+    }
+
+    const TeacherRegister reg(programFolder);
+    if (!reg.exists()) {
+        showMessage(registerMissingText(), MsgKind::Error);
+        return;
+    }
+    const QList<RegisterEntry> teachers = reg.entries();
+    fillList(list, [&](QList<SelectionEntry>& entries) {
+        for (const RegisterEntry& t : teachers) {
+            if (!filter.all && t.numberSchool != filter.text)
+                continue;
+            entries.append({teacherLabel(t, filter.all), t.id(), false});
+        }
+    });
+}
+
+bool addToRegister(SelectionList& list, const QString& programFolder, const SchoolFilter& filter,
+                   const std::function<QString()>& chooseFile)
+{
+    TeacherRegister reg(programFolder);
+    if (!reg.exists()) {
+        showMessage(registerMissingText(), MsgKind::Error);
+        return false;
+    }
+    const QString path = chooseFile ? chooseFile() : QString();
+    if (path.isEmpty())
+        return false;
+
+    const RegisterAddOutcome outcome = reg.add(path);
+    switch (outcome.status) {
+    case RegisterAddOutcome::Status::NoFinishedInterview:
+        showMessage(statstext::noFinishedInterview(), MsgKind::Warning);
+        return false;
+    case RegisterAddOutcome::Status::Added:
+        // Appended as it stands: the filter applies only at the next refresh.
+        list.append({teacherLabel(outcome.entry, filter.all), outcome.entry.id(), false});
+        return true;
+    case RegisterAddOutcome::Status::CopyFailed:
+    case RegisterAddOutcome::Status::SaveFailed:
+        // The register does not hold the teacher, so the list does not show it.
+        showMessage(outcome.warning, MsgKind::Warning);
+        return false;
+    }
+    return false;
+}
+
+bool deleteFocused(SelectionList& list, const QString& programFolder)
+{
+    if (showMessage(statstext::deleteQuestion(), MsgKind::Confirmation, Buttons::YesNo) != Answer::Yes)
+        return false;
+    TeacherRegister reg(programFolder);
+    if (!reg.exists()) {
+        showMessage(registerMissingText(), MsgKind::Error);
+        return false;
+    }
+    if (list.focused() < 0)
+        return false;
+    const int id = list.at(list.focused()).number;
+    const RegisterRemoveOutcome outcome = reg.remove(id);
+    if (!outcome.warning.isEmpty()) {
+        // The register still holds the teacher (and its copy), so the entry stays.
+        showMessage(outcome.warning, MsgKind::Warning);
+        return false;
+    }
+    list.removeFocused();
+    return true;
+}
+
+QString detailedViewFile(const SelectionList& list, const QString& programFolder)
+{
+    if (list.isEmpty())
+        return {};
+    if (list.focused() < 0) {
+        showMessage(statstext::chooseTeacher(), MsgKind::Warning);
+        return {};
+    }
+    if (showMessage(statstext::detailQuestion(), MsgKind::Confirmation, Buttons::YesNo) != Answer::Yes)
+        return {};
+    const int id = list.at(list.focused()).number;
+    if (id <= 0)
+        return {};
+    return QDir::toNativeSeparators(TeacherRegister(programFolder).copyPath(id));
+}
+
+} // namespace limentor

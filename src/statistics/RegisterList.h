@@ -1,0 +1,60 @@
+#pragma once
+
+#include "SelectionList.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace limentor {
+
+struct RegisterEntry;
+
+// Personal: the finished interviews of the current teacher file.
+// Common: the teachers of the register.
+enum class StatsMode { Personal, Common };
+
+// The school filter combo box: "Все" selected, or the text it shows.
+struct SchoolFilter {
+    bool all = true;
+    QString text;
+};
+
+namespace statstext {
+QString teacherFileMissing();  // "Не удалось найти файл педагога!"
+QString templateMissing();     // "Не удалось найти файл стандартных настроек!"
+QString noFinishedInterview(); // the warning of an add without a finished interview
+QString deleteQuestion();
+QString chooseTeacher();       // detailed view with nothing focused
+QString detailQuestion();
+} // namespace statstext
+
+// lastname, first letters of the first and father names each followed by
+// ". ", and with the filter on "Все" the school in parentheses: so the label
+// then has two blanks before "(".
+QString teacherLabel(const RegisterEntry& entry, bool withSchool);
+
+// The list refresh: removes every entry and lists the finished interviews of
+// the current teacher file (personal) or the registered teachers that pass
+// the school filter (common). A missing file is reported and leaves the list
+// empty; a broken file throws DataError after listing what came before it.
+void refreshSelection(SelectionList& list, StatsMode mode, const QString& programFolder,
+                      const QString& currentTeacherFile, const SchoolFilter& filter);
+
+// The add: the register must exist; chooseFile shows the open-file dialog
+// (empty: cancelled). The teacher file goes into the register with its copy
+// and its entry is appended to the list as it stands, whatever the filter.
+// Returns whether the teacher was registered.
+bool addToRegister(SelectionList& list, const QString& programFolder, const SchoolFilter& filter,
+                   const std::function<QString()>& chooseFile);
+
+// The delete of the focused teacher, after the confirmation. Returns whether
+// an entry left the list.
+bool deleteFocused(SelectionList& list, const QString& programFolder);
+
+// The detailed view's questions: the register copy of the focused teacher
+// to show, or an empty text when nothing is to be shown. The copy may be
+// missing; the caller reports that after making it the current file.
+QString detailedViewFile(const SelectionList& list, const QString& programFolder);
+
+} // namespace limentor

@@ -1,0 +1,107 @@
+#include "SelectionList.h"
+
+#include <algorithm>
+
+namespace limentor {
+
+SelectionList::SelectionList(QObject* parent) : QAbstractListModel(parent) {}
+
+bool SelectionList::hasChecked() const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(), [](const SelectionEntry& e) { return e.checked; });
+}
+
+void SelectionList::setEntries(const QList<SelectionEntry>& entries)
+{
+    beginResetModel();
+    m_entries = entries;
+    endResetModel();
+    setFocused(-1);
+}
+
+void SelectionList::append(const SelectionEntry& entry)
+{
+    const int row = count();
+    beginInsertRows(QModelIndex(), row, row);
+    m_entries.append(entry);
+    endInsertRows();
+}
+
+void SelectionList::setChecked(int row, bool checked)
+{
+    if (row < 0 || row >= count() || m_entries[row].checked == checked)
+        return;
+    m_entries[row].checked = checked;
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i, {Qt::CheckStateRole});
+}
+
+void SelectionList::setAllChecked(bool checked)
+{
+    if (m_entries.isEmpty())
+        return;
+    for (SelectionEntry& e : m_entries)
+        e.checked = checked;
+    emit dataChanged(index(0), index(count() - 1), {Qt::CheckStateRole});
+}
+
+void SelectionList::setFocused(int row)
+{
+    if (row < 0 || row >= count())
+        row = -1;
+    if (row == m_focused)
+        return;
+    m_focused = row;
+    emit focusedChanged(row);
+}
+
+void SelectionList::removeFocused()
+{
+    if (m_focused < 0)
+        return;
+    const int row = m_focused;
+    // Cleared first: a view that moves its current item to a neighbour while
+    // the row goes must not leave that neighbour focused for the next delete.
+    setFocused(-1);
+    beginRemoveRows(QModelIndex(), row, row);
+    m_entries.removeAt(row);
+    endRemoveRows();
+    setFocused(-1);
+}
+
+int SelectionList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant SelectionList::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    const SelectionEntry& e = m_entries.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return e.text;
+    case Qt::CheckStateRole:
+        return e.checked ? Qt::Checked : Qt::Unchecked;
+    case NumberRole:
+        return e.number;
+    default:
+        return {};
+    }
+}
+
+bool SelectionList::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.row() >= count() || role != Qt::CheckStateRole)
+        return false;
+    setChecked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags SelectionList::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+}
+
+} // namespace limentor

@@ -1,0 +1,533 @@
+#include "StatisticsTables.h"
+
+#include "data/DataError.h"
+#include "data/TeacherFile.h"
+#include "data/TeacherRegister.h"
+#include "shell/Messages.h"
+
+#include <QAbstractListModel>
+#include <QAbstractTableModel>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace limentor {
+
+namespace {
+
+constexpr int BlockNameWidth = 20;
+constexpr int BlockFullNameWidth = 300;
+constexpr int MainBlockWidth = 1000;
+constexpr int TopicNameWidth = 1000;
+
+bool numberIs(const QString& text, int expected)
+{
+    int value = 0;
+    return xml::tryStrictInt(text, value) && value == expected;
+}
+
+quint64 topicKey(int temaId, int blockId) { return (quint64(quint32(blockId)) << 32) | quint32(temaId); }
+
+QList<int> allRows(qsizetype count)
+{
+    QList<int> rows(count);
+    for (int i = 0; i < count; ++i)
+        rows[i] = i;
+    return rows;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- models
+
+class StatisticsTables::BlockModel : public QAbstractTableModel {
+public:
+    explicit BlockModel(const StatisticsTables& t) : m_t(t) {}
+    void begin() { beginResetModel(); }
+    void end()
+    {
+        m_rows = m_t.shownBlocks();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : BlockColumnCount; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_rows.size())
+            return {};
+        const BlockRow& r = m_t.m_blocks.at(m_rows.at(index.row()));
+        if (role == Qt::DisplayRole) {
+            switch (index.column()) {
+            case BlockNumberColumn: return r.blockname;
+            case BlockNameColumn: return r.blockfullname;
+            case Rez1Column: return r.rez1;
+            case Rez2Column: return r.rez2;
+            case Rez3Column: return r.rez3;
+            }
+        } else if (role == Qt::ToolTipRole && index.column() == BlockNameColumn) {
+            return r.blockfullname;
+        } else if (role == Qt::TextAlignmentRole && index.column() >= Rez1Column) {
+            return int(Qt::AlignCenter);
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        switch (section) {
+        case BlockNumberColumn: return QStringLiteral("#");
+        case BlockNameColumn: return QStringLiteral("Название блока");
+        case Rez1Column: return QStringLiteral("Владеет");
+        case Rez2Column: return QStringLiteral("Частично");
+        case Rez3Column: return QStringLiteral("Не владеет");
+        }
+        return {};
+    }
+
+private:
+    const StatisticsTables& m_t;
+    QList<int> m_rows;
+};
+
+class StatisticsTables::TopicModel : public QAbstractTableModel {
+public:
+    explicit TopicModel(const StatisticsTables& t) : m_t(t) {}
+    void begin() { beginResetModel(); }
+    void end()
+    {
+        m_rows = m_t.shownTopics();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : TopicColumnCount; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_rows.size())
+            return {};
+        const TopicRow& r = m_t.m_topics.at(m_rows.at(index.row()));
+        if (role == Qt::DisplayRole) {
+            switch (index.column()) {
+            case TopicIdColumn: return r.temaId;
+            case TopicNameColumn: return r.temaname;
+            case TopicCountColumn: return r.rez;
+            }
+        } else if (role == Qt::ToolTipRole && index.column() == TopicNameColumn) {
+            return r.temaname;
+        } else if (role == Qt::TextAlignmentRole && index.column() == TopicCountColumn) {
+            return int(Qt::AlignCenter);
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        switch (section) {
+        case TopicIdColumn: return QStringLiteral("tema_id");
+        case TopicNameColumn: return QStringLiteral("Тема");
+        case TopicCountColumn: return QStringLiteral("Кол-во");
+        }
+        return {};
+    }
+
+private:
+    const StatisticsTables& m_t;
+    QList<int> m_rows;
+};
+
+class StatisticsTables::ChoiceModel : public QAbstractListModel {
+public:
+    explicit ChoiceModel(StatisticsTables& t) : m_t(t) {}
+    void begin() { beginResetModel(); }
+    void end() { endResetModel(); }
+    void changedRow(int row) { emit dataChanged(index(row), index(row), {Qt::CheckStateRole}); }
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_t.m_choices.size()); }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_t.m_choices.size())
+            return {};
+        const MainBlockChoice& c = m_t.m_choices.at(index.row());
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return c.name;
+        if (role == Qt::CheckStateRole)
+            return c.checked ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || role != Qt::CheckStateRole)
+            return false;
+        m_t.setMainBlockChecked(index.row(), value.toInt() == Qt::Checked);
+        return true;
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags;
+    }
+
+private:
+    StatisticsTables& m_t;
+};
+
+// One batch of changes to the tables: the views are told once, at the end,
+// also when the batch ends with an exception.
+class StatisticsTables::Change {
+public:
+    explicit Change(StatisticsTables& t) : m_t(t)
+    {
+        if (m_t.m_changeDepth++ == 0) {
+            m_t.m_blockModel->begin();
+            m_t.m_topicModel->begin();
+        }
+    }
+    ~Change()
+    {
+        if (--m_t.m_changeDepth == 0) {
+            m_t.m_blockModel->end();
+            m_t.m_topicModel->end();
+            emit m_t.changed();
+        }
+    }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+private:
+    StatisticsTables& m_t;
+};
+
+// A teacher file whose interviews are being counted: looked up at its first
+// interview and read only once for all of them.
+struct StatisticsTables::Source {
+    explicit Source(QString p) : path(std::move(p)) {}
+    QString path;
+    std::optional<bool> present;
+    std::optional<TeacherFile> file;
+};
+
+// ---------------------------------------------------------------- tables
+
+StatisticsTables::StatisticsTables(const QString& programFolder, QObject* parent)
+    : QObject(parent), m_programFolder(programFolder), m_blockModel(std::make_unique<BlockModel>(*this)),
+      m_topicModel(std::make_unique<TopicModel>(*this)), m_choiceModel(std::make_unique<ChoiceModel>(*this))
+{
+}
+
+StatisticsTables::~StatisticsTables() = default;
+
+QString StatisticsTables::templatePath() const
+{
+    return QDir::toNativeSeparators(QDir(m_programFolder).filePath(QStringLiteral("Files/DefaultSettings.xml")));
+}
+
+QAbstractItemModel* StatisticsTables::blockModel() const { return m_blockModel.get(); }
+QAbstractItemModel* StatisticsTables::topicModel() const { return m_topicModel.get(); }
+QAbstractItemModel* StatisticsTables::mainBlockModel() const { return m_choiceModel.get(); }
+
+QList<int> StatisticsTables::shownBlocks() const
+{
+    return m_shownBlocks ? *m_shownBlocks : allRows(m_blocks.size());
+}
+
+QList<int> StatisticsTables::shownTopics() const
+{
+    return m_shownTopics ? *m_shownTopics : allRows(m_topics.size());
+}
+
+std::array<int, 3> StatisticsTables::blockSums() const
+{
+    std::array<int, 3> sums{0, 0, 0};
+    for (int row : shownBlocks()) {
+        const BlockRow& r = m_blocks.at(row);
+        sums[0] += r.rez1;
+        sums[1] += r.rez2;
+        sums[2] += r.rez3;
+    }
+    return sums;
+}
+
+int StatisticsTables::topicSum() const
+{
+    int sum = 0;
+    for (int row : shownTopics())
+        sum += m_topics.at(row).rez;
+    return sum;
+}
+
+void StatisticsTables::setMainBlockChecked(int index, bool checked)
+{
+    if (index < 0 || index >= m_choices.size() || m_choices[index].checked == checked)
+        return;
+    m_choices[index].checked = checked;
+    m_choiceModel->changedRow(index);
+}
+
+QString StatisticsTables::mainBlockCaption() const
+{
+    QStringList names;
+    for (const MainBlockChoice& c : m_choices)
+        if (c.checked)
+            names.append(c.name);
+    return names.isEmpty() ? QStringLiteral("Все") : names.join(QStringLiteral("; "));
+}
+
+const QStringList& StatisticsTables::topNCaptions()
+{
+    static const QStringList captions{QStringLiteral("Первые 5"), QStringLiteral("Первые 10"),
+                                      QStringLiteral("Первые 15"), QStringLiteral("Первые 20"),
+                                      QStringLiteral("Все")};
+    return captions;
+}
+
+int StatisticsTables::topNLimit(int index)
+{
+    switch (index) {
+    case 0: return 5;
+    case 1: return 10;
+    case 2: return 15;
+    case 3: return 20;
+    default: return -1;
+    }
+}
+
+void StatisticsTables::setTopNIndex(int index) { m_topN = qBound(0, index, int(topNCaptions().size()) - 1); }
+
+bool StatisticsTables::AnalizLoad()
+{
+    const QString path = templatePath();
+    if (!QFileInfo(path).isFile()) {
+        showMessage(statstext::templateMissing(), MsgKind::Error);
+        return false;
+    }
+    const TeacherFile methodology = TeacherFile::load(path);
+
+    Change change(*this);
+    m_choiceModel->begin();
+    struct ChoicesDone {
+        ChoiceModel& m;
+        ~ChoicesDone() { m.end(); }
+    } choicesDone{*m_choiceModel};
+
+    m_built = false;
+    m_blocks.clear();
+    m_topics.clear();
+    m_shownBlocks.reset();
+    m_shownTopics.reset();
+    m_blockById.clear();
+    m_topicByKey.clear();
+    m_topN = 0;
+    m_choices.clear();
+    QString lastMainBlock;
+
+    for (const xml::Node& block : methodology.questionBlocks().children()) {
+        BlockRow row;
+        row.id = xml::strictInt(block.attr("id"), QStringLiteral("атрибут id блока в файле стандартных настроек"));
+        const QString mainBlock = block.attr("main_block");
+        if (mainBlock != lastMainBlock) {
+            lastMainBlock = mainBlock;
+            m_choices.append({mainBlock.left(MainBlockWidth), false});
+        }
+        row.mainblockname = mainBlock.left(MainBlockWidth);
+        row.blockname = block.childText("nomer_block").left(BlockNameWidth);
+        row.blockfullname = block.childText("name_block").left(BlockFullNameWidth);
+        m_blocks.append(row);
+        if (!m_blockById.contains(row.id)) // the first row of an id is the one found
+            m_blockById.insert(row.id, int(m_blocks.size()) - 1);
+
+        for (const xml::Node& tema : block.child("temas").children()) {
+            if (!numberIs(tema.attr("active"), 1))
+                continue;
+            TopicRow topic;
+            topic.blockId = row.id;
+            topic.temaId = xml::strictInt(tema.attr("id"), QStringLiteral("атрибут id темы в файле стандартных настроек"));
+            topic.temaname = tema.childText("name_tema").left(TopicNameWidth);
+            m_topics.append(topic);
+        }
+    }
+    indexTopics();
+    m_built = true;
+    return true;
+}
+
+void StatisticsTables::indexTopics()
+{
+    m_topicByKey.clear();
+    m_topicByKey.reserve(m_topics.size());
+    for (int i = 0; i < m_topics.size(); ++i) {
+        const quint64 key = topicKey(m_topics[i].temaId, m_topics[i].blockId);
+        if (!m_topicByKey.contains(key))
+            m_topicByKey.insert(key, i);
+    }
+}
+
+bool StatisticsTables::AnalizCalc(const CalcRequest& request)
+{
+    const bool anyChecked = std::any_of(request.entries.begin(), request.entries.end(),
+                                        [](const SelectionEntry& e) { return e.checked; });
+    if (!anyChecked) {
+        showMessage(request.mode == StatsMode::Personal ? QStringLiteral("Выберите хотя бы один результат!")
+                                                        : QStringLiteral("Выберите хотя бы одного педагога!"),
+                    MsgKind::Information);
+        return false;
+    }
+
+    Change change(*this);
+    m_shownBlocks.reset();
+    for (BlockRow& r : m_blocks)
+        r.rez1 = r.rez2 = r.rez3 = 0;
+    m_shownTopics.reset();
+    for (TopicRow& r : m_topics)
+        r.rez = 0;
+
+    if (request.mode == StatsMode::Personal) {
+        const QString& path = request.currentTeacherFile;
+        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+            showMessage(statstext::teacherFileMissing(), MsgKind::Error);
+            return false;
+        }
+        Source source(path);
+        source.present = true;
+        source.file = TeacherFile::load(path);
+        // Each checked interview once, by its id: counting by date would count
+        // every interview of that day, unfinished ones too, once per entry.
+        for (const SelectionEntry& e : request.entries)
+            if (e.checked)
+                runFrom(source, e.number);
+    } else {
+        const TeacherRegister reg(m_programFolder);
+        if (!reg.exists()) {
+            showMessage(registerMissingText(), MsgKind::Error);
+            return false;
+        }
+        const QList<RegisterEntry> teachers = reg.entries();
+        // Ids read once; one that is not an integer fails where it is met.
+        QList<std::optional<int>> ids;
+        ids.reserve(teachers.size());
+        for (const RegisterEntry& t : teachers) {
+            int id = 0;
+            ids.append(xml::tryStrictInt(t.idText, id) ? std::optional<int>(id) : std::nullopt);
+        }
+        for (const SelectionEntry& e : request.entries) {
+            if (!e.checked)
+                continue;
+            for (int i = 0; i < teachers.size(); ++i) {
+                const RegisterEntry& t = teachers.at(i);
+                if (!ids.at(i))
+                    t.id(); // throws, naming the bad id
+                if (*ids.at(i) != e.number)
+                    continue;
+                Source source(reg.copyPath(t));
+                if (request.onlyCurrent) {
+                    runFrom(source, t.latestInterview());
+                } else {
+                    for (const RegisterResultDate& r : t.resultDates)
+                        runFrom(source, xml::strictInt(r.id, QStringLiteral("атрибут id результата педагога в банке данных")));
+                }
+            }
+        }
+    }
+
+    std::stable_sort(m_topics.begin(), m_topics.end(), [](const TopicRow& a, const TopicRow& b) { return a.rez > b.rez; });
+    indexTopics();
+    QList<int> nonZero;
+    for (int i = 0; i < m_topics.size(); ++i)
+        if (m_topics[i].rez != 0)
+            nonZero.append(i);
+    m_shownTopics = nonZero;
+    AnalizFilter(request.tab);
+    return true;
+}
+
+void StatisticsTables::AnalizRun(const QString& teacherFile, int rezId)
+{
+    Change change(*this);
+    Source source(teacherFile);
+    runFrom(source, rezId);
+}
+
+void StatisticsTables::runFrom(Source& source, int rezId)
+{
+    if (!m_built)
+        return;
+    if (!source.present)
+        source.present = QFileInfo(source.path).isFile();
+    if (!*source.present) {
+        showMessage(statstext::teacherFileMissing(), MsgKind::Error);
+        return;
+    }
+    if (!source.file)
+        source.file = TeacherFile::load(source.path);
+    countInterviews(*source.file, rezId);
+}
+
+void StatisticsTables::countInterviews(const TeacherFile& file, int rezId)
+{
+    const QString idText = decimal(rezId);
+    for (const xml::Node& interview : file.results().children()) {
+        if (interview.attr("id") != idText)
+            continue;
+        for (const xml::Node& record : interview.child("result_blocks").children()) {
+            const int level = xml::strictInt(record.childText("result_index"), QStringLiteral("оценка блока (result_index)"));
+            const int blockId = xml::strictInt(record.attr("id"), QStringLiteral("атрибут id записи блока"));
+            if (const auto found = m_blockById.constFind(blockId); found != m_blockById.constEnd()) {
+                BlockRow& row = m_blocks[*found];
+                switch (level) {
+                case 0: ++row.rez1; break;
+                case 1: ++row.rez2; break;
+                case 2: ++row.rez3; break;
+                default: break; // -1: opened but not assessed
+                }
+            }
+            for (const xml::Node& tema : record.child("result_temas").children()) {
+                const int temaId = xml::strictInt(tema.attr("id"), QStringLiteral("атрибут id выбранной темы"));
+                if (const auto found = m_topicByKey.constFind(topicKey(temaId, blockId)); found != m_topicByKey.constEnd())
+                    ++m_topics[*found].rez;
+            }
+        }
+    }
+}
+
+void StatisticsTables::AnalizFilter(int tab)
+{
+    Change change(*this);
+    if (tab == 0) {
+        m_shownBlocks.reset();
+        if (std::none_of(m_choices.begin(), m_choices.end(), [](const MainBlockChoice& c) { return c.checked; }))
+            return;
+        QList<int> rows;
+        QList<bool> taken(m_blocks.size(), false);
+        for (const MainBlockChoice& c : m_choices) {
+            if (!c.checked)
+                continue;
+            for (int i = 0; i < m_blocks.size(); ++i) {
+                if (!taken[i] && m_blocks[i].mainblockname == c.name) {
+                    taken[i] = true;
+                    rows.append(i);
+                }
+            }
+        }
+        m_shownBlocks = rows;
+    } else if (tab == 1) {
+        const int limit = topNLimit(m_topN);
+        QList<int> rows;
+        // Numbered over every row, shown or not; sorted by count, so these are
+        // the first N topics with a count.
+        for (int i = 0; i < m_topics.size(); ++i)
+            if (m_topics[i].rez != 0 && (limit < 0 || i < limit))
+                rows.append(i);
+        m_shownTopics = rows;
+    }
+}
+
+} // namespace limentor

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "RegisterList.h"
+#include "SelectionList.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QAbstractItemModel;
+
+namespace limentor {
+
+class TeacherFile;
+
+// dt_analiz: one row per block of the methodology template, in template order.
+struct BlockRow {
+    int rez1 = 0; // "Вполне владеет" (level 0)
+    int rez2 = 0; // "Не вполне владеет" (level 1)
+    int rez3 = 0; // "Не владеет" (level 2)
+    QString blockname;     // nomer_block, at most 20 characters
+    QString blockfullname; // name_block, at most 300 characters
+    int id = 0;
+    QString mainblockname; // main_block, at most 1000 characters
+};
+
+// dt_analiz_tema: one row per active topic of each block; the key is the
+// pair (temaId, blockId).
+struct TopicRow {
+    int rez = 0;
+    QString temaname; // name_tema, at most 1000 characters
+    int temaId = 0;
+    int blockId = 0;
+};
+
+// One entry of the main-block choices (ccb_data_view).
+struct MainBlockChoice {
+    QString name;
+    bool checked = false;
+};
+
+// What "Показать" counts.
+struct CalcRequest {
+    StatsMode mode = StatsMode::Common;
+    QList<SelectionEntry> entries;
+    bool onlyCurrent = true;   // cb_analiz_actual, common mode only
+    QString currentTeacherFile; // personal mode
+    int tab = 0;               // the tab on show: its display filter is applied
+};
+
+// Column numbers of the two table models.
+enum BlockColumn { BlockNumberColumn, BlockNameColumn, Rez1Column, Rez2Column, Rez3Column, BlockColumnCount };
+enum TopicColumn { TopicIdColumn, TopicNameColumn, TopicCountColumn, TopicColumnCount };
+
+// The statistics of the statistics page and of limentor-stats: the block and
+// topic tables with their shown subsets, the main-block and top-N choices,
+// and Qt models over the shown rows for the views. Messages go through
+// showMessage; broken files throw DataError, keeping what was counted so far.
+class StatisticsTables : public QObject {
+    Q_OBJECT
+public:
+    explicit StatisticsTables(const QString& programFolder, QObject* parent = nullptr);
+    ~StatisticsTables() override;
+
+    // Whether AnalizLoad has built the tables.
+    bool built() const { return m_built; }
+    const QList<BlockRow>& blocks() const { return m_blocks; }
+    const QList<TopicRow>& topics() const { return m_topics; }
+    // The shown subsets as row numbers, in shown order.
+    QList<int> shownBlocks() const;
+    QList<int> shownTopics() const;
+    // Column sums over the shown rows.
+    std::array<int, 3> blockSums() const;
+    int topicSum() const;
+
+    const QList<MainBlockChoice>& mainBlockChoices() const { return m_choices; }
+    void setMainBlockChecked(int index, bool checked);
+    // The caption of the main-block combo box: the checked names, or "Все".
+    QString mainBlockCaption() const;
+
+    static const QStringList& topNCaptions(); // "Первые 5" .. "Все"
+    static int topNLimit(int index);          // -1: no limit
+    int topNIndex() const { return m_topN; }
+    void setTopNIndex(int index);
+
+    // Builds both tables from the methodology template with every count 0,
+    // the main-block choices and top-N index 0. False when the template is
+    // missing (reported).
+    bool AnalizLoad();
+    // Recounts both tables over the checked entries and applies the display
+    // filter of the tab on show. False when nothing is checked or the teacher
+    // file or register is missing (reported).
+    bool AnalizCalc(const CalcRequest& request);
+    // Adds one interview of a teacher file to the counts.
+    void AnalizRun(const QString& teacherFile, int rezId);
+    // Recomputes the shown subset of one table (0 blocks, 1 topics).
+    void AnalizFilter(int tab);
+
+    // Models over the shown rows; they stay valid for the object's life.
+    QAbstractItemModel* blockModel() const;
+    QAbstractItemModel* topicModel() const;
+    // The main-block choices as a checkable list (for the check combo box).
+    QAbstractItemModel* mainBlockModel() const;
+
+    QString templatePath() const;
+
+signals:
+    // Counts or shown subsets changed (emitted once per operation).
+    void changed();
+
+private:
+    class Change;
+    struct Source;
+    class BlockModel;
+    class TopicModel;
+    class ChoiceModel;
+    friend class Change;
+
+    void runFrom(Source& source, int rezId);
+    void countInterviews(const TeacherFile& file, int rezId);
+    void indexTopics();
+
+    QString m_programFolder;
+    bool m_built = false;
+    QList<BlockRow> m_blocks;
+    QList<TopicRow> m_topics;
+    std::optional<QList<int>> m_shownBlocks; // none: all rows
+    std::optional<QList<int>> m_shownTopics;
+    QHash<int, int> m_blockById;
+    QHash<quint64, int> m_topicByKey;
+    QList<MainBlockChoice> m_choices;
+    int m_topN = 0;
+    int m_changeDepth = 0;
+    std::unique_ptr<BlockModel> m_blockModel;
+    std::unique_ptr<TopicModel> m_topicModel;
+    std::unique_ptr<ChoiceModel> m_choiceModel;
+};
+
+} // namespace limentor

@@ -1,0 +1,9 @@
+# The statistics page and its views. The charts, the check combo box and the
+# table footers form a library of their own, which limentor-stats shares.
+add_library(limentor_statistics_views STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/StatisticsViews.cpp ${CMAKE_CURRENT_LIST_DIR}/StatisticsViews.h
+)
+set_target_properties(limentor_statistics_views PROPERTIES AUTOMOC ON)
+target_include_directories(limentor_statistics_views PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
+target_link_libraries(limentor_statistics_views PUBLIC limentor_statistics Qt6::Widgets Qt6::Charts)
+target_link_libraries(limentor_ui PUBLIC limentor_statistics limentor_statistics_views)

@@ -1,0 +1,305 @@
+#include "StatisticsFixtures.h"
+#include "support/TestSupport.h"
+
+#include "data/DataError.h"
+#include "data/TeacherRegister.h"
+#include "statistics/RegisterList.h"
+#include "statistics/SelectionList.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace limentor {
+namespace {
+
+using test::RegisteredSpec;
+using test::TeacherSpec;
+
+TeacherSpec teacher(const QString& last, const QString& school, QList<test::InterviewSpec> interviews = {{1, QStringLiteral("01.02.2024"), true, {}}})
+{
+    TeacherSpec t;
+    t.lastname = last;
+    t.school = school;
+    t.interviews = interviews;
+    return t;
+}
+
+QStringList texts(const SelectionList& list)
+{
+    QStringList out;
+    for (const SelectionEntry& e : list.entries())
+        out.append(e.text);
+    return out;
+}
+
+QList<int> numbers(const SelectionList& list)
+{
+    QList<int> out;
+    for (const SelectionEntry& e : list.entries())
+        out.append(e.number);
+    return out;
+}
+
+struct LabelCase {
+    const char* first;
+    const char* father;
+    bool withSchool;
+    const char* label;
+};
+
+TEST(TeacherLabel, InitialsAndSchoolSuffix)
+{
+    const LabelCase cases[] = {
+        {"Анна", "Павловна", true, "Смирнова А. П.  (12)"}, // two blanks before "("
+        {"Анна", "Павловна", false, "Смирнова А. П. "},
+        {"", "Павловна", false, "Смирнова . П. "},
+        {"Анна", "", true, "Смирнова А. .  (12)"},
+    };
+    for (const LabelCase& c : cases) {
+        RegisterEntry e;
+        e.lastname = QStringLiteral("Смирнова");
+        e.firstname = QString::fromUtf8(c.first);
+        e.fathername = QString::fromUtf8(c.father);
+        e.numberSchool = QStringLiteral("12");
+        EXPECT_EQ(teacherLabel(e, c.withSchool), QString::fromUtf8(c.label)) << c.label;
+    }
+}
+
+class RegisterListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::writeTemplate(folder, test::sampleBlocks());
+        registered = {
+            test::writeCopy(folder, test::sampleBlocks(), 3, teacher(QStringLiteral("Смирнова"), QStringLiteral("12"))),
+            test::writeCopy(folder, test::sampleBlocks(), 5, teacher(QStringLiteral("Иванов"), QStringLiteral("7"))),
+            test::writeCopy(folder, test::sampleBlocks(), 6, teacher(QStringLiteral("Петров"), QStringLiteral("12"))),
+        };
+        test::writeRegister(folder, registered, QStringLiteral("6"));
+    }
+
+    // A teacher file outside the register, as the open-file dialog picks it.
+    QString teacherFile(const QString& name, const TeacherSpec& t)
+    {
+        folder.write(name, test::teacherXml(test::sampleBlocks(), t));
+        return folder.file(name);
+    }
+
+    test::TempFolder folder;
+    QList<RegisteredSpec> registered;
+    SelectionList list;
+    test::ScriptedMessages messages;
+};
+
+TEST_F(RegisterListTest, CommonRefreshAppliesTheSchoolFilter)
+{
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {true, QStringLiteral("Все")});
+    EXPECT_EQ(texts(list), (QStringList{QStringLiteral("Смирнова А. П.  (12)"), QStringLiteral("Иванов А. П.  (7)"),
+                                        QStringLiteral("Петров А. П.  (12)")}));
+    EXPECT_EQ(numbers(list), (QList<int>{3, 5, 6}));
+
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {false, QStringLiteral("12")});
+    EXPECT_EQ(texts(list), (QStringList{QStringLiteral("Смирнова А. П. "), QStringLiteral("Петров А. П. ")}));
+    EXPECT_EQ(numbers(list), (QList<int>{3, 6}));
+
+    // No entry selected at all: the empty text is the filter.
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {false, QString()});
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(RegisterListTest, PersonalRefreshListsFinishedInterviews)
+{
+    const QString file = teacherFile(QStringLiteral("Смирнова.xml"),
+                                     teacher(QStringLiteral("Смирнова"), QStringLiteral("12"),
+                                             {{1, QStringLiteral("01.02.2024"), true, {}},
+                                              {2, QStringLiteral("05.03.2024"), false, {}},
+                                              {3, QStringLiteral("07.04.2024"), true, {}}}));
+    refreshSelection(list, StatsMode::Personal, folder.path(), file, {});
+    EXPECT_EQ(texts(list), (QStringList{QStringLiteral("01.02.2024"), QStringLiteral("07.04.2024")}));
+    EXPECT_EQ(numbers(list), (QList<int>{1, 3}));
+    for (const SelectionEntry& e : list.entries())
+        EXPECT_FALSE(e.checked);
+}
+
+TEST_F(RegisterListTest, MissingFilesLeaveTheListEmpty)
+{
+    struct Case {
+        StatsMode mode;
+        bool removeRegister;
+        QString message;
+    } cases[] = {
+        {StatsMode::Personal, false, QStringLiteral("Не удалось найти файл педагога!")},
+        {StatsMode::Common, true, QStringLiteral("Не удалось найти файл банка данных педагогов!")},
+    };
+    for (const Case& c : cases) {
+        refreshSelection(list, StatsMode::Common, folder.path(), {}, {});
+        ASSERT_EQ(list.count(), 3);
+        if (c.removeRegister)
+            QFile::remove(folder.file(QStringLiteral("Files/AnalysisData.xml")));
+        messages.clear();
+        refreshSelection(list, c.mode, folder.path(), folder.file(QStringLiteral("nobody.xml")), {});
+        EXPECT_TRUE(list.isEmpty());
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.shown().at(0).text, c.message);
+        EXPECT_EQ(messages.shown().at(0).kind, MsgKind::Error);
+    }
+}
+
+TEST_F(RegisterListTest, AddAppendsWithoutTheFilterAndCopiesTheFile)
+{
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {false, QStringLiteral("12")});
+    ASSERT_EQ(list.count(), 2);
+    const QString file = teacherFile(QStringLiteral("Кузнецова.xml"), teacher(QStringLiteral("Кузнецова"), QStringLiteral("7")));
+
+    ASSERT_TRUE(addToRegister(list, folder.path(), {false, QStringLiteral("12")}, [&] { return file; }));
+    // Appended at the end, school 7 notwithstanding, without the suffix.
+    EXPECT_EQ(texts(list).last(), QStringLiteral("Кузнецова А. П. "));
+    EXPECT_EQ(list.entries().last().number, 7);
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(folder.read(QStringLiteral("Files/results/7.xml")), folder.read(QStringLiteral("Кузнецова.xml")));
+    EXPECT_EQ(TeacherRegister(folder.path()).entries().last().idText, QStringLiteral("7"));
+
+    // With "Все" the label carries the school.
+    ASSERT_TRUE(addToRegister(list, folder.path(), {true, QStringLiteral("Все")}, [&] { return file; }));
+    EXPECT_EQ(texts(list).last(), QStringLiteral("Кузнецова А. П.  (7)"));
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(RegisterListTest, AddingTheSameFileTwiceMakesTwoEntries)
+{
+    const QString file = teacherFile(QStringLiteral("Кузнецова.xml"), teacher(QStringLiteral("Кузнецова"), QStringLiteral("7")));
+    ASSERT_TRUE(addToRegister(list, folder.path(), {}, [&] { return file; }));
+    ASSERT_TRUE(addToRegister(list, folder.path(), {}, [&] { return file; }));
+    EXPECT_EQ(numbers(list), (QList<int>{7, 8}));
+    const QList<RegisterEntry> entries = TeacherRegister(folder.path()).entries();
+    ASSERT_EQ(entries.size(), 5);
+    EXPECT_EQ(entries.at(3).idText, QStringLiteral("7"));
+    EXPECT_EQ(entries.at(4).idText, QStringLiteral("8"));
+    EXPECT_TRUE(folder.exists(QStringLiteral("Files/results/7.xml")));
+    EXPECT_TRUE(folder.exists(QStringLiteral("Files/results/8.xml")));
+}
+
+TEST_F(RegisterListTest, AddThatChangesNothing)
+{
+    const QByteArray before = folder.read(QStringLiteral("Files/AnalysisData.xml"));
+    const QString unfinished = teacherFile(QStringLiteral("Новикова.xml"),
+                                           teacher(QStringLiteral("Новикова"), QStringLiteral("7"),
+                                                   {{1, QStringLiteral("01.02.2024"), false, {}}}));
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {});
+
+    // No finished interview: the warning.
+    EXPECT_FALSE(addToRegister(list, folder.path(), {}, [&] { return unfinished; }));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Выбранный педагог не завершил ниодного собеседования!")});
+    EXPECT_EQ(messages.shown().at(0).kind, MsgKind::Warning);
+
+    // The dialog cancelled.
+    messages.clear();
+    EXPECT_FALSE(addToRegister(list, folder.path(), {}, [] { return QString(); }));
+    EXPECT_EQ(messages.count(), 0);
+
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/7.xml")));
+
+    // No register: the error, and the dialog is never shown.
+    QFile::remove(folder.file(QStringLiteral("Files/AnalysisData.xml")));
+    bool asked = false;
+    EXPECT_FALSE(addToRegister(list, folder.path(), {}, [&] {
+        asked = true;
+        return unfinished;
+    }));
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Не удалось найти файл банка данных педагогов!")});
+}
+
+TEST_F(RegisterListTest, AddWithABrokenMaxIdIsReportedAndWritesNothing)
+{
+    test::writeRegister(folder, registered, QStringLiteral("шесть"));
+    const QByteArray before = folder.read(QStringLiteral("Files/AnalysisData.xml"));
+    const QString file = teacherFile(QStringLiteral("Кузнецова.xml"), teacher(QStringLiteral("Кузнецова"), QStringLiteral("7")));
+    EXPECT_THROW(addToRegister(list, folder.path(), {}, [&] { return file; }), DataError);
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/7.xml")));
+}
+
+TEST_F(RegisterListTest, DeleteActsOnTheFocusedEntryOnly)
+{
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {});
+    list.setAllChecked(true);
+    const QByteArray before = folder.read(QStringLiteral("Files/AnalysisData.xml"));
+
+    // Nothing focused: asked, then nothing happens.
+    messages.answer(Answer::Yes);
+    EXPECT_FALSE(deleteFocused(list, folder.path()));
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?")});
+    EXPECT_EQ(messages.shown().at(0).buttons, Buttons::YesNo);
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
+
+    // Answered No.
+    list.setFocused(1);
+    messages.answer(Answer::No);
+    EXPECT_FALSE(deleteFocused(list, folder.path()));
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
+
+    // Yes: the entry, the register entry and the copy go; nothing stays focused.
+    messages.answer(Answer::Yes);
+    EXPECT_TRUE(deleteFocused(list, folder.path()));
+    EXPECT_EQ(numbers(list), (QList<int>{3, 6}));
+    EXPECT_EQ(list.focused(), -1);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/5.xml")));
+    QStringList ids;
+    for (const RegisterEntry& e : TeacherRegister(folder.path()).entries())
+        ids.append(e.idText);
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("3"), QStringLiteral("6")}));
+}
+
+TEST_F(RegisterListTest, CheckAllAndNone)
+{
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {});
+    list.setAllChecked(true);
+    list.setAllChecked(false);
+    EXPECT_FALSE(list.hasChecked());
+    list.setAllChecked(true);
+    for (const SelectionEntry& e : list.entries())
+        EXPECT_TRUE(e.checked);
+    // Refresh leaves new entries unchecked.
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {});
+    EXPECT_FALSE(list.hasChecked());
+    SelectionList empty;
+    empty.setAllChecked(true);
+    EXPECT_TRUE(empty.isEmpty());
+}
+
+TEST_F(RegisterListTest, DetailedViewQuestions)
+{
+    SelectionList empty;
+    EXPECT_TRUE(detailedViewFile(empty, folder.path()).isEmpty());
+    EXPECT_EQ(messages.count(), 0);
+
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {});
+    EXPECT_TRUE(detailedViewFile(list, folder.path()).isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Выберите результат педагога в списке!")});
+
+    list.setFocused(2);
+    messages.clear();
+    messages.answer(Answer::No);
+    EXPECT_TRUE(detailedViewFile(list, folder.path()).isEmpty());
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral(
+                  "Вы уверены, что хотите перейти к подробному просмотру результатов выбранного педагога?")});
+
+    // The copy's path, also when it is gone: the page reports it after taking it.
+    QFile::remove(folder.file(QStringLiteral("Files/results/6.xml")));
+    messages.answer(Answer::Yes);
+    const QString path = detailedViewFile(list, folder.path());
+    EXPECT_EQ(QFileInfo(path).absoluteFilePath(), QFileInfo(folder.file(QStringLiteral("Files/results/6.xml"))).absoluteFilePath());
+}
+
+} // namespace
+} // namespace limentor

@@ -1,0 +1,373 @@
+#include "StatisticsFixtures.h"
+#include "support/TestSupport.h"
+
+#include "data/DataError.h"
+#include "statistics/StatisticsTables.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace limentor {
+namespace {
+
+using test::BlockResult;
+using test::InterviewSpec;
+using test::RegisteredSpec;
+using test::TeacherSpec;
+
+// Block id -> {rez_1, rez_2, rez_3}.
+using BlockCounts = QMap<int, std::array<int, 3>>;
+// "block/topic" -> rez, for the shown topic rows.
+using TopicCounts = QMap<QString, int>;
+
+BlockCounts blockCounts(const StatisticsTables& t)
+{
+    BlockCounts out;
+    for (const BlockRow& b : t.blocks())
+        out.insert(b.id, {b.rez1, b.rez2, b.rez3});
+    return out;
+}
+
+TopicCounts shownTopicCounts(const StatisticsTables& t)
+{
+    TopicCounts out;
+    for (int row : t.shownTopics())
+        out.insert(QStringLiteral("%1/%2").arg(t.topics().at(row).blockId).arg(t.topics().at(row).temaId),
+                   t.topics().at(row).rez);
+    return out;
+}
+
+QList<SelectionEntry> checkedEntries(const QList<int>& numbers)
+{
+    QList<SelectionEntry> entries;
+    for (int n : numbers)
+        entries.append({QString::number(n), n, true});
+    return entries;
+}
+
+class StatisticsTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::writeTemplate(folder, test::sampleBlocks()); }
+
+    TeacherSpec teacher(QList<InterviewSpec> interviews)
+    {
+        TeacherSpec t;
+        t.interviews = interviews;
+        return t;
+    }
+
+    // Registers teachers 1..n with their copies.
+    void registerTeachers(const QList<TeacherSpec>& teachers)
+    {
+        QList<RegisteredSpec> reg;
+        for (int i = 0; i < teachers.size(); ++i)
+            reg.append(test::writeCopy(folder, test::sampleBlocks(), i + 1, teachers[i]));
+        test::writeRegister(folder, reg);
+    }
+
+    CalcRequest common(const QList<int>& teachers, bool onlyCurrent = true)
+    {
+        CalcRequest r;
+        r.mode = StatsMode::Common;
+        r.entries = checkedEntries(teachers);
+        r.onlyCurrent = onlyCurrent;
+        return r;
+    }
+
+    test::TempFolder folder;
+    test::ScriptedMessages messages;
+    StatisticsTables tables{folder.path()};
+};
+
+TEST_F(StatisticsTablesTest, LoadBuildsRowsFromTheTemplate)
+{
+    ASSERT_TRUE(tables.AnalizLoad());
+    ASSERT_EQ(tables.blocks().size(), 3);
+    EXPECT_EQ(tables.blocks().at(0).blockname, QStringLiteral("1.1"));
+    EXPECT_EQ(tables.blocks().at(2).blockfullname, QStringLiteral("Классное руководство"));
+    EXPECT_EQ(tables.blocks().at(2).mainblockname, QStringLiteral("Воспитание"));
+    // The inactive topic 2 of block 1 has no row; topic id 1 has one row per block.
+    QStringList keys;
+    for (const TopicRow& t : tables.topics())
+        keys.append(QStringLiteral("%1/%2").arg(t.blockId).arg(t.temaId));
+    EXPECT_EQ(keys, (QStringList{"1/1", "1/3", "2/1", "3/1", "3/2"}));
+    EXPECT_EQ(tables.shownTopics().size(), 5);
+    EXPECT_EQ(tables.topNIndex(), 0);
+    EXPECT_EQ(tables.blockModel()->rowCount(), 3);
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(StatisticsTablesTest, LoadCutsLongTexts)
+{
+    test::writeTemplate(folder, {{1, QString(1200, u'М'), QString(30, u'1'), QString(400, u'Н'),
+                                  {{1, true, QString(1100, u'Т')}}}});
+    ASSERT_TRUE(tables.AnalizLoad());
+    EXPECT_EQ(tables.blocks().at(0).blockname.size(), 20);
+    EXPECT_EQ(tables.blocks().at(0).blockfullname.size(), 300);
+    EXPECT_EQ(tables.blocks().at(0).mainblockname.size(), 1000);
+    EXPECT_EQ(tables.topics().at(0).temaname.size(), 1000);
+    // The choice and the block still match, so the filter finds the block.
+    tables.setMainBlockChecked(0, true);
+    tables.AnalizFilter(0);
+    EXPECT_EQ(tables.shownBlocks(), QList<int>{0});
+}
+
+TEST_F(StatisticsTablesTest, MissingTemplateIsReported)
+{
+    QFile::remove(folder.file(QStringLiteral("Files/DefaultSettings.xml")));
+    EXPECT_FALSE(tables.AnalizLoad());
+    EXPECT_FALSE(tables.built());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Не удалось найти файл стандартных настроек!")});
+    EXPECT_EQ(messages.shown().at(0).kind, MsgKind::Error);
+}
+
+TEST_F(StatisticsTablesTest, CountsLevelsAndTopicsPerBlock)
+{
+    registerTeachers({
+        teacher({{1, "01.02.2024", true,
+                  {{1, "0", {1, 2, 3}}, // topic 2 is inactive: never listed
+                   {2, "1", {1}},
+                   {3, "-1", {1}}}}}), // not assessed: its topics count all the same
+        teacher({{1, "02.02.2024", true, {{1, "2", {1}}, {2, "1", {}}, {3, "0", {2}}}}}),
+    });
+    ASSERT_TRUE(tables.AnalizLoad());
+    ASSERT_TRUE(tables.AnalizCalc(common({1, 2})));
+
+    EXPECT_EQ(blockCounts(tables), (BlockCounts{{1, {1, 0, 1}}, {2, {0, 2, 0}}, {3, {1, 0, 0}}}));
+    // Topic 1 of block 1 and topic 1 of block 3 are counted apart.
+    EXPECT_EQ(shownTopicCounts(tables), (TopicCounts{{"1/1", 2}, {"1/3", 1}, {"2/1", 1}, {"3/1", 1}, {"3/2", 1}}));
+    EXPECT_EQ(tables.topics().first().rez, 2); // sorted by count
+    EXPECT_EQ(tables.blockSums(), (std::array<int, 3>{2, 2, 1}));
+    EXPECT_EQ(tables.topicSum(), 6);
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(StatisticsTablesTest, EmptySelectionKeepsThePreviousCounts)
+{
+    registerTeachers({teacher({{1, "01.02.2024", true, {{1, "0", {1}}}}})});
+    ASSERT_TRUE(tables.AnalizLoad());
+    ASSERT_TRUE(tables.AnalizCalc(common({1})));
+    const BlockCounts before = blockCounts(tables);
+
+    struct Case {
+        StatsMode mode;
+        QString text;
+    } cases[] = {{StatsMode::Personal, QStringLiteral("Выберите хотя бы один результат!")},
+                 {StatsMode::Common, QStringLiteral("Выберите хотя бы одного педагога!")}};
+    for (const Case& c : cases) {
+        messages.clear();
+        CalcRequest r;
+        r.mode = c.mode;
+        r.entries = {{QStringLiteral("x"), 1, false}};
+        EXPECT_FALSE(tables.AnalizCalc(r));
+        EXPECT_EQ(messages.texts(), QStringList{c.text});
+        EXPECT_EQ(messages.shown().at(0).kind, MsgKind::Information);
+        EXPECT_EQ(blockCounts(tables), before);
+        EXPECT_EQ(shownTopicCounts(tables), (TopicCounts{{"1/1", 1}}));
+    }
+}
+
+TEST_F(StatisticsTablesTest, OnlyCurrentCountsTheLatestInterviewEvenWhenOpen)
+{
+    // Interview 2 was still open when the teacher was added: the register
+    // lists interview 1 only, and its max_id is 2.
+    registerTeachers({teacher({{1, "01.02.2024", true, {{1, "0", {1}}, {2, "0", {}}, {3, "0", {}}}},
+                               {2, "03.04.2024", false, {{1, "2", {3}}}}})});
+    ASSERT_TRUE(tables.AnalizLoad());
+
+    ASSERT_TRUE(tables.AnalizCalc(common({1}, true)));
+    EXPECT_EQ(blockCounts(tables), (BlockCounts{{1, {0, 0, 1}}, {2, {0, 0, 0}}, {3, {0, 0, 0}}}));
+    EXPECT_EQ(shownTopicCounts(tables), (TopicCounts{{"1/3", 1}}));
+
+    ASSERT_TRUE(tables.AnalizCalc(common({1}, false)));
+    EXPECT_EQ(blockCounts(tables), (BlockCounts{{1, {1, 0, 0}}, {2, {1, 0, 0}}, {3, {1, 0, 0}}}));
+    EXPECT_EQ(shownTopicCounts(tables), (TopicCounts{{"1/1", 1}}));
+}
+
+TEST_F(StatisticsTablesTest, MissingCopyIsReportedOncePerInterview)
+{
+    registerTeachers({teacher({{1, "01.02.2024", true, {{1, "0", {}}}}, {2, "01.03.2024", true, {{1, "0", {}}}}}),
+                      teacher({{1, "02.02.2024", true, {{1, "1", {1}}}}})});
+    QFile::remove(folder.file(QStringLiteral("Files/results/1.xml")));
+    ASSERT_TRUE(tables.AnalizLoad());
+
+    struct Case {
+        bool onlyCurrent;
+        int messages;
+    } cases[] = {{false, 2}, {true, 1}};
+    for (const Case& c : cases) {
+        messages.clear();
+        EXPECT_TRUE(tables.AnalizCalc(common({1, 2}, c.onlyCurrent)));
+        EXPECT_EQ(messages.texts(), QStringList(c.messages, QStringLiteral("Не удалось найти файл педагога!")));
+        EXPECT_EQ(blockCounts(tables)[1], (std::array<int, 3>{0, 1, 0}));
+    }
+}
+
+TEST_F(StatisticsTablesTest, MissingRegisterOrTeacherFileStopsWithZeroCounts)
+{
+    registerTeachers({teacher({{1, "01.02.2024", true, {{1, "0", {1}}}}})});
+    ASSERT_TRUE(tables.AnalizLoad());
+    ASSERT_TRUE(tables.AnalizCalc(common({1})));
+
+    CalcRequest personal;
+    personal.mode = StatsMode::Personal;
+    personal.entries = checkedEntries({1});
+    personal.currentTeacherFile = folder.file(QStringLiteral("nobody.xml"));
+    EXPECT_FALSE(tables.AnalizCalc(personal));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Не удалось найти файл педагога!")});
+    EXPECT_EQ(blockCounts(tables)[1], (std::array<int, 3>{0, 0, 0}));
+
+    ASSERT_TRUE(tables.AnalizCalc(common({1})));
+    QFile::remove(folder.file(QStringLiteral("Files/AnalysisData.xml")));
+    messages.clear();
+    EXPECT_FALSE(tables.AnalizCalc(common({1})));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Не удалось найти файл банка данных педагогов!")});
+    EXPECT_EQ(blockCounts(tables)[1], (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST_F(StatisticsTablesTest, PersonalModeCountsEachCheckedInterviewOnce)
+{
+    // Two finished interviews and an open one, all on one day.
+    TeacherSpec t = teacher({{1, "05.05.2024", true, {{1, "0", {1}}}},
+                             {2, "05.05.2024", true, {{1, "1", {1}}}},
+                             {3, "05.05.2024", false, {{1, "2", {3}}}}});
+    folder.write(QStringLiteral("teacher.xml"), test::teacherXml(test::sampleBlocks(), t));
+    ASSERT_TRUE(tables.AnalizLoad());
+
+    SelectionList list;
+    refreshSelection(list, StatsMode::Personal, folder.path(), folder.file(QStringLiteral("teacher.xml")), {});
+    ASSERT_EQ(list.count(), 2);
+    CalcRequest r;
+    r.mode = StatsMode::Personal;
+    r.currentTeacherFile = folder.file(QStringLiteral("teacher.xml"));
+
+    list.setAllChecked(true);
+    r.entries = list.entries();
+    ASSERT_TRUE(tables.AnalizCalc(r));
+    EXPECT_EQ(blockCounts(tables)[1], (std::array<int, 3>{1, 1, 0}));
+    EXPECT_EQ(shownTopicCounts(tables), (TopicCounts{{"1/1", 2}}));
+
+    list.setChecked(1, false);
+    r.entries = list.entries();
+    ASSERT_TRUE(tables.AnalizCalc(r));
+    EXPECT_EQ(blockCounts(tables)[1], (std::array<int, 3>{1, 0, 0}));
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(StatisticsTablesTest, InterviewIdsMatchAsExactText)
+{
+    // The only interview's id is written "01": interview 1 does not exist.
+    TeacherSpec t = teacher({{1, "01.02.2024", true, {{1, "0", {1}}}}});
+    QByteArray xml = test::teacherXml(test::sampleBlocks(), t);
+    xml.replace("<result id=\"1\"", "<result id=\"01\"");
+    folder.write(QStringLiteral("Files/results/1.xml"), xml);
+    RegisteredSpec reg{QStringLiteral("1"), t, QStringLiteral("1"), {QStringLiteral("1")}};
+    test::writeRegister(folder, {reg});
+    ASSERT_TRUE(tables.AnalizLoad());
+    EXPECT_TRUE(tables.AnalizCalc(common({1})));
+    EXPECT_EQ(blockCounts(tables)[1], (std::array<int, 3>{0, 0, 0}));
+    EXPECT_TRUE(tables.shownTopics().isEmpty());
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(StatisticsTablesTest, BadAssessmentEndsTheComputationKeepingWhatWasCounted)
+{
+    registerTeachers({teacher({{1, "01.02.2024", true, {{1, "0", {1}}}}}),
+                      teacher({{1, "01.02.2024", true, {{1, "1", {}}, {2, "хорошо", {}}}}})});
+    ASSERT_TRUE(tables.AnalizLoad());
+    EXPECT_THROW(tables.AnalizCalc(common({1, 2})), DataError);
+    EXPECT_EQ(blockCounts(tables)[1], (std::array<int, 3>{1, 1, 0}));
+    // The models show the state the tables were left in.
+    EXPECT_EQ(tables.blockModel()->index(0, Rez2Column).data().toInt(), 1);
+}
+
+TEST_F(StatisticsTablesTest, MainBlockChoicesAndTheirShownOrder)
+{
+    test::writeTemplate(folder, {{1, "", "0.1", "Вводный", {}},
+                                 {2, "A", "1", "Первый", {}},
+                                 {3, "A", "2", "Второй", {}},
+                                 {4, "B", "3", "Третий", {}},
+                                 {5, "A", "4", "Четвёртый", {}}});
+    ASSERT_TRUE(tables.AnalizLoad());
+    QStringList names;
+    for (const MainBlockChoice& c : tables.mainBlockChoices())
+        names.append(c.name);
+    // A leading empty main block gives no choice.
+    EXPECT_EQ(names, (QStringList{"A", "B", "A"}));
+    EXPECT_EQ(tables.mainBlockCaption(), QStringLiteral("Все"));
+
+    struct Case {
+        QList<bool> checked;
+        QList<int> shownIds;
+    } cases[] = {
+        {{false, false, false}, {1, 2, 3, 4, 5}},
+        {{true, true, false}, {2, 3, 5, 4}},
+        {{true, false, true}, {2, 3, 5}},
+        {{false, true, false}, {4}},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.checked.size(); ++i)
+            tables.setMainBlockChecked(i, c.checked[i]);
+        tables.AnalizFilter(0);
+        QList<int> ids;
+        for (int row : tables.shownBlocks())
+            ids.append(tables.blocks().at(row).id);
+        EXPECT_EQ(ids, c.shownIds);
+        EXPECT_EQ(tables.blockModel()->rowCount(), c.shownIds.size());
+    }
+    EXPECT_EQ(tables.mainBlockCaption(), QStringLiteral("B"));
+}
+
+TEST_F(StatisticsTablesTest, TopNShowsTheFirstTopicsWithACount)
+{
+    // Seven topics in one block, chosen 7, 6, ... 1 times.
+    QList<test::TopicSpec> topics;
+    for (int i = 1; i <= 8; ++i)
+        topics.append({i, true, QStringLiteral("Тема %1").arg(i)});
+    const QList<test::BlockSpec> blocks{{1, "A", "1", "Блок", topics}};
+    test::writeTemplate(folder, blocks);
+    QList<RegisteredSpec> reg;
+    for (int teacherId = 1; teacherId <= 7; ++teacherId) {
+        QList<int> chosen;
+        for (int topic = 1; topic <= 8 - teacherId; ++topic)
+            chosen.append(topic);
+        reg.append(test::writeCopy(folder, blocks, teacherId, teacher({{1, "01.02.2024", true, {{1, "0", chosen}}}})));
+    }
+    test::writeRegister(folder, reg);
+    ASSERT_TRUE(tables.AnalizLoad());
+    CalcRequest r = common({1, 2, 3, 4, 5, 6, 7});
+    r.tab = 1;
+    ASSERT_TRUE(tables.AnalizCalc(r));
+
+    struct Case {
+        int index;
+        QList<int> counts;
+    } cases[] = {{0, {7, 6, 5, 4, 3}}, {1, {7, 6, 5, 4, 3, 2, 1}}, {4, {7, 6, 5, 4, 3, 2, 1}}};
+    for (const Case& c : cases) {
+        tables.setTopNIndex(c.index);
+        tables.AnalizFilter(1);
+        QList<int> counts;
+        for (int row : tables.shownTopics())
+            counts.append(tables.topics().at(row).rez);
+        EXPECT_EQ(counts, c.counts) << c.index;
+    }
+    // Topic 8, never chosen, is never shown.
+    for (int row : tables.shownTopics())
+        EXPECT_NE(tables.topics().at(row).temaId, 8);
+}
+
+TEST_F(StatisticsTablesTest, TopNWithFewerTopicsThanN)
+{
+    registerTeachers({teacher({{1, "01.02.2024", true, {{1, "0", {1, 3}}, {3, "0", {2}}}}})});
+    ASSERT_TRUE(tables.AnalizLoad());
+    CalcRequest r = common({1});
+    r.tab = 1;
+    ASSERT_TRUE(tables.AnalizCalc(r));
+    EXPECT_EQ(tables.shownTopics().size(), 3); // "Первые 5"
+    EXPECT_EQ(tables.topicModel()->rowCount(), 3);
+}
+
+} // namespace
+} // namespace limentor
