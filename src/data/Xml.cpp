@@ -33,6 +33,35 @@ bool nameIs(const xmlNode* n, const char* name)
     return isElement(n) && xmlStrEqual(n->name, X(name));
 }
 
+// XML 1.0 cannot carry most control characters, nor lone surrogates or
+// U+FFFE/U+FFFF: written as character references they would make the file
+// unreadable, so they are left out (text pasted from other programs has them).
+QString xmlSafe(const QString& text)
+{
+    QString out;
+    bool changed = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        bool keep = true;
+        if (c < 0x20)
+            keep = c == 0x9 || c == 0xA || c == 0xD;
+        else if (c == 0xFFFE || c == 0xFFFF)
+            keep = false;
+        else if (QChar::isHighSurrogate(c))
+            keep = i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode());
+        else if (QChar::isLowSurrogate(c))
+            keep = i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode());
+        if (!keep && !changed) {
+            out = text.left(i);
+            changed = true;
+        }
+        if (keep && changed)
+            out.append(text.at(i));
+    }
+    return changed ? out : text;
+}
+
 bool isXmlSpace(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
@@ -70,7 +99,7 @@ void Node::setText(const QString& text)
         child = next;
     }
     if (!text.isEmpty()) {
-        const QByteArray utf8 = text.toUtf8();
+        const QByteArray utf8 = xmlSafe(text).toUtf8();
         xmlAddChild(m_node, xmlNewDocText(m_node->doc, X(utf8.constData())));
     }
 }
@@ -94,7 +123,7 @@ void Node::setAttr(const char* name, const QString& value)
 {
     if (!m_node)
         return;
-    const QByteArray utf8 = value.toUtf8();
+    const QByteArray utf8 = xmlSafe(value).toUtf8();
     xmlSetProp(m_node, X(name), X(utf8.constData())); // raw text, no entity parsing
 }
 

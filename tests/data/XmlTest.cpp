@@ -255,6 +255,26 @@ TEST(XmlRoundTrip, CharactersOutsideTheEncodingSurvive)
     EXPECT_EQ(again.sourceForm().bodyEncoding.toLower(), QByteArray("windows-1251"));
 }
 
+// Characters that XML 1.0 cannot carry are left out, so the file stays readable.
+TEST(XmlRoundTrip, CharactersXmlCannotCarryAreDropped)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Иван\x01ов"), QStringLiteral("Иванов")},
+        {QStringLiteral("таб\tи\nстрока"), QStringLiteral("таб\tи\nстрока")},
+        {QStringLiteral("a") + QChar(0xFFFE) + QStringLiteral("b") + QChar(0xFFFF), QStringLiteral("ab")},
+        {QStringLiteral("x") + QChar(0xD800) + QStringLiteral("y"), QStringLiteral("xy")},
+        {QStringLiteral("😀"), QStringLiteral("😀")},
+    };
+    for (const auto& [in, out] : cases) {
+        Document doc = parse("<r><a/></r>");
+        doc.root().child("a").setText(in);
+        doc.root().child("a").setAttr("v", in);
+        const Document again = reparse(doc);
+        EXPECT_EQ(again.root().child("a").text(), out);
+        EXPECT_EQ(again.root().child("a").attr("v"), out);
+    }
+}
+
 TEST(XmlSave, FailedSaveKeepsTheOldBytes)
 {
     test::TempFolder folder;

@@ -1,1 +1,0 @@
-// The format modules are added by rtf.cmake, xls.cmake and docx.cmake.
