@@ -1,0 +1,329 @@
+#include "InterviewSession.h"
+
+#include "data/DataError.h"
+#include "data/TeacherFile.h"
+#include "shell/AppState.h"
+#include "shell/Messages.h"
+
+#include <QFileInfo>
+
+namespace limentor {
+
+using xml::Node;
+
+namespace {
+
+QString missingTeacherFile() { return QStringLiteral("Не удалось найти файл педагога!"); }
+
+// Saves the whole file; a failure is reported and the caller goes on.
+bool saveTeacherFile(const TeacherFile& file, const QString& path)
+{
+    const QString error = file.save(path);
+    if (error.isEmpty())
+        return true;
+    showMessage(QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\n") + error, MsgKind::Warning);
+    return false;
+}
+
+// An id of the methodology, read as a number.
+int readId(const Node& n, const char* what)
+{
+    return xml::strictInt(n.attr("id"), QString::fromUtf8(what));
+}
+
+} // namespace
+
+InterviewSession::InterviewSession(AppState& state, QObject* parent)
+    : QObject(parent), m_state(state), m_today([] { return QDate::currentDate(); })
+{
+    // Ticking a check box or typing a topic's wording is the start of an edit.
+    connect(&m_table, &IndicatorTableModel::userEdited, this, &InterviewSession::beginEdit);
+    connect(&m_tema, &TopicTableModel::userEdited, this, &InterviewSession::beginEdit);
+}
+
+int InterviewSession::currentBlockId() const { return m_state.currentBlockId; }
+
+void InterviewSession::setMoveHooks(std::function<void()> begin, std::function<void()> end)
+{
+    m_moveBegin = std::move(begin);
+    m_moveEnd = std::move(end);
+}
+
+void InterviewSession::setCommitHook(std::function<void()> commit) { m_commit = std::move(commit); }
+
+void InterviewSession::setClock(std::function<QDate()> today) { m_today = std::move(today); }
+
+void InterviewSession::beginEdit() { m_blockChanged = true; }
+
+void InterviewSession::chooseAssessment(int position)
+{
+    m_blockChanged = true;
+    setAssessment(position);
+}
+
+void InterviewSession::setAssessment(int position)
+{
+    if (position == m_assessment)
+        return;
+    m_assessment = position;
+    emit assessmentChanged(position);
+}
+
+void InterviewSession::selectJumpEntry(int index)
+{
+    m_jumpIndex = index;
+    emit jumpIndexChanged(index);
+}
+
+// ---------------------------------------------------------------- loading
+
+void InterviewSession::EnterInterview(int firstBlockId)
+{
+    m_jumpList.clear();
+    m_jumpIndex = -1;
+    emit jumpListChanged();
+    m_state.currentBlockId = firstBlockId;
+    LoadInfo2(m_state.currentTeacherFile);
+}
+
+void InterviewSession::LoadInfo2(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        showMessage(missingTeacherFile(), MsgKind::Error);
+        return;
+    }
+    loadBlock(TeacherFile::load(path));
+}
+
+void InterviewSession::loadBlock(const TeacherFile& file)
+{
+    const int blockId = m_state.currentBlockId;
+    const QString key = decimal(blockId);
+
+    // Walk the methodology up to the block to show; every block passed on the
+    // way counts as reached.
+    const QList<Node> blocks = file.questionBlocks().children();
+    const int count = int(blocks.size());
+    bool listGrew = false;
+    for (int i = 1; i <= count; ++i) {
+        const Node& block = blocks[i - 1];
+        const QString label = TeacherFile::blockLabel(block);
+        if (!m_jumpList.contains(label)) {
+            m_jumpList.append(label);
+            listGrew = true;
+        }
+        if (block.attr("id") == key) {
+            if (listGrew)
+                emit jumpListChanged();
+            listGrew = false;
+            setUpBlock(block, label, i, count);
+            break;
+        }
+    }
+    if (listGrew)
+        emit jumpListChanged();
+
+    // What the current result already holds for the block; this runs even
+    // when no block was set up above.
+    const Node result = file.interviewAt(m_state.currentResultId);
+    for (const Node& record : result.child("result_blocks").children("result_block")) {
+        if (record.attr("id") != key)
+            continue;
+        for (const Node& q : record.child("result_questions").children("result_question")) {
+            int id = 0;
+            if (!xml::tryStrictInt(q.attr("id"), id))
+                continue;
+            const int row = m_table.findRow(id);
+            if (row >= 0)
+                m_table.setChecked(row, true);
+        }
+        setAssessment(NoAssessment);
+        const int index = xml::strictInt(record.childText("result_index"), QStringLiteral("оценка блока"));
+        if (index < NoAssessment || index > 2)
+            throw DataError(DataError::Kind::Format,
+                            QStringLiteral("Недопустимая оценка блока №%1 в файле педагога: %2").arg(blockId).arg(index));
+        setAssessment(index);
+        for (const Node& t : record.child("result_temas").children("result_tema")) {
+            int id = 0;
+            if (!xml::tryStrictInt(t.attr("id"), id))
+                continue;
+            const int row = m_tema.findRow(id);
+            if (row < 0)
+                continue;
+            m_tema.setChecked(row, true);
+            m_tema.setTema(row, t.childText("name"));
+        }
+    }
+}
+
+void InterviewSession::setUpBlock(const Node& block, const QString& label, int position, int count)
+{
+    ++m_setUps;
+    m_backEnabled = true;
+    m_nextEnabled = true;
+    if (position == count)
+        m_nextEnabled = false;
+    if (position == 1)
+        m_backEnabled = false;
+    m_blockCount = count;
+    m_mainBlock = block.attr("main_block");
+    m_blockLabel = label;
+    selectJumpEntry(m_state.currentBlockId - 1);
+    emit blockSetUp();
+
+    m_displayedBlockId = m_state.currentBlockId;
+    m_tablesOpen = true;
+    m_table.clear();
+    for (const Node& q : block.child("questions").children()) {
+        IndicatorTableModel::Row row;
+        row.id = readId(q, "id показателя");
+        row.active = xml::lenientInt(q.attr("active"));
+        row.ques = q.childText("name_question");
+        m_table.append(std::move(row));
+    }
+    setAssessment(NoAssessment);
+    m_tema.clear();
+    for (const Node& t : block.child("temas").children()) {
+        TopicTableModel::Row row;
+        row.id = readId(t, "id темы");
+        row.active = xml::lenientInt(t.attr("active"));
+        row.hours = xml::lenientInt(t.childText("hours_tema"));
+        row.tema = t.childText("name_tema");
+        m_tema.append(std::move(row));
+    }
+}
+
+// ---------------------------------------------------------------- saving
+
+void InterviewSession::SaveInfo2() { saveBlock(); }
+
+std::optional<TeacherFile> InterviewSession::saveBlock()
+{
+    const int blockId = m_state.currentBlockId;
+    if (blockId <= 0)
+        return std::nullopt;
+    const QString path = m_state.currentTeacherFile;
+    if (!QFileInfo::exists(path) || !m_tablesOpen) {
+        showMessage(missingTeacherFile(), MsgKind::Error);
+        return std::nullopt;
+    }
+    TeacherFile file = TeacherFile::load(path);
+    Node result = file.interviewAt(m_state.currentResultId);
+    if (!TeacherFile::findBlockRecord(result, blockId))
+        TeacherFile::appendBlockRecord(result, blockId);
+
+    if (m_blockChanged) {
+        if (m_commit)
+            m_commit(); // a value still being typed counts
+        Node record = TeacherFile::blockRecordAt(result, blockId);
+        // In an intact file the k-th record is block k's; in a damaged one it
+        // may belong to another block, whose data must not be overwritten.
+        if (record.attr("id") != decimal(blockId))
+            throw DataError(DataError::Kind::Format,
+                            QStringLiteral("Запись блока №%1 в собеседовании стоит не на своём месте: на её позиции "
+                                           "запись блока с id \"%2\"")
+                                .arg(blockId)
+                                .arg(record.attr("id")));
+
+        record.child("result_questions").remove();
+        Node questions = record.appendChild("result_questions");
+        for (const IndicatorTableModel::Row& row : m_table.rows())
+            if (row.cb)
+                questions.appendChild("result_question").setAttr("id", decimal(row.id));
+
+        record.setChildText("result_index", decimal(m_assessment));
+
+        record.child("result_temas").remove();
+        Node temas = record.appendChild("result_temas");
+        const QString planYear = decimal(m_today().year() + 1);
+        for (const TopicTableModel::Row& row : m_tema.rows()) {
+            if (!row.cb)
+                continue;
+            Node t = temas.appendChild("result_tema");
+            t.setAttr("id", decimal(row.id));
+            t.appendChild("name").setText(row.tema);
+            t.appendChild("hours").setText(decimal(row.hours));
+            t.appendChild("edu_forms");
+            t.appendChild("rez_forms");
+            t.appendChild("plan_year").setText(planYear);
+            t.appendChild("comments");
+        }
+        m_blockChanged = false;
+    }
+    if (!saveTeacherFile(file, path))
+        return std::nullopt;
+    return file;
+}
+
+// ---------------------------------------------------------------- moving
+
+void InterviewSession::moveTo(int blockId, std::optional<TeacherFile> written)
+{
+    const int setUpsBefore = m_setUps;
+    // Whatever the load does, the page ends its move and the current block id
+    // names the block that is really on display: a load that showed no block
+    // (missing or broken file) must not leave the id pointing elsewhere, or the
+    // next save would write this block's rows into another block's record.
+    auto finishMove = [&] {
+        if (m_setUps == setUpsBefore && m_displayedBlockId > 0 && m_state.currentBlockId != m_displayedBlockId) {
+            m_state.currentBlockId = m_displayedBlockId;
+            selectJumpEntry(m_displayedBlockId - 1);
+        }
+        if (m_moveEnd)
+            m_moveEnd();
+    };
+    if (m_moveBegin)
+        m_moveBegin();
+    try {
+        m_state.currentBlockId = blockId;
+        // The file on disk is exactly the document the save just wrote, so
+        // the load takes that document instead of parsing the file again.
+        if (written)
+            loadBlock(*written);
+        else
+            LoadInfo2(m_state.currentTeacherFile);
+    } catch (...) {
+        finishMove();
+        throw;
+    }
+    finishMove();
+}
+
+void InterviewSession::step(int delta)
+{
+    std::optional<TeacherFile> written = saveBlock();
+    moveTo(m_state.currentBlockId + delta, std::move(written));
+}
+
+void InterviewSession::jump(int entryIndex)
+{
+    if (entryIndex < 0 || entryIndex >= m_jumpList.size())
+        return;
+    std::optional<TeacherFile> written = saveBlock();
+    moveTo(entryIndex + 1, std::move(written));
+}
+
+InterviewSession::FinishOutcome InterviewSession::finish()
+{
+    std::optional<TeacherFile> written = saveBlock();
+    const QString path = m_state.currentTeacherFile;
+    if (!written && !QFileInfo::exists(path)) {
+        showMessage(missingTeacherFile(), MsgKind::Error);
+        return FinishOutcome::Stay;
+    }
+    TeacherFile file = written ? std::move(*written) : TeacherFile::load(path);
+    Node result = file.findInterview(m_state.currentResultId);
+    if (result) {
+        if (m_jumpList.size() == m_blockCount) {
+            result.setAttr("end_is", QStringLiteral("1"));
+        } else if (showMessage(QStringLiteral("Вы ответили не на все блоки методики.\r\nУверены, что хотите закончить?"),
+                               MsgKind::Confirmation, Buttons::YesNo)
+                   != Answer::Yes) {
+            return FinishOutcome::Stay;
+        }
+    }
+    saveTeacherFile(file, path);
+    return FinishOutcome::ToResults;
+}
+
+} // namespace limentor

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "InterviewTables.h"
+#include "data/TeacherFile.h"
+#include "data/Xml.h"
+
+#include <QDate>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace limentor {
+
+struct AppState;
+
+// The block-by-block interview without its widgets: the interview state, the
+// tables of the block on display, loading a block from the current teacher
+// file, saving it back, stepping, jumping and finishing. Each operation loads
+// the whole teacher file and, when it changes it, writes it back.
+//
+// The page shows what the session holds: it listens to the signals and to the
+// two table models, and calls the operations from its controls' handlers.
+class InterviewSession : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int NoAssessment = -1;
+
+    explicit InterviewSession(AppState& state, QObject* parent = nullptr);
+
+    IndicatorTableModel* dt_table() { return &m_table; }
+    TopicTableModel* dt_tema() { return &m_tema; }
+    const IndicatorTableModel* dt_table() const { return &m_table; }
+    const TopicTableModel* dt_tema() const { return &m_tema; }
+
+    // --- the interview state
+    int currentBlockId() const;
+    int blockCount() const { return m_blockCount; }
+    // Labels of the blocks reached since the interview was entered; entry i
+    // stands for block i + 1.
+    const QStringList& jumpList() const { return m_jumpList; }
+    // The entry of the jump list that stands for the block on display, -1 for none.
+    int jumpIndex() const { return m_jumpIndex; }
+    bool blockChanged() const { return m_blockChanged; }
+    // -1 nothing chosen, else 0, 1 or 2 (the item positions of `rg_rez`).
+    int assessment() const { return m_assessment; }
+    // The topic area is shown exactly while the assessment is 1 or 2.
+    bool topicAreaShown() const { return m_assessment > 0; }
+    QString mainBlockHeading() const { return m_mainBlock; }
+    QString blockHeading() const { return m_blockLabel; }
+    bool backEnabled() const { return m_backEnabled; }
+    bool nextEnabled() const { return m_nextEnabled; }
+    // The id of the block whose rows the tables hold, 0 before the first load.
+    int displayedBlockId() const { return m_displayedBlockId; }
+    // The tables have been filled by a load (a block can be saved).
+    bool tablesOpen() const { return m_tablesOpen; }
+
+    // --- the operations
+    // Empties the jump list, makes the block current and loads it.
+    void EnterInterview(int firstBlockId);
+    // Loads the block with the current block id from the teacher file.
+    void LoadInfo2(const QString& path);
+    // Saves the block on display into the current result.
+    void SaveInfo2();
+    // One block back (-1) or forward (+1): saves, then loads the other block.
+    void step(int delta);
+    // To the block of a jump-list entry: saves, then loads it.
+    void jump(int entryIndex);
+    enum class FinishOutcome {
+        Stay,      // the page stays as it is
+        ToResults, // the results page takes over
+    };
+    // Saves the block, marks the interview complete when every block was
+    // reached (otherwise asks whether to finish early).
+    FinishOutcome finish();
+
+    // --- the user's edits on the block on display
+    // The start of an edit in either grid (DBTable_quesEditing, DBTable_temaEditing).
+    void beginEdit();
+    // The user chose an item of the assessment (rg_rezEditing and the change).
+    void chooseAssessment(int position);
+
+    // --- hooks for the page
+    // Called before a move loads the other block and after it, whatever
+    // happened (busy cursor, hidden central area).
+    void setMoveHooks(std::function<void()> begin, std::function<void()> end);
+    // Commits an edit still open in a grid before a block record is rewritten.
+    void setCommitHook(std::function<void()> commit);
+    // The system date, replaceable for tests around the turn of the year.
+    void setClock(std::function<QDate()> today);
+
+signals:
+    // The jump list was emptied or extended.
+    void jumpListChanged();
+    // The entry standing for the block on display was selected (set by the
+    // session, not by the user: the page must not treat it as a jump).
+    void jumpIndexChanged(int index);
+    // A block was set up: headings, back/next state and block count changed.
+    void blockSetUp();
+    // The assessment changed, by the user or by loading.
+    void assessmentChanged(int position);
+
+private:
+    void setAssessment(int position);
+    // SaveInfo2; returns the document as written when the save succeeded.
+    std::optional<TeacherFile> saveBlock();
+    // LoadInfo2 from a loaded document.
+    void loadBlock(const TeacherFile& file);
+    void setUpBlock(const xml::Node& block, const QString& label, int position, int count);
+    void selectJumpEntry(int index);
+    // Loads another block. `written` is the teacher file just saved by this
+    // move, which is what the load would read back from disk.
+    void moveTo(int blockId, std::optional<TeacherFile> written);
+
+    AppState& m_state;
+    IndicatorTableModel m_table;
+    TopicTableModel m_tema;
+    QStringList m_jumpList;
+    int m_jumpIndex = -1;
+    int m_blockCount = 0;
+    bool m_blockChanged = false;
+    int m_assessment = NoAssessment;
+    QString m_mainBlock;
+    QString m_blockLabel;
+    bool m_backEnabled = false;
+    bool m_nextEnabled = false;
+    int m_displayedBlockId = 0;
+    int m_setUps = 0; // blocks set up so far, to tell whether a load showed one
+    bool m_tablesOpen = false;
+    std::function<void()> m_moveBegin, m_moveEnd, m_commit;
+    std::function<QDate()> m_today;
+};
+
+} // namespace limentor

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+#include <functional>
+
+class QAbstractItemView;
+
+namespace limentor {
+
+// The "Выбор" column of the interview grids: a check box in the middle of the
+// cell, toggled by a click anywhere in the cell or by the space bar.
+class CheckColumnDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+};
+
+// A text column of the interview grids: the text wraps over at most maxLines
+// lines (one line: no wrapping), cut text ends with an ellipsis, and the hint
+// shows the full text only when it is cut. An editable column edits in a
+// one-line editor holding at most 1000 characters.
+class TextColumnDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    TextColumnDelegate(int maxLines, QObject* parent = nullptr);
+
+    // Called when an editor opens: the start of an edit.
+    void setEditStartedHandler(std::function<void()> handler) { m_editStarted = std::move(handler); }
+    // Writes what an editor still open in a column of the view holds into the model.
+    void commitOpenEditor(QAbstractItemView* view, int column);
+
+    // The lines the text takes in a cell of that size, and whether it is cut.
+    struct Layout {
+        QStringList lines;
+        bool cut = false;
+    };
+    Layout layoutText(const QString& text, const QFont& font, int width) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QRect textRect(const QStyleOptionViewItem& option) const;
+
+    int m_maxLines;
+    std::function<void()> m_editStarted;
+};
+
+} // namespace limentor

@@ -1,0 +1,540 @@
+#include "InterviewFixture.h"
+#include "support/TestSupport.h"
+
+#include "data/AtomicFile.h"
+#include "data/DataError.h"
+#include "data/TeacherFile.h"
+#include "interview/InterviewSession.h"
+#include "shell/AppState.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace limentor;
+using namespace limentor::test;
+
+namespace {
+
+const QString MissingFile = QStringLiteral("Не удалось найти файл педагога!");
+const QString EarlyFinish = QStringLiteral("Вы ответили не на все блоки методики.\r\nУверены, что хотите закончить?");
+
+class InterviewSessionTest : public ::testing::Test {
+public:
+    void open(int blocks = 5)
+    {
+        path = writeFixtureTeacherFile(dir.file(QStringLiteral("Иванова И.И..xml")), blocks);
+        state.programFolder = dir.path();
+        state.currentTeacherFile = path;
+        state.currentResultId = 1;
+        session = std::make_unique<InterviewSession>(state);
+        session->setClock([] { return QDate(2030, 12, 31); });
+    }
+
+    IndicatorTableModel& table() { return *session->dt_table(); }
+    TopicTableModel& tema() { return *session->dt_tema(); }
+
+    // The user's edits, as the grids make them.
+    void tick(int row, bool on = true)
+    {
+        table().setData(table().index(row, IndicatorTableModel::ColCb), on ? Qt::Checked : Qt::Unchecked,
+                        Qt::CheckStateRole);
+    }
+    void choose(int row, bool on = true)
+    {
+        tema().setData(tema().index(row, TopicTableModel::ColCb), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    }
+    void reword(int row, const QString& text)
+    {
+        tema().setData(tema().index(row, TopicTableModel::ColTema), text, Qt::EditRole);
+    }
+    QList<bool> ticks() const
+    {
+        QList<bool> r;
+        for (const auto& row : session->dt_table()->rows())
+            r.append(row.cb);
+        return r;
+    }
+    QList<bool> chosen() const
+    {
+        QList<bool> r;
+        for (const auto& row : session->dt_tema()->rows())
+            r.append(row.cb);
+        return r;
+    }
+    QByteArray fileBytes() const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    TempFolder dir;
+    AppState state;
+    ScriptedMessages messages;
+    std::unique_ptr<InterviewSession> session;
+    QString path;
+};
+
+TEST_F(InterviewSessionTest, LoadsTheBlockWithItsRowsHeadingsAndNothingMarked)
+{
+    open();
+    session->EnterInterview(3);
+
+    EXPECT_EQ(session->currentBlockId(), 3);
+    EXPECT_EQ(session->blockCount(), 5);
+    EXPECT_EQ(session->mainBlockHeading(), fixtureMainBlock(3));
+    EXPECT_EQ(session->blockHeading(), fixtureLabel(3));
+    EXPECT_EQ(session->jumpIndex(), 2);
+
+    ASSERT_EQ(table().rowCount(), 3);
+    const auto& rows = table().rows();
+    EXPECT_EQ(rows[0], (IndicatorTableModel::Row{5, false, fixtureIndicator(3, 5), 1}));
+    EXPECT_EQ(rows[1], (IndicatorTableModel::Row{7, false, fixtureIndicator(3, 7), 1}));
+    EXPECT_EQ(rows[2], (IndicatorTableModel::Row{9, false, fixtureIndicator(3, 9), 0}));
+    ASSERT_EQ(tema().rowCount(), 2);
+    // hours " 12 ч" is read leniently; a topic without "active" is inactive.
+    EXPECT_EQ(tema().rows()[0], (TopicTableModel::Row{3, false, fixtureTopic(3, 3), 36, 1}));
+    EXPECT_EQ(tema().rows()[1], (TopicTableModel::Row{4, false, fixtureTopic(3, 4), 12, 0}));
+
+    EXPECT_EQ(session->assessment(), -1);
+    EXPECT_FALSE(session->topicAreaShown());
+    EXPECT_FALSE(session->blockChanged()) << "loading is not an edit";
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(InterviewSessionTest, UntouchedBlockAppendsAnEmptyRecordOnceAndLaterLeavesItAlone)
+{
+    open();
+    session->EnterInterview(1);
+    session->step(+1);
+
+    const RecordSnapshot first = readRecord(path, 1, 1);
+    ASSERT_TRUE(first.exists);
+    EXPECT_EQ(first.position, 1);
+    EXPECT_EQ(first.childOrder, (QStringList{"result_questions", "result_index", "result_temas"}));
+    EXPECT_TRUE(first.questionIds.isEmpty());
+    EXPECT_EQ(first.index, "-1");
+    EXPECT_TRUE(first.topics.isEmpty());
+
+    // A block with a record of its own, left again without a change.
+    tick(1);
+    session->chooseAssessment(1);
+    choose(0);
+    session->step(-1);
+    const QByteArray before = fileBytes();
+    session->step(+1);
+    EXPECT_EQ(fileBytes(), before) << "an existing record is not rewritten without an edit";
+    session->step(+1);
+    EXPECT_EQ(readRecord(path, 1, 2).questionIds, QStringList{"7"});
+    EXPECT_EQ(recordCount(path, 1), 2);
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(InterviewSessionTest, MarksAssessmentAndTopicMakeARecordInIndicatorOrder)
+{
+    open();
+    session->EnterInterview(1);
+    tick(2); // ticked out of order: the record follows the indicators' order
+    tick(0);
+    session->chooseAssessment(2);
+    EXPECT_TRUE(session->topicAreaShown());
+    choose(0);
+    session->step(+1);
+
+    const RecordSnapshot r = readRecord(path, 1, 1);
+    EXPECT_EQ(r.childOrder, (QStringList{"result_index", "result_questions", "result_temas"}));
+    EXPECT_EQ(r.questionIds, (QStringList{"5", "9"}));
+    EXPECT_EQ(r.index, "2");
+    ASSERT_EQ(r.topics.size(), 1);
+    const TopicSnapshot& t = r.topics[0];
+    EXPECT_EQ(t.id, "3");
+    EXPECT_EQ(t.childOrder, (QStringList{"name", "hours", "edu_forms", "rez_forms", "plan_year", "comments"}));
+    EXPECT_EQ(t.name, fixtureTopic(1, 3));
+    EXPECT_EQ(t.hours, "36");
+    EXPECT_EQ(t.planYear, "2031") << "the calendar year after the system date";
+    EXPECT_EQ(t.eduForms, "");
+    EXPECT_EQ(t.rezForms, "");
+    EXPECT_EQ(t.comments, "");
+    EXPECT_FALSE(session->blockChanged());
+
+    // Shown again as saved.
+    session->step(-1);
+    EXPECT_EQ(ticks(), (QList<bool>{true, false, true}));
+    EXPECT_EQ(session->assessment(), 2);
+    EXPECT_EQ(chosen(), (QList<bool>{true, false}));
+    EXPECT_FALSE(session->blockChanged());
+}
+
+TEST_F(InterviewSessionTest, BetterAssessmentHidesTheTopicsButKeepsThemChosen)
+{
+    open();
+    session->EnterInterview(1);
+    QList<int> changes;
+    QObject::connect(session.get(), &InterviewSession::assessmentChanged, [&](int p) { changes.append(p); });
+    session->chooseAssessment(2);
+    choose(1);
+    session->chooseAssessment(0);
+    EXPECT_EQ(changes, (QList<int>{2, 0}));
+    EXPECT_FALSE(session->topicAreaShown());
+    EXPECT_EQ(chosen(), (QList<bool>{false, true}));
+
+    session->step(+1);
+    const RecordSnapshot r = readRecord(path, 1, 1);
+    EXPECT_EQ(r.index, "0");
+    ASSERT_EQ(r.topics.size(), 1);
+    EXPECT_EQ(r.topics[0].id, "4");
+    EXPECT_EQ(r.topics[0].hours, "12");
+}
+
+TEST_F(InterviewSessionTest, RewordedChosenTopicIsSavedAndShownAgain)
+{
+    open();
+    session->EnterInterview(1);
+    session->chooseAssessment(1);
+    choose(0);
+    reword(0, QStringLiteral("Тема для этого педагога"));
+    reword(1, QStringLiteral("Не выбранная тема, изменённая"));
+    reword(1, QString(1500, u'я')); // longer than a wording may be
+    EXPECT_EQ(tema().rows()[1].tema.size(), MaxInterviewText);
+    session->step(+1);
+
+    const RecordSnapshot r = readRecord(path, 1, 1);
+    ASSERT_EQ(r.topics.size(), 1);
+    EXPECT_EQ(r.topics[0].name, QStringLiteral("Тема для этого педагога"));
+
+    session->step(-1);
+    EXPECT_EQ(tema().rows()[0].tema, QStringLiteral("Тема для этого педагога"));
+    EXPECT_EQ(tema().rows()[1].tema, fixtureTopic(1, 4)) << "a topic not chosen keeps the template's wording";
+}
+
+TEST_F(InterviewSessionTest, EditingARecordResetsThePlanDetailsOfThatBlockOnly)
+{
+    open();
+    session->EnterInterview(1);
+    session->chooseAssessment(2);
+    choose(0);
+    session->step(+1);
+    session->chooseAssessment(2);
+    choose(0);
+    session->step(+1);
+
+    // The results page filled in the plan of both blocks.
+    {
+        TeacherFile f = TeacherFile::load(path);
+        for (int block : {1, 2}) {
+            xml::Node t = TeacherFile::topicRecord(TeacherFile::blockRecordAt(f.interviewAt(1), block), 3);
+            t.setChildText("hours", "72");
+            t.setChildText("edu_forms", "10");
+            t.setChildText("comments", "план");
+        }
+        ASSERT_TRUE(f.save(path).isEmpty());
+    }
+    session->jump(0);
+    tick(0);
+    session->step(+1); // block 1 rewritten
+    session->step(+1); // block 2 left untouched
+
+    const TopicSnapshot reset = readRecord(path, 1, 1).topics.value(0);
+    EXPECT_EQ(reset.hours, "36");
+    EXPECT_EQ(reset.eduForms, "");
+    EXPECT_EQ(reset.comments, "");
+    const TopicSnapshot kept = readRecord(path, 1, 2).topics.value(0);
+    EXPECT_EQ(kept.hours, "72");
+    EXPECT_EQ(kept.eduForms, "10");
+    EXPECT_EQ(kept.comments, "план");
+}
+
+TEST_F(InterviewSessionTest, ContinuingFillsTheJumpListUpToTheBlockAndEnteringAgainStartsAfresh)
+{
+    open(7);
+    {
+        TeacherFile f = TeacherFile::load(path);
+        for (int k = 1; k <= 5; ++k)
+            TeacherFile::appendBlockRecord(f.interviewAt(1), k);
+        ASSERT_TRUE(f.save(path).isEmpty());
+    }
+    session->EnterInterview(5);
+    QStringList expected;
+    for (int k = 1; k <= 5; ++k)
+        expected.append(fixtureLabel(k));
+    EXPECT_EQ(session->jumpList(), expected);
+    EXPECT_EQ(session->jumpIndex(), 4);
+
+    session->EnterInterview(2);
+    EXPECT_EQ(session->jumpList(), (QStringList{fixtureLabel(1), fixtureLabel(2)}));
+    EXPECT_EQ(session->jumpIndex(), 1);
+}
+
+TEST_F(InterviewSessionTest, BackAndNextAreDisabledAtTheEnds)
+{
+    struct Case {
+        int blocks, block;
+        bool back, next;
+    };
+    for (const Case& c : {Case{5, 1, false, true}, Case{5, 3, true, true}, Case{5, 5, true, false},
+                          Case{1, 1, false, false}}) {
+        open(c.blocks);
+        session->EnterInterview(c.block);
+        EXPECT_EQ(session->backEnabled(), c.back) << c.blocks << " blocks, block " << c.block;
+        EXPECT_EQ(session->nextEnabled(), c.next) << c.blocks << " blocks, block " << c.block;
+    }
+}
+
+TEST_F(InterviewSessionTest, FinishingWithEveryBlockReachedMarksTheInterviewComplete)
+{
+    open(3);
+    session->EnterInterview(1);
+    session->step(+1);
+    session->step(+1);
+    session->jump(0); // back to the start: every block was still reached
+    EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::ToResults);
+    EXPECT_EQ(endIs(path, 1), "1");
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(recordCount(path, 1), 3);
+}
+
+TEST_F(InterviewSessionTest, FinishingEarlyAsksAndOnlyYesLeaves)
+{
+    open(3);
+    session->EnterInterview(1);
+    session->step(+1);
+    tick(0);
+
+    messages.answer(Answer::No);
+    EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::Stay);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.shown()[0].text, EarlyFinish);
+    EXPECT_EQ(messages.shown()[0].kind, MsgKind::Confirmation);
+    EXPECT_EQ(messages.shown()[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(session->currentBlockId(), 2);
+    EXPECT_EQ(readRecord(path, 1, 2).questionIds, QStringList{"5"}) << "the block was saved before the question";
+    EXPECT_EQ(endIs(path, 1), "0");
+
+    messages.answer(Answer::Yes);
+    EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::ToResults);
+    EXPECT_EQ(messages.count(), 2);
+    EXPECT_EQ(endIs(path, 1), "0");
+}
+
+TEST_F(InterviewSessionTest, FinishingAnInterviewThatIsNotInTheFileAsksNothing)
+{
+    open(3);
+    session->EnterInterview(1);
+    {
+        TeacherFile f = TeacherFile::load(path);
+        f.interviewAt(1).setAttr("id", "01"); // found by position, not by id text
+        ASSERT_TRUE(f.save(path).isEmpty());
+    }
+    EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::ToResults);
+    EXPECT_EQ(messages.count(), 0);
+    EXPECT_EQ(endIs(path, 1), "0");
+}
+
+TEST_F(InterviewSessionTest, JumpBackThenNextShowsTheSavedMarks)
+{
+    open(6);
+    session->EnterInterview(1);
+    for (int k = 1; k < 5; ++k) {
+        tick(k % 3);
+        session->chooseAssessment(k % 3);
+        session->step(+1);
+    }
+    ASSERT_EQ(session->currentBlockId(), 5);
+    session->jump(1);
+    EXPECT_EQ(session->currentBlockId(), 2);
+    EXPECT_EQ(ticks(), (QList<bool>{false, false, true}));
+    session->step(+1);
+    EXPECT_EQ(session->currentBlockId(), 3);
+    EXPECT_EQ(session->blockHeading(), fixtureLabel(3));
+    EXPECT_EQ(ticks(), (QList<bool>{true, false, false}));
+    EXPECT_EQ(session->assessment(), 0);
+    EXPECT_EQ(session->jumpList().size(), 5);
+    EXPECT_EQ(session->jumpIndex(), 2);
+    EXPECT_EQ(recordCount(path, 1), 5);
+}
+
+TEST_F(InterviewSessionTest, InactiveRowsCanBeMarkedAndChosen)
+{
+    open();
+    session->EnterInterview(1);
+    EXPECT_TRUE(table().data(table().index(2, IndicatorTableModel::ColQues), InactiveRole).toBool());
+    EXPECT_FALSE(table().data(table().index(0, IndicatorTableModel::ColQues), InactiveRole).toBool());
+    EXPECT_TRUE(table().flags(table().index(2, IndicatorTableModel::ColCb)) & Qt::ItemIsUserCheckable);
+    tick(2);
+    session->chooseAssessment(1);
+    choose(1);
+    session->step(+1);
+    const RecordSnapshot r = readRecord(path, 1, 1);
+    EXPECT_EQ(r.questionIds, QStringList{"9"});
+    ASSERT_EQ(r.topics.size(), 1);
+    EXPECT_EQ(r.topics[0].id, "4");
+}
+
+TEST_F(InterviewSessionTest, EditsSetTheBlockChangedFlag)
+{
+    open();
+    struct Case {
+        const char* what;
+        std::function<void(InterviewSessionTest&)> edit;
+    };
+    const Case cases[] = {
+        {"ticking an indicator", [](InterviewSessionTest& t) { t.tick(0); }},
+        {"clearing an indicator", [](InterviewSessionTest& t) { t.tick(0, false); }},
+        {"choosing a topic", [](InterviewSessionTest& t) { t.choose(1); }},
+        {"typing a wording", [](InterviewSessionTest& t) { t.reword(0, "x"); }},
+        {"choosing an assessment", [](InterviewSessionTest& t) { t.session->chooseAssessment(0); }},
+        {"opening an editor", [](InterviewSessionTest& t) { t.session->beginEdit(); }},
+    };
+    for (const Case& c : cases) {
+        session->EnterInterview(1);
+        session->SaveInfo2();
+        ASSERT_FALSE(session->blockChanged());
+        c.edit(*this);
+        EXPECT_TRUE(session->blockChanged()) << c.what;
+        session->SaveInfo2();
+        EXPECT_FALSE(session->blockChanged()) << c.what;
+    }
+}
+
+TEST_F(InterviewSessionTest, CommitHookRunsBeforeTheRecordIsWritten)
+{
+    open();
+    session->EnterInterview(1);
+    // The grid's editor still holds a wording that the user is typing.
+    session->setCommitHook([this] { reword(0, QStringLiteral("Набранная тема")); });
+    session->chooseAssessment(2);
+    choose(0);
+    session->step(+1);
+    EXPECT_EQ(readRecord(path, 1, 1).topics.value(0).name, QStringLiteral("Набранная тема"));
+}
+
+TEST_F(InterviewSessionTest, MissingTeacherFileKeepsTheBlockOnDisplay)
+{
+    open();
+    session->EnterInterview(1);
+    session->step(+1);
+    tick(0);
+    QStringList hooks;
+    session->setMoveHooks([&] { hooks << "begin"; }, [&] { hooks << "end"; });
+    ASSERT_TRUE(QFile::rename(path, path + ".away"));
+
+    session->step(+1);
+    EXPECT_EQ(messages.texts(), (QStringList{MissingFile, MissingFile})) << "the save and the load both report it";
+    EXPECT_EQ(messages.shown()[0].kind, MsgKind::Error);
+    EXPECT_EQ(hooks, (QStringList{"begin", "end"}));
+    EXPECT_EQ(session->blockHeading(), fixtureLabel(2));
+    EXPECT_EQ(session->currentBlockId(), 2) << "the current block stays the one on display";
+    EXPECT_EQ(session->jumpIndex(), 1);
+    EXPECT_TRUE(session->blockChanged()) << "the unsaved edit is still pending";
+
+    messages.clear();
+    EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::Stay);
+    EXPECT_EQ(messages.texts(), (QStringList{MissingFile, MissingFile}));
+
+    // Once the file is back, the pending edit goes into block 2's record.
+    ASSERT_TRUE(QFile::rename(path + ".away", path));
+    session->step(+1);
+    EXPECT_EQ(readRecord(path, 1, 2).questionIds, QStringList{"5"});
+    EXPECT_EQ(recordCount(path, 1), 2);
+    EXPECT_EQ(session->currentBlockId(), 3);
+}
+
+TEST_F(InterviewSessionTest, RecordOutOfPlaceIsNotOverwrittenWithAnotherBlocksData)
+{
+    open();
+    {
+        // A damaged interview: block 2 has no record, block 3's sits second.
+        TeacherFile f = TeacherFile::load(path);
+        TeacherFile::appendBlockRecord(f.interviewAt(1), 1);
+        TeacherFile::appendBlockRecord(f.interviewAt(1), 3).setChildText("result_index", "1");
+        ASSERT_TRUE(f.save(path).isEmpty());
+    }
+    session->EnterInterview(2);
+    tick(0);
+    EXPECT_THROW(session->SaveInfo2(), DataError);
+    const RecordSnapshot third = readRecord(path, 1, 3);
+    EXPECT_EQ(third.position, 2);
+    EXPECT_EQ(third.index, "1");
+    EXPECT_TRUE(third.questionIds.isEmpty());
+}
+
+TEST_F(InterviewSessionTest, SaveBeforeAnyLoadReportsTheMissingFile)
+{
+    open();
+    session->SaveInfo2();
+    EXPECT_EQ(messages.texts(), QStringList{MissingFile});
+    EXPECT_EQ(recordCount(path, 1), 0);
+
+    messages.clear();
+    state.currentBlockId = 0; // no block on display: nothing to do
+    session->SaveInfo2();
+    EXPECT_EQ(messages.count(), 0);
+}
+
+TEST_F(InterviewSessionTest, FailedSaveWarnsAndTheMoveGoesOn)
+{
+    open();
+    session->EnterInterview(1);
+    tick(0);
+    setWriteFaultForTests(QStringLiteral("Диск переполнен"));
+    session->step(+1);
+    setWriteFaultForTests(QString());
+
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\nДиск переполнен"));
+    EXPECT_EQ(messages.shown()[0].kind, MsgKind::Warning);
+    EXPECT_EQ(session->currentBlockId(), 2);
+    EXPECT_FALSE(session->blockChanged()) << "the flag is cleared even though the save failed";
+    EXPECT_EQ(recordCount(path, 1), 0);
+}
+
+TEST_F(InterviewSessionTest, DamagedAssessmentStopsTheLoadAndStillEndsTheMove)
+{
+    struct Case {
+        const char* index;
+        bool fails;
+    };
+    for (const Case& c : {Case{"x", true}, Case{"", true}, Case{"3", true}, Case{"-2", true}, Case{"1", false}}) {
+        open();
+        {
+            TeacherFile f = TeacherFile::load(path);
+            for (int k = 1; k <= 2; ++k) {
+                xml::Node record = TeacherFile::appendBlockRecord(f.interviewAt(1), k);
+                record.child("result_questions").appendChild("result_question").setAttr("id", "7");
+                record.child("result_temas").appendChild("result_tema").setAttr("id", "3");
+            }
+            TeacherFile::blockRecordAt(f.interviewAt(1), 2).setChildText("result_index", c.index);
+            ASSERT_TRUE(f.save(path).isEmpty());
+        }
+        session->EnterInterview(1);
+        int ended = 0;
+        session->setMoveHooks([] {}, [&] { ++ended; });
+        if (c.fails) {
+            EXPECT_THROW(session->step(+1), DataError) << c.index;
+            EXPECT_EQ(session->currentBlockId(), 2) << "the new block is on display";
+            EXPECT_EQ(ticks(), (QList<bool>{false, true, false})) << "marks before the failure stay";
+            EXPECT_EQ(chosen(), (QList<bool>{false, false})) << "topics after the failure are not restored";
+        } else {
+            session->step(+1);
+            EXPECT_EQ(chosen(), (QList<bool>{true, false}));
+        }
+        EXPECT_EQ(ended, 1) << c.index;
+    }
+}
+
+TEST_F(InterviewSessionTest, BrokenCurrentResultFailsTheSaveAndTheBlockStays)
+{
+    open();
+    session->EnterInterview(1);
+    state.currentResultId = 2; // no such interview
+    tick(0);
+    EXPECT_THROW(session->step(+1), DataError);
+    EXPECT_EQ(session->currentBlockId(), 1);
+    EXPECT_TRUE(session->blockChanged());
+}
+
+} // namespace
