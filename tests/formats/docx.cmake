@@ -1,3 +1,3 @@
-limentor_test(DocxTemplateTest
+limentor_test(test_formats_docx
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/DocxTemplateTest.cpp
     LIBS limentor_formats PkgConfig::LIBZIP)

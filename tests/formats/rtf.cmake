@@ -1,3 +1,3 @@
-limentor_test(formats_rtf_test
+limentor_test(test_formats_rtf
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/RtfReaderTest.cpp ${CMAKE_CURRENT_LIST_DIR}/RtfWriterTest.cpp
     LIBS limentor_formats)
