@@ -29,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -278,6 +279,8 @@ void ResultsPage::showInterview(int index)
     m_session->setWindowText(re_rez->palette().color(QPalette::WindowText));
     m_session->LoadInfo3(m_form.state().currentTeacherFile, id);
     DBTable_rez->resizeRowsToContents();
+    // The text opens at its beginning, also once the page is laid out.
+    re_rez->moveCursor(QTextCursor::Start);
     re_rez->verticalScrollBar()->setValue(0);
 }
 

@@ -246,13 +246,13 @@ void StatisticsPage::buildData(QWidget* area)
     ccb_data_view = new CheckComboBox(pnl_analiz_data);
     ccb_data_view->setObjectName(QStringLiteral("ccb_data_view"));
     ccb_data_view->setModel(m_tables->mainBlockModel());
-    ccb_data_view->setMinimumWidth(250);
+    ccb_data_view->setMinimumWidth(150);
     ccb_data_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     cb_data_view = new QComboBox(pnl_analiz_data);
     cb_data_view->setObjectName(QStringLiteral("cb_data_view"));
     cb_data_view->setEditable(false);
     cb_data_view->addItems(StatisticsTables::topNCaptions());
-    cb_data_view->setMinimumWidth(250);
+    cb_data_view->setMinimumWidth(150);
     cb_data_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     cb_data_view->hide();
     BAnaliz_dataref = iconButton(pnl_analiz_data, "BAnaliz_dataref", QStyle::SP_BrowserReload,

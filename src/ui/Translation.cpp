@@ -6,14 +6,24 @@
 #include <QLocale>
 #include <QTranslator>
 
+// Q_INIT_RESOURCE must stand outside any namespace.
+static void registerTranslationResource() { Q_INIT_RESOURCE(translations); }
+
 namespace limentor {
+
+QString embeddedTranslationPath()
+{
+    static const bool registered = (registerTranslationResource(), true);
+    Q_UNUSED(registered);
+    return QStringLiteral(":/i18n/qtbase_ru.qm");
+}
 
 void applyRussianRegionalSettings(QApplication& app)
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 
     auto* translator = new QTranslator(&app);
-    if (translator->load(QStringLiteral(":/i18n/qtbase_ru.qm")))
+    if (translator->load(embeddedTranslationPath()))
         QApplication::installTranslator(translator);
 
     // Where Arial is missing, Liberation Sans has the same metrics.

@@ -53,9 +53,9 @@ QString para(const QString& content) { return QStringLiteral("<w:p>%1</w:p>").ar
 
 // A cell is written as "options|text": span=N (grid columns), vmr (starts a
 // vertical merge), vm (continues one). "@TABL" in the text places the bookmark.
-QString cellXml(const QString& spec, int* gridColumns)
+QString cellXml(const QString& layout, int* gridColumns)
 {
-    QStringList parts = spec.split(u'|');
+    QStringList parts = layout.split(u'|');
     const QString text = parts.takeLast();
     QString props = QStringLiteral("<w:tcW w:w=\"1000\" w:type=\"dxa\"/>");
     int span = 1;
@@ -90,8 +90,8 @@ QString table(const QList<QStringList>& rows)
     for (const QStringList& row : rows) {
         int columns = 0;
         body += QStringLiteral("<w:tr w14:paraId=\"1A2B3C4D\">");
-        for (const QString& spec : row)
-            body += cellXml(spec, &columns);
+        for (const QString& layout : row)
+            body += cellXml(layout, &columns);
         body += QStringLiteral("</w:tr>");
         grid = qMax(grid, columns);
     }

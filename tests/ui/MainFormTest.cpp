@@ -6,6 +6,7 @@
 #include "ui/Platform.h"
 #include "ui/ResultsPage.h"
 #include "ui/StatisticsPage.h"
+#include "ui/Translation.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -270,4 +272,13 @@ TEST_F(MainFormTest, DeveloperLogoOpensTheSiteThroughTheShell)
     setShellOpenHandler(previous);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.front(), QUrl(TMainForm::developerSite()));
+}
+
+// The toolkit's own texts come from the translation embedded in the program.
+TEST(RegionalSettings, ToolkitTextsAreRussian)
+{
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(embeddedTranslationPath()));
+    EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    EXPECT_FALSE(translator.translate("QLineEdit", "&Copy").isEmpty());
 }
