@@ -1,5 +1,7 @@
 #include "formats/RtfReader.h"
 
+#include "data/TextDecoding.h"
+
 #include <QColor>
 #include <QFile>
 #include <QHash>
@@ -19,18 +21,6 @@ namespace limentor::rtf {
 
 namespace {
 
-// Bytes 0x80..0xBF of windows-1251; 0xC0..0xFF are А..я in alphabetical order.
-constexpr char16_t kCp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
-    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
-    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
-    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
-};
-
 // Bytes 0x80..0x9F of windows-1252; 0xA0..0xFF are the Latin-1 characters.
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -39,20 +29,13 @@ constexpr char16_t kCp1252High[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-QString decodeTable(QByteArrayView bytes, int codePage)
+QString decodeWindows1252(QByteArrayView bytes)
 {
     QString out;
     out.reserve(bytes.size());
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        char16_t u = b;
-        if (b >= 0x80) {
-            if (codePage == 1251)
-                u = b >= 0xC0 ? char16_t(0x0410 + (b - 0xC0)) : kCp1251High[b - 0x80];
-            else if (b < 0xA0)
-                u = kCp1252High[b - 0x80];
-        }
-        out.append(QChar(u));
+        out.append(QChar(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char16_t(b)));
     }
     return out;
 }
@@ -810,8 +793,10 @@ private:
 
 QString decodeCodePage(QByteArrayView bytes, int codePage)
 {
-    if (codePage == 1251 || codePage == 1252)
-        return decodeTable(bytes, codePage);
+    if (codePage == 1251)
+        return decodeWindows1251(bytes);
+    if (codePage == 1252)
+        return decodeWindows1252(bytes);
     if (codePage == 65001)
         return QString::fromUtf8(bytes);
     for (const QByteArray& name : converterNames(codePage)) {
@@ -819,7 +804,7 @@ QString decodeCodePage(QByteArrayView bytes, int codePage)
         if (decoder.isValid())
             return decoder.decode(bytes);
     }
-    return decodeTable(bytes, 1252);
+    return decodeWindows1252(bytes);
 }
 
 bool readRtf(const QByteArray& rtf, QTextDocument& doc, QString* error)

@@ -3,5 +3,3 @@ target_sources(limentor_formats PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/CompoundFile.cpp ${CMAKE_CURRENT_LIST_DIR}/CompoundFile.h
     ${CMAKE_CURRENT_LIST_DIR}/XlsWriter.cpp ${CMAKE_CURRENT_LIST_DIR}/XlsWriter.h
 )
-# Atomic file writing.
-target_link_libraries(limentor_formats PUBLIC limentor_data)

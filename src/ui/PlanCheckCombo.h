@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QComboBox>
+#include "CheckCombo.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,12 +10,10 @@ class QStandardItemModel;
 
 namespace limentor {
 
-// A drop-down of check boxes: the editor of the plan's form columns. Its
-// value is a selection text ("1" per checked item, "0" per other, in list
-// order); it shows the checked items joined with "; ", or "Не выбрано" when
-// none is checked. Clicking an item or pressing Space toggles it and keeps
-// the list open.
-class PlanCheckCombo : public QComboBox {
+// The editor of the plan's form columns. Its value is a selection text ("1"
+// per checked item, "0" per other, in list order); it reads "Не выбрано"
+// when none is checked.
+class PlanCheckCombo : public CheckCombo {
     Q_OBJECT
 public:
     explicit PlanCheckCombo(QWidget* parent = nullptr);
@@ -26,20 +25,12 @@ public:
     void setSelection(const QString& selection);
     QString selection() const;
 
-    bool isChecked(int item) const;
-    void setChecked(int item, bool checked);
-    void toggle(int item);
-
-    QString displayText() const;
+    QString displayText() const { return caption(); }
     // Whether the user changed a check since the last setSelection.
     bool isModified() const { return m_modified; }
 
 signals:
     void selectionChanged();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QStandardItemModel* m_model = nullptr;

@@ -168,65 +168,8 @@ bool saveChartPicture(QChart* chart, const QSize& size, const QString& path, con
 
 // ---------------------------------------------------------------- CheckComboBox
 
-CheckComboBox::CheckComboBox(QWidget* parent) : QComboBox(parent)
-{
-    setView(new QListView(this));
-    // The styled delegate draws the items' check boxes.
-    setItemDelegate(new QStyledItemDelegate(this));
-    view()->viewport()->installEventFilter(this);
-    view()->installEventFilter(this);
-}
-
-void CheckComboBox::setModel(QAbstractItemModel* model)
-{
-    QComboBox::setModel(model);
-    connect(model, &QAbstractItemModel::dataChanged, this, qOverload<>(&QWidget::update));
-    connect(model, &QAbstractItemModel::modelReset, this, qOverload<>(&QWidget::update));
-}
-
-QString CheckComboBox::caption() const
-{
-    QStringList names;
-    if (QAbstractItemModel* m = model())
-        for (int row = 0; row < m->rowCount(); ++row)
-            if (m->index(row, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked)
-                names.append(m->index(row, 0).data(Qt::DisplayRole).toString());
-    return names.isEmpty() ? QStringLiteral("Все") : names.join(QStringLiteral("; "));
-}
-
-void CheckComboBox::paintEvent(QPaintEvent*)
-{
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.currentText = caption();
-    option.currentIcon = QIcon();
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-}
-
-bool CheckComboBox::eventFilter(QObject* watched, QEvent* event)
-{
-    const auto toggle = [this](const QModelIndex& index) {
-        if (!index.isValid() || !(index.flags() & Qt::ItemIsUserCheckable))
-            return;
-        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        model()->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-        update();
-    };
-    if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        toggle(view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()));
-        return true; // the list stays open for more choices
-    }
-    if (watched == view() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Space) {
-            toggle(view()->currentIndex());
-            return true;
-        }
-    }
-    return QComboBox::eventFilter(watched, event);
-}
+// Main-block choices: none checked reads "Все", since every block is shown then.
+CheckComboBox::CheckComboBox(QWidget* parent) : CheckCombo(QStringLiteral("Все"), parent) {}
 
 // ---------------------------------------------------------------- TableFooter
 

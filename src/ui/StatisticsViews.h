@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheckCombo.h"
+
 #include <QComboBox>
 #include <QString>
 #include <QWidget>
@@ -32,16 +34,10 @@ bool saveChartPicture(QChart* chart, const QSize& size, const QString& path, con
 // A combo box whose items carry check boxes: a click in the list toggles an
 // item and keeps the list open; the box reads the checked items' texts
 // joined by "; ", or "Все" when none is checked.
-class CheckComboBox : public QComboBox {
+class CheckComboBox : public CheckCombo {
     Q_OBJECT
 public:
     explicit CheckComboBox(QWidget* parent = nullptr);
-    void setModel(QAbstractItemModel* model);
-    QString caption() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The footer row under a table view: one text per column, kept under its
