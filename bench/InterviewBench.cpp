@@ -133,21 +133,21 @@ BENCHMARK(BlockChange_Edited)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMil
 BENCHMARK(BlockChange_Untouched)->MinTime(3.0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The parts of a block change, to see where its time goes.
-void Part_LoadTeacherFile(benchmark::State& st)
+void Stage_LoadTeacherFile(benchmark::State& st)
 {
     QTemporaryDir dir;
     const QString path = writeTeacherFile(dir.path());
     for (auto _ : st)
         benchmark::DoNotOptimize(TeacherFile::load(path).root().raw());
 }
-void Part_Serialize(benchmark::State& st)
+void Stage_Serialize(benchmark::State& st)
 {
     QTemporaryDir dir;
     const TeacherFile file = TeacherFile::load(writeTeacherFile(dir.path()));
     for (auto _ : st)
         benchmark::DoNotOptimize(file.document().serialize().size());
 }
-void Part_SaveTeacherFile(benchmark::State& st)
+void Stage_SaveTeacherFile(benchmark::State& st)
 {
     QTemporaryDir dir;
     const QString path = writeTeacherFile(dir.path());
@@ -155,9 +155,9 @@ void Part_SaveTeacherFile(benchmark::State& st)
     for (auto _ : st)
         benchmark::DoNotOptimize(file.save(path).size());
 }
-BENCHMARK(Part_LoadTeacherFile)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Part_Serialize)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Part_SaveTeacherFile)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Stage_LoadTeacherFile)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Stage_Serialize)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Stage_SaveTeacherFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

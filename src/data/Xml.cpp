@@ -345,7 +345,15 @@ void scanSourceForm(Text text, ToString toString, SourceForm& form)
         --t;
     form.trailing = toString(text.sliced(t));
     form.hadTrailingInfo = true;
-    form.crlf = text.contains(literal("\r\n"));
+    // The first CR tells the file's line ends; a single-character search
+    // spares scanning a large file without any CR for a two-byte pattern.
+    const qsizetype cr = [&] {
+        if constexpr (std::is_same_v<Text, QStringView>)
+            return text.indexOf(u'\r');
+        else
+            return text.indexOf('\r');
+    }();
+    form.crlf = cr >= 0 && cr + 1 < text.size() && charAt(text, cr + 1) == QLatin1Char('\n');
 }
 
 SourceForm readSourceForm(const QByteArray& bytes, const xmlDoc* doc)
