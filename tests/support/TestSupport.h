@@ -8,6 +8,8 @@
 
 #include <deque>
 
+class QWidget;
+
 namespace limentor::test {
 
 // Replaces the message dialog for one test: records every message and answers
@@ -51,5 +53,9 @@ int runPython(const QString& script, const QStringList& args, QString* out = nul
 bool pythonHasModule(const QString& module);
 
 QByteArray readTestData(const QString& relative);
+
+// Types text into a widget as key presses; QTest::keyClicks takes only
+// Latin-1 letters, so Cyrillic needs this.
+void typeText(QWidget* widget, const QString& text);
 
 } // namespace limentor::test

@@ -33,17 +33,6 @@ using namespace limentor::test;
 
 namespace {
 
-// Types text as key presses; QTest::keyClicks takes only Latin-1 letters.
-void typeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
 const QString MissingFile = QStringLiteral("Не удалось найти файл педагога!");
 
 class InterviewPageTest : public ::testing::Test {
