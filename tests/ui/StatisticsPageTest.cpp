@@ -544,7 +544,9 @@ TEST_F(StatisticsPageTest, EndToEnd)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("print_01032024090507.xls"))));
-    if (test::pythonHasModule(QStringLiteral("xlrd"))) {
+    const bool haveXlrd = test::pythonHasModule(QStringLiteral("xlrd"));
+    EXPECT_TRUE(haveXlrd || !test::underCi()) << "python3-xlrd is not installed; CI needs this reader";
+    if (haveXlrd) {
         const QJsonArray rows = test::readWorkbook(folder.file(QStringLiteral("print_01032024090507.xls")))
                                     .value("rows")
                                     .toArray();
