@@ -563,6 +563,113 @@ QString Document::save(const QString& path) const
     return writeFileAtomically(path, bytes);
 }
 
+// ---------------------------------------------------------------- splice
+
+namespace {
+
+// The child nodes of an element as the document's serialisation writes
+// them, in the document's encoding and line ends.
+QByteArray serializeChildren(xmlNode* parent, const SourceForm& form)
+{
+    const QByteArray encoding = form.bodyEncoding.isEmpty() ? QByteArray("UTF-8") : form.bodyEncoding;
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding.constData(), XML_SAVE_NO_DECL);
+    if (!save) {
+        xmlBufferFree(buffer);
+        throw DataError(DataError::Kind::Io,
+                        QStringLiteral("Кодировка %1 не поддерживается").arg(QString::fromLatin1(encoding)));
+    }
+    // A whole document is written with its encoding set to the output's
+    // (libxml2 escapes the non-ASCII characters of attribute values of a
+    // document without one), so the children are written likewise.
+    xmlDoc* doc = parent->doc;
+    const xmlChar* ownEncoding = doc ? doc->encoding : nullptr;
+    if (doc)
+        doc->encoding = X(encoding.constData());
+    for (xmlNode* c = parent->children; c; c = c->next)
+        xmlSaveTree(save, c);
+    xmlSaveClose(save);
+    if (doc)
+        doc->encoding = ownEncoding;
+    QByteArray body(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    return form.crlf ? toCrlf(body, encoding) : body;
+}
+
+} // namespace
+
+bool ChildrenSplice::isFor(const Document& doc, const Node& parent) const
+{
+    return m_parent && m_doc == doc.m_doc && m_parent == parent.raw();
+}
+
+void ChildrenSplice::prepare(const Document& doc, const Node& parent)
+{
+    clear();
+    xmlNode* element = parent.raw();
+    if (!doc.m_doc || !element || element->doc != doc.m_doc)
+        return;
+    // The children are stood in for, while the document is written once, by
+    // a comment that nothing else in the document can contain; what is
+    // written before and after it is what every later save keeps.
+    const QByteArray marker = "limentor-splice-" + QByteArray::number(quintptr(element), 16) + "-e6b1c3";
+    xmlNode* comment = xmlNewDocComment(doc.m_doc, X(marker.constData()));
+    if (!comment)
+        return;
+    xmlNode* first = element->children;
+    xmlNode* last = element->last;
+    element->children = element->last = comment;
+    comment->parent = element;
+    QByteArray whole;
+    try {
+        whole = doc.serialize();
+    } catch (...) {
+        element->children = first;
+        element->last = last;
+        xmlFreeNode(comment);
+        throw;
+    }
+    element->children = first;
+    element->last = last;
+    xmlFreeNode(comment);
+
+    const QByteArray written = encodeAscii(QStringLiteral("<!--%1-->").arg(QString::fromLatin1(marker)),
+                                           doc.m_form.bodyEncoding.isEmpty() ? QByteArray("UTF-8")
+                                                                             : doc.m_form.bodyEncoding);
+    const qsizetype at = whole.indexOf(written);
+    if (at < 0 || whole.indexOf(written, at + 1) >= 0)
+        return; // not found once: every save stays a full one
+    m_before = whole.left(at);
+    m_after = whole.mid(at + written.size());
+    m_doc = doc.m_doc;
+    m_parent = element;
+}
+
+QByteArray ChildrenSplice::serialize(const Document& doc) const
+{
+    // Without children the element is written as an empty-element tag,
+    // which the kept bytes around its content cannot give.
+    if (!m_parent || m_doc != doc.m_doc || !m_parent->children)
+        return doc.serialize();
+    const QByteArray middle = serializeChildren(m_parent, doc.m_form);
+    QByteArray out;
+    out.reserve(m_before.size() + middle.size() + m_after.size());
+    out += m_before;
+    out += middle;
+    out += m_after;
+    return out;
+}
+
+void ChildrenSplice::clear()
+{
+    m_doc = nullptr;
+    m_parent = nullptr;
+    m_before.clear();
+    m_after.clear();
+}
+
+void prepareForThreads() { xmlInitParser(); }
+
 // ---------------------------------------------------------------- integers
 
 bool tryStrictInt(const QString& text, int& value)

@@ -109,9 +109,38 @@ public:
     const SourceForm& sourceForm() const { return m_form; }
 
 private:
+    friend class ChildrenSplice;
     _xmlDoc* m_doc = nullptr;
     SourceForm m_form;
 };
+
+// Serialises a document again and again while its changes stay among the
+// child nodes of one element (the records of one interview, say): the bytes
+// before and after those children are kept from one full serialisation, and
+// each later call serialises only the children. The result is byte for byte
+// what Document::serialize() gives. Whoever changes the document anywhere
+// else must clear() it.
+class ChildrenSplice {
+public:
+    // Whether it holds the bytes around the children of that element.
+    bool isFor(const Document& doc, const Node& parent) const;
+    // Takes the bytes around the element's children from a full
+    // serialisation. Throws DataError as Document::serialize() does.
+    void prepare(const Document& doc, const Node& parent);
+    // The whole document, its element's children serialised anew. Throws
+    // DataError as Document::serialize() does.
+    QByteArray serialize(const Document& doc) const;
+    void clear();
+
+private:
+    const _xmlDoc* m_doc = nullptr;
+    _xmlNode* m_parent = nullptr;
+    QByteArray m_before, m_after;
+};
+
+// Makes libxml2 ready for documents parsed on several threads at once (each
+// thread its own documents). Call on the main thread before starting them.
+void prepareForThreads();
 
 // Strict integer read: optional leading minus, then decimal digits, nothing else.
 bool tryStrictInt(const QString& text, int& value);

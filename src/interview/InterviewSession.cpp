@@ -16,9 +16,10 @@ namespace {
 QString missingTeacherFile() { return QStringLiteral("Не удалось найти файл педагога!"); }
 
 // Saves the whole file; a failure is reported and the caller goes on.
-bool saveTeacherFile(const TeacherFile& file, const QString& path)
+// changedUnder: see TeacherFileCache::save.
+bool saveTeacherFile(TeacherFileCache::Held& held, const QString& path, const Node& changedUnder = {})
 {
-    const QString error = file.save(path);
+    const QString error = TeacherFileCache::save(path, held, changedUnder);
     if (error.isEmpty())
         return true;
     showMessage(QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\n") + error, MsgKind::Warning);
@@ -92,7 +93,13 @@ void InterviewSession::LoadInfo2(const QString& path)
         showMessage(missingTeacherFile(), MsgKind::Error);
         return;
     }
-    loadBlock(TeacherFile::load(path));
+    loadBlockAndKeep(m_cache.take(path));
+}
+
+void InterviewSession::loadBlockAndKeep(TeacherFileCache::Held held)
+{
+    loadBlock(held.file);
+    m_cache.keep(m_state.currentTeacherFile, std::move(held));
 }
 
 void InterviewSession::loadBlock(const TeacherFile& file)
@@ -173,24 +180,39 @@ void InterviewSession::setUpBlock(const Node& block, const QString& label, int p
 
     m_displayedBlockId = m_state.currentBlockId;
     m_tablesOpen = true;
-    m_table.clear();
-    for (const Node& q : block.child("questions").children()) {
-        IndicatorTableModel::Row row;
-        row.id = readId(q, "id показателя");
-        row.active = xml::lenientInt(q.attr("active"));
-        row.ques = q.childText("name_question");
-        m_table.append(std::move(row));
+    // The tables are filled in place: the grids keep their layout where the
+    // new block's rows look like the old ones. A bad id stops the load with
+    // the rows read before it in the table.
+    QList<IndicatorTableModel::Row> indicators;
+    try {
+        for (const Node& q : block.child("questions").children()) {
+            IndicatorTableModel::Row row;
+            row.id = readId(q, "id показателя");
+            row.active = xml::lenientInt(q.attr("active"));
+            row.ques = q.childText("name_question");
+            indicators.append(std::move(row));
+        }
+    } catch (...) {
+        m_table.setRows(std::move(indicators));
+        throw;
     }
+    m_table.setRows(std::move(indicators));
     setAssessment(NoAssessment);
-    m_tema.clear();
-    for (const Node& t : block.child("temas").children()) {
-        TopicTableModel::Row row;
-        row.id = readId(t, "id темы");
-        row.active = xml::lenientInt(t.attr("active"));
-        row.hours = xml::lenientInt(t.childText("hours_tema"));
-        row.tema = t.childText("name_tema");
-        m_tema.append(std::move(row));
+    QList<TopicTableModel::Row> topics;
+    try {
+        for (const Node& t : block.child("temas").children()) {
+            TopicTableModel::Row row;
+            row.id = readId(t, "id темы");
+            row.active = xml::lenientInt(t.attr("active"));
+            row.hours = xml::lenientInt(t.childText("hours_tema"));
+            row.tema = t.childText("name_tema");
+            topics.append(std::move(row));
+        }
+    } catch (...) {
+        m_tema.setRows(std::move(topics));
+        throw;
     }
+    m_tema.setRows(std::move(topics));
 }
 
 // ---------------------------------------------------------------- saving
@@ -208,8 +230,12 @@ InterviewSession::Saved InterviewSession::saveBlock()
         showMessage(missingTeacherFile(), MsgKind::Error);
         return {Status::MissingFile, std::nullopt};
     }
-    TeacherFile file = TeacherFile::load(path);
+    TeacherFileCache::Held held = m_cache.take(path);
+    TeacherFile& file = held.file;
     Node result = file.interviewAt(m_state.currentResultId);
+    // Every change below is made among the records of this interview, so
+    // the save serialises only them when they were there already.
+    const Node records = result.child("result_blocks");
     // Blocks before this one that have no record (a file damaged by an
     // earlier failed save) get empty ones, so that the k-th record stays block k's.
     TeacherFile::ensureBlockRecords(result, blockId);
@@ -253,17 +279,18 @@ InterviewSession::Saved InterviewSession::saveBlock()
         }
         m_blockChanged = false;
     }
-    if (!saveTeacherFile(file, path)) {
+    if (!saveTeacherFile(held, path, records)) {
         // Nothing of the block reached the disk: its edits are still pending.
+        // The document, changed but not written, is dropped.
         m_blockChanged = changed;
         return {Status::WriteFailed, std::nullopt};
     }
-    return {Status::Written, std::move(file)};
+    return {Status::Written, std::move(held)};
 }
 
 // ---------------------------------------------------------------- moving
 
-void InterviewSession::moveTo(int blockId, std::optional<TeacherFile> written)
+void InterviewSession::moveTo(int blockId, std::optional<TeacherFileCache::Held> written)
 {
     const int setUpsBefore = m_setUps;
     // Whatever the load does, the page ends its move and the current block id
@@ -285,7 +312,7 @@ void InterviewSession::moveTo(int blockId, std::optional<TeacherFile> written)
         // The file on disk is exactly the document the save just wrote, so
         // the load takes that document instead of parsing the file again.
         if (written)
-            loadBlock(*written);
+            loadBlockAndKeep(std::move(*written));
         else
             LoadInfo2(m_state.currentTeacherFile);
     } catch (...) {
@@ -322,13 +349,14 @@ InterviewSession::FinishOutcome InterviewSession::finish()
     Saved saved = saveBlock();
     if (saved.status == Saved::Status::WriteFailed)
         return FinishOutcome::Stay;
-    std::optional<TeacherFile>& written = saved.file;
+    std::optional<TeacherFileCache::Held>& written = saved.file;
     const QString path = m_state.currentTeacherFile;
     if (!written && !QFileInfo::exists(path)) {
         showMessage(missingTeacherFile(), MsgKind::Error);
         return FinishOutcome::Stay;
     }
-    TeacherFile file = written ? std::move(*written) : TeacherFile::load(path);
+    TeacherFileCache::Held held = written ? std::move(*written) : m_cache.take(path);
+    TeacherFile& file = held.file;
     Node result = file.findInterview(m_state.currentResultId);
     if (result) {
         if (m_jumpList.size() == m_blockCount) {
@@ -336,12 +364,15 @@ InterviewSession::FinishOutcome InterviewSession::finish()
         } else if (showMessage(QStringLiteral("Вы ответили не на все блоки методики.\r\nУверены, что хотите закончить?"),
                                MsgKind::Confirmation, Buttons::YesNo)
                    != Answer::Yes) {
+            // Nothing was changed: the document is still what the file holds.
+            m_cache.keep(path, std::move(held));
             return FinishOutcome::Stay;
         }
     }
     // Unless the interview is marked on disk, the page stays for another try.
-    if (!saveTeacherFile(file, path))
+    if (!saveTeacherFile(held, path))
         return FinishOutcome::Stay;
+    m_cache.keep(path, std::move(held));
     return FinishOutcome::ToResults;
 }
 

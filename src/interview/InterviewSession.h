@@ -2,6 +2,7 @@
 
 #include "InterviewTables.h"
 #include "data/TeacherFile.h"
+#include "data/TeacherFileCache.h"
 #include "data/Xml.h"
 
 #include <QDate>
@@ -17,8 +18,11 @@ struct AppState;
 
 // The block-by-block interview without its widgets: the interview state, the
 // tables of the block on display, loading a block from the current teacher
-// file, saving it back, stepping, jumping and finishing. Each operation loads
-// the whole teacher file and, when it changes it, writes it back.
+// file, saving it back, stepping, jumping and finishing. Each operation works
+// on the whole teacher file and, when it changes it, writes it back whole.
+// The parsed file is kept between operations and read again only when it
+// changed on disk since (another program wrote it), so a block change parses
+// nothing when the file is as the page left it.
 //
 // The page shows what the session holds: it listens to the signals and to the
 // two table models, and calls the operations from its controls' handlers.
@@ -115,19 +119,23 @@ private:
             Written,
         };
         Status status = Status::NoBlock;
-        std::optional<TeacherFile> file; // the document as written
+        std::optional<TeacherFileCache::Held> file; // the document as written
     };
     // SaveInfo2.
     Saved saveBlock();
     // LoadInfo2 from a loaded document.
     void loadBlock(const TeacherFile& file);
+    // LoadInfo2 from a document that is what the file holds; it is kept for
+    // the next operation unless the load fails.
+    void loadBlockAndKeep(TeacherFileCache::Held held);
     void setUpBlock(const xml::Node& block, const QString& label, int position, int count);
     void selectJumpEntry(int index);
     // Loads another block. `written` is the teacher file just saved by this
     // move, which is what the load would read back from disk.
-    void moveTo(int blockId, std::optional<TeacherFile> written);
+    void moveTo(int blockId, std::optional<TeacherFileCache::Held> written);
 
     AppState& m_state;
+    TeacherFileCache m_cache;
     IndicatorTableModel m_table;
     TopicTableModel m_tema;
     QStringList m_jumpList;

@@ -1,5 +1,7 @@
 #include "InterviewTables.h"
 
+#include <utility>
+
 namespace limentor {
 
 QFont InactiveStyle::font()
@@ -35,6 +37,22 @@ QVariant commonData(bool inactive, bool checked, bool checkColumn, int role)
 
 bool readCheck(const QVariant& value) { return value.toInt() == Qt::Checked; }
 
+// The first and last rows that differ between two lists of the same length;
+// -1 and -1 when none does.
+template <typename Row>
+std::pair<int, int> changedRange(const QList<Row>& before, const QList<Row>& after)
+{
+    int first = -1, last = -1;
+    for (int r = 0; r < after.size(); ++r) {
+        if (after[r] == before[r])
+            continue;
+        if (first < 0)
+            first = r;
+        last = r;
+    }
+    return {first, last};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- dt_table
@@ -55,6 +73,23 @@ void IndicatorTableModel::append(Row row)
     beginInsertRows({}, r, r);
     m_rows.append(std::move(row));
     endInsertRows();
+}
+
+void IndicatorTableModel::setRows(QList<Row> rows)
+{
+    for (Row& row : rows)
+        row.ques = cut(row.ques);
+    if (rows.size() != m_rows.size()) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    // Only the rows that differ are told, so the others keep their layout.
+    const auto [first, last] = changedRange(m_rows, rows);
+    m_rows = std::move(rows);
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
 
 void IndicatorTableModel::setChecked(int r, bool checked)
@@ -154,6 +189,22 @@ void TopicTableModel::append(Row row)
     beginInsertRows({}, r, r);
     m_rows.append(std::move(row));
     endInsertRows();
+}
+
+void TopicTableModel::setRows(QList<Row> rows)
+{
+    for (Row& row : rows)
+        row.tema = cut(row.tema);
+    if (rows.size() != m_rows.size()) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    const auto [first, last] = changedRange(m_rows, rows);
+    m_rows = std::move(rows);
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
 }
 
 void TopicTableModel::setChecked(int r, bool checked)

@@ -45,6 +45,9 @@ public:
     // Loading: these never count as the user's edits.
     void clear();
     void append(Row row); // cuts `ques` to MaxInterviewText
+    // All rows at once (cutting `ques`): as many rows as before are changed
+    // in place, so that the views keep their layout and only redraw.
+    void setRows(QList<Row> rows);
     void setChecked(int row, bool checked);
 
     const QList<Row>& rows() const { return m_rows; }
@@ -87,6 +90,7 @@ public:
 
     void clear();
     void append(Row row); // cuts `tema` to MaxInterviewText
+    void setRows(QList<Row> rows); // as IndicatorTableModel::setRows
     void setChecked(int row, bool checked);
     void setTema(int row, const QString& tema); // cuts to MaxInterviewText
 

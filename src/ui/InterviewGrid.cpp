@@ -142,6 +142,47 @@ TextColumnDelegate::Layout TextColumnDelegate::layoutText(const QString& text, c
     return result;
 }
 
+namespace {
+
+// Enough for the rows of several blocks; beyond it the memory starts afresh.
+constexpr int RememberedTexts = 512;
+
+QString cacheKey(const QString& text, const QFont& font, int width)
+{
+    return font.key() + QLatin1Char('|') + QString::number(width) + QLatin1Char('|') + text;
+}
+
+} // namespace
+
+const TextColumnDelegate::Layout& TextColumnDelegate::cachedLayout(const QString& text, const QFont& font,
+                                                                   int width) const
+{
+    const QString key = cacheKey(text, font, width);
+    auto found = m_layouts.constFind(key);
+    if (found != m_layouts.constEnd())
+        return *found;
+    if (m_layouts.size() >= RememberedTexts)
+        m_layouts.clear();
+    return *m_layouts.insert(key, layoutText(text, font, width));
+}
+
+QSize TextColumnDelegate::cachedBaseSize(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    // What the style's size depends on besides the text: the font, the
+    // width text wraps at, the decorations and the widget's style.
+    const QString key = cacheKey(opt.text, opt.font, opt.rect.width()) + QLatin1Char('|')
+                        + QString::number(int(opt.features)) + QLatin1Char('|')
+                        + QString::number(quintptr(opt.widget ? opt.widget->style() : nullptr), 16);
+    auto found = m_baseSizes.constFind(key);
+    if (found != m_baseSizes.constEnd())
+        return *found;
+    if (m_baseSizes.size() >= RememberedTexts)
+        m_baseSizes.clear();
+    return *m_baseSizes.insert(key, QStyledItemDelegate::sizeHint(option, index));
+}
+
 void TextColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem opt = option;
@@ -151,7 +192,7 @@ void TextColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     styleOf(opt)->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
     const QRect r = textRect(opt);
-    const Layout layout = layoutText(text, opt.font, r.width());
+    const Layout& layout = cachedLayout(text, opt.font, r.width());
     const QFontMetrics fm(opt.font);
     const int height = int(layout.lines.size()) * fm.lineSpacing();
     int y = r.top() + qMax(0, (r.height() - height) / 2);
@@ -170,13 +211,13 @@ void TextColumnDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
 QSize TextColumnDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QSize base = QStyledItemDelegate::sizeHint(option, index);
+    const QSize base = cachedBaseSize(option, index);
     if (m_maxLines == 1)
         return base;
     // As high as the lines the cell shows, never the whole wrapped text.
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    const Layout layout = layoutText(opt.text, opt.font, textRect(opt).width());
+    const Layout& layout = cachedLayout(opt.text, opt.font, textRect(opt).width());
     const QFontMetrics fm(opt.font);
     const int height = int(layout.lines.size()) * fm.lineSpacing() + 6;
     return QSize(base.width(), qMax(fm.height() + 6, height));
@@ -189,7 +230,7 @@ bool TextColumnDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    if (layoutText(opt.text, opt.font, textRect(opt).width()).cut)
+    if (cachedLayout(opt.text, opt.font, textRect(opt).width()).cut)
         QToolTip::showText(event->globalPos(), index.data(Qt::ToolTipRole).toString(), view->viewport(), option.rect);
     else
         QToolTip::hideText();

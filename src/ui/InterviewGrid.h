@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -49,8 +50,15 @@ public:
 
 private:
     QRect textRect(const QStyleOptionViewItem& option) const;
+    // layoutText and the style's own size of a cell, remembered: a view asks
+    // for them for every row on every layout pass and every repaint, and the
+    // text layout is the costly part of changing block.
+    const Layout& cachedLayout(const QString& text, const QFont& font, int width) const;
+    QSize cachedBaseSize(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     int m_maxLines;
+    mutable QHash<QString, Layout> m_layouts;
+    mutable QHash<QString, QSize> m_baseSizes;
     std::function<void()> m_editStarted;
 };
 

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <iterator>
 
 using namespace limentor;
 using xml::Document;
@@ -378,5 +380,57 @@ TEST(XmlLoad, EntityTricksAreRefused)
         EXPECT_FALSE(doc.root().childText("a").contains(QStringLiteral("root:")));
     } catch (const DataError& e) {
         EXPECT_EQ(e.kind(), DataError::Kind::Malformed);
+    }
+}
+
+// Saving again with only the children of one element serialised anew gives
+// the bytes of a whole serialisation, in every encoding and line end, as the
+// children are added, rewritten, emptied and removed.
+TEST(XmlSplice, GivesTheBytesOfAWholeSerialisation)
+{
+    const char* const files[] = {"small-utf8.xml",  "small-utf8-bom.xml", "small-utf8-nodecl.xml", "small-utf8-crlf.xml",
+                                 "small-utf16le.xml", "small-utf16be.xml", "small-cp1251.xml",     "small-cp1251-crlf.xml"};
+    // Each step changes the children of result_blocks only.
+    const std::function<void(Node)> steps[] = {
+        [](Node blocks) {
+            Node r = blocks.appendChild("result_block");
+            r.setAttr("id", QStringLiteral("1"));
+            r.appendChild("result_index").setText(QStringLiteral("-1"));
+        },
+        [](Node blocks) {
+            Node r = blocks.appendChild("result_block");
+            r.setAttr("id", QStringLiteral("2 & \"<два>\""));
+            Node t = r.appendChild("result_temas").appendChild("result_tema");
+            t.appendChild("name").setText(QStringLiteral("Тема & <урок>\r\nвторая строка, Zoë 😀 中文"));
+            t.appendChild("comments");
+        },
+        [](Node blocks) { blocks.childAt(1).child("result_index").setText(QStringLiteral("2")); },
+        [](Node blocks) { blocks.childAt(1).remove(); },
+        [](Node blocks) {
+            // Nothing left: the element is written as an empty-element tag.
+            while (Node c = blocks.firstChild())
+                c.remove();
+        },
+        [](Node blocks) { blocks.appendChild("result_block").setAttr("id", QStringLiteral("1")); },
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        Document doc = Document::parse(test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(file)),
+                                       QString::fromLatin1(file));
+        Node blocks = doc.root().child("results").child("result").child("result_blocks");
+        ASSERT_FALSE(blocks.isNull());
+        xml::ChildrenSplice splice;
+        for (int i = 0; i < int(std::size(steps)); ++i) {
+            SCOPED_TRACE(i);
+            steps[i](blocks);
+            if (!splice.isFor(doc, blocks))
+                splice.prepare(doc, blocks);
+            EXPECT_TRUE(splice.isFor(doc, blocks));
+            EXPECT_EQ(splice.serialize(doc), doc.serialize());
+        }
+        // Kept for that element of that document only.
+        EXPECT_FALSE(splice.isFor(doc, doc.root().child("results")));
+        Document other = Document::parse(doc.serialize(), QStringLiteral("other.xml"));
+        EXPECT_FALSE(splice.isFor(other, other.root().child("results").child("result").child("result_blocks")));
     }
 }

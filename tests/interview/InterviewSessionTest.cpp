@@ -4,6 +4,7 @@
 #include "data/AtomicFile.h"
 #include "data/DataError.h"
 #include "data/TeacherFile.h"
+#include "data/TextDecoding.h"
 #include "interview/InterviewSession.h"
 #include "shell/AppState.h"
 
@@ -625,3 +626,63 @@ TEST_F(InterviewSessionTest, BrokenCurrentResultFailsTheSaveAndTheBlockStays)
 }
 
 } // namespace
+
+// A block change writes only the interview's records anew and keeps the rest
+// of the file's bytes from the save before; the file must still be exactly
+// what a whole save of its content gives, in the file's own encoding and
+// line ends, through appends, rewrites, moves back and jumps.
+TEST_F(InterviewSessionTest, EverySaveWritesWhatAWholeSaveWould)
+{
+    struct Form {
+        const char* what;
+        QByteArray (*encode)(const QByteArray& utf8);
+    };
+    const Form forms[] = {
+        {"UTF-8", [](const QByteArray& b) { return b; }},
+        {"windows-1251, CR LF",
+         [](const QByteArray& b) {
+             QString text = QString::fromUtf8(b);
+             text.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"windows-1251\""));
+             text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+             return encodeWindows1251(text);
+         }},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.what);
+        open();
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray converted = form.encode(f.readAll());
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(converted), converted.size());
+        }
+        const auto wholeSave = [&] { return TeacherFile::load(path).document().serialize(); };
+
+        session->EnterInterview(1);
+        tick(1);
+        session->chooseAssessment(1);
+        choose(0);
+        reword(0, QStringLiteral("Тема & <урок> \"в кавычках\", Zoë 😀"));
+        session->step(+1);
+        EXPECT_EQ(fileBytes(), wholeSave());
+        session->step(+1);
+        EXPECT_EQ(fileBytes(), wholeSave());
+        session->step(-1);
+        tick(0);
+        session->chooseAssessment(2);
+        session->step(+1);
+        EXPECT_EQ(fileBytes(), wholeSave());
+        session->jump(0);
+        EXPECT_EQ(fileBytes(), wholeSave());
+        EXPECT_EQ(tema().row(0).tema, QStringLiteral("Тема & <урок> \"в кавычках\", Zoë 😀"));
+        EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::Stay) << "asked, and not answered Yes";
+        EXPECT_EQ(fileBytes(), wholeSave());
+        EXPECT_EQ(messages.texts(), QStringList{EarlyFinish});
+        messages.clear();
+        EXPECT_EQ(recordCount(path, 1), 3);
+        if (QByteArray(form.what).contains("CR LF"))
+            EXPECT_TRUE(fileBytes().contains("\r\n"));
+    }
+}

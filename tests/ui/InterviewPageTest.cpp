@@ -265,6 +265,47 @@ TEST_F(InterviewPageTest, FailedSaveKeepsTheBlockOnDisplayForAnotherTry)
         EXPECT_EQ(readRecord(path, 1, k).position, k);
 }
 
+// Between clicks the page keeps the teacher file it read or wrote; a change
+// another program makes meanwhile, by replacing the file or rewriting it in
+// place, is read by the next click, shown, and kept by the saves after it.
+TEST_F(InterviewPageTest, FileChangedByAnotherProgramBetweenClicksIsSeenAndKept)
+{
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "rewritten in place" : "replaced");
+        enter(5, 1);
+        click("BQues_next");
+        click("BQues_next"); // blocks 1 and 2 saved; block 3 on display
+
+        TeacherFile other = TeacherFile::load(path);
+        xml::Node record = TeacherFile::blockRecordAt(other.interviewAt(1), 2);
+        record.child("result_questions").appendChild("result_question").setAttr("id", QStringLiteral("7"));
+        record.setChildText("result_index", QStringLiteral("2"));
+        other.setPersonalValue("lastname", QStringLiteral("Другая"));
+        if (inPlace) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+            const QByteArray bytes = other.document().serialize();
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        } else {
+            ASSERT_TRUE(other.save(path).isEmpty());
+        }
+
+        click("BQues_back");
+        EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(2));
+        EXPECT_FALSE(checked(grid("grid_ques"), 0));
+        EXPECT_TRUE(checked(grid("grid_ques"), 1)) << "indicator 7, marked by the other program";
+        EXPECT_TRUE(item(2)->isChecked());
+
+        click("BQues_next");
+        EXPECT_EQ(TeacherFile::load(path).personalValue("lastname"), QStringLiteral("Другая"));
+        EXPECT_EQ(readRecord(path, 1, 2).questionIds, QStringList{"7"});
+        EXPECT_EQ(readRecord(path, 1, 2).index, "2");
+        EXPECT_EQ(recordCount(path, 1), 3);
+        form.reset();
+    }
+}
+
 TEST_F(InterviewPageTest, BetterAssessmentHidesTheTopicAreaAndKeepsTheChoice)
 {
     enter(5, 1);
