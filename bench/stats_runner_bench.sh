@@ -9,8 +9,11 @@
 # RUNS rounds (default 5) times `xmllint --noout` over every file the runner
 # reads (the template, the register and every copy) and then
 # `limentor-stats FOLDER --all-interviews` (common mode, every interview
-# counted). Prints the medians, the peak memory and whether the goals hold:
-# at most 1.3 times xmllint's time, under 200 MB. Use a Release build.
+# counted, the copies read on every core), and for comparison the same
+# with --threads 1 (one copy after the other). Prints the medians, the peak
+# memory, the machine's load and whether the goals hold: at most 0.6 times
+# xmllint's time (on 2 cores), under 200 MB. The outputs of both runs must
+# be the same. Use a Release build.
 set -eu
 
 runner=${1:?usage: stats_runner_bench.sh LIMENTOR_STATS [FOLDER] [TEACHERS] [RUNS]}
@@ -35,8 +38,9 @@ echo "copies: $copies, $((bytes / 1048576)) MB"
 
 # One warm-up of each, so that both read from the page cache.
 xargs xmllint --noout "$folder/Files/DefaultSettings.xml" "$folder/Files/AnalysisData.xml" < "$work/copies"
-"$runner" "$folder" --all-interviews > "$work/expected" 2> "$work/stderr" || {
+"$runner" "$folder" --all-interviews --threads 1 > "$work/expected" 2> "$work/stderr" || {
     echo "limentor-stats failed:"; cat "$work/stderr"; exit 1; }
+load_before=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo "?")
 
 i=0
 while [ "$i" -lt "$runs" ]; do
@@ -46,7 +50,10 @@ while [ "$i" -lt "$runs" ]; do
     cat "$work/t" >> "$work/xmllint"
     /usr/bin/time -f "%e %M" -o "$work/t" "$runner" "$folder" --all-interviews > "$work/out" 2> /dev/null
     cat "$work/t" >> "$work/stats"
-    cmp -s "$work/out" "$work/expected" || { echo "limentor-stats gave another result"; exit 1; }
+    cmp -s "$work/out" "$work/expected" || { echo "limentor-stats on every core gave another result"; exit 1; }
+    /usr/bin/time -f "%e %M" -o "$work/t" "$runner" "$folder" --all-interviews --threads 1 > "$work/out" 2> /dev/null
+    cat "$work/t" >> "$work/serial"
+    cmp -s "$work/out" "$work/expected" || { echo "limentor-stats --threads 1 gave another result"; exit 1; }
     i=$((i + 1))
 done
 
@@ -57,11 +64,16 @@ xml_time=$(cut -d' ' -f1 "$work/xmllint" | median)
 xml_mem=$(cut -d' ' -f2 "$work/xmllint" | peak)
 stats_time=$(cut -d' ' -f1 "$work/stats" | median)
 stats_mem=$(cut -d' ' -f2 "$work/stats" | peak)
+serial_time=$(cut -d' ' -f1 "$work/serial" | median)
+load_after=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo "?")
 
-awk -v xt="$xml_time" -v xm="$xml_mem" -v st="$stats_time" -v sm="$stats_mem" -v runs="$runs" 'BEGIN {
+awk -v xt="$xml_time" -v xm="$xml_mem" -v st="$stats_time" -v sm="$stats_mem" -v se="$serial_time" -v runs="$runs" \
+    -v cores="$(nproc)" -v l1="$load_before" -v l2="$load_after" 'BEGIN {
     ratio = st / xt
-    printf "xmllint --noout:               median %.2f s, peak %.1f MB (%d runs)\n", xt, xm / 1024, runs
-    printf "limentor-stats --all-interviews: median %.2f s, peak %.1f MB\n", st, sm / 1024
-    printf "time ratio %.2f (goal <= 1.30): %s\n", ratio, ratio <= 1.3 ? "met" : "NOT MET"
+    printf "machine: %d cores, load average %s before, %s after\n", cores, l1, l2
+    printf "xmllint --noout:                            median %.2f s, peak %.1f MB (%d runs)\n", xt, xm / 1024, runs
+    printf "limentor-stats --all-interviews:            median %.2f s, peak %.1f MB\n", st, sm / 1024
+    printf "limentor-stats --all-interviews --threads 1: median %.2f s (ratio %.2f)\n", se, se / xt
+    printf "time ratio %.2f (goal <= 0.60): %s\n", ratio, ratio <= 0.6 ? "met" : "NOT MET"
     printf "peak memory (goal < 200 MB): %s\n", sm / 1024 < 200 ? "met" : "NOT MET"
 }'

@@ -8,9 +8,18 @@
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace limentor {
 
@@ -207,13 +216,24 @@ private:
     StatisticsTables& m_t;
 };
 
-// A teacher file whose interviews are being counted: looked up at its first
-// interview and read only once for all of them.
-struct StatisticsTables::Source {
-    explicit Source(QString p) : path(std::move(p)) {}
+// One teacher file and the interviews counted from it, in counting order:
+// looked up at its first interview and read only once for all of them.
+struct StatisticsTables::Group {
     QString path;
-    std::optional<bool> present;
-    std::optional<TeacherFile> file;
+    QList<int> rezIds;
+};
+
+// What reading a group's file gave. Counting an interview is recorded as the
+// rows it adds to, in order, so that merging it later does exactly what
+// counting it then would have done.
+struct StatisticsTables::GroupResult {
+    bool present = false;
+    // Per interview counted, in order, its additions: a topic row r as r,
+    // level l of block row b as -(3 * b + l) - 1. After a failure the last
+    // list holds what was added before it.
+    QList<QList<qint32>> additions;
+    // Reading the file or counting its last listed interview failed.
+    std::exception_ptr failure;
 };
 
 // ---------------------------------------------------------------- tables
@@ -396,14 +416,13 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
             showMessage(statstext::teacherFileMissing(), MsgKind::Error);
             return false;
         }
-        Source source(path);
-        source.present = true;
-        source.file = TeacherFile::load(path);
         // Each checked interview once, by its id: counting by date would count
         // every interview of that day, unfinished ones too, once per entry.
+        Group group{path, {}};
         for (const SelectionEntry& e : request.entries)
             if (e.checked)
-                runFrom(source, e.number);
+                group.rezIds.append(e.number);
+        countGroups({group});
     } else {
         const TeacherRegister reg(m_programFolder);
         if (!reg.exists()) {
@@ -418,24 +437,37 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
             int id = 0;
             ids.append(xml::tryStrictInt(t.idText, id) ? std::optional<int>(id) : std::nullopt);
         }
-        for (const SelectionEntry& e : request.entries) {
-            if (!e.checked)
-                continue;
-            for (int i = 0; i < teachers.size(); ++i) {
-                const RegisterEntry& t = teachers.at(i);
-                if (!ids.at(i))
-                    t.id(); // throws, naming the bad id
-                if (*ids.at(i) != e.number)
+        // What is counted, in the order of a one-by-one count. A bad number
+        // met on the way ends the list: the count stops there, after the
+        // files before it were counted.
+        QList<Group> groups;
+        std::exception_ptr stop;
+        try {
+            for (const SelectionEntry& e : request.entries) {
+                if (!e.checked)
                     continue;
-                Source source(reg.copyPath(t));
-                if (request.onlyCurrent) {
-                    runFrom(source, t.latestInterview());
-                } else {
-                    for (const RegisterResultDate& r : t.resultDates)
-                        runFrom(source, xml::strictInt(r.id, QStringLiteral("атрибут id результата педагога в банке данных")));
+                for (int i = 0; i < teachers.size(); ++i) {
+                    const RegisterEntry& t = teachers.at(i);
+                    if (!ids.at(i))
+                        t.id(); // throws, naming the bad id
+                    if (*ids.at(i) != e.number)
+                        continue;
+                    groups.append({reg.copyPath(t), {}});
+                    if (request.onlyCurrent) {
+                        groups.last().rezIds.append(t.latestInterview());
+                    } else {
+                        for (const RegisterResultDate& r : t.resultDates)
+                            groups.last().rezIds.append(
+                                xml::strictInt(r.id, QStringLiteral("атрибут id результата педагога в банке данных")));
+                    }
                 }
             }
+        } catch (...) {
+            stop = std::current_exception();
         }
+        countGroups(groups);
+        if (stop)
+            std::rethrow_exception(stop);
     }
 
     std::stable_sort(m_topics.begin(), m_topics.end(), [](const TopicRow& a, const TopicRow& b) { return a.rez > b.rez; });
@@ -452,26 +484,21 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
 void StatisticsTables::AnalizRun(const QString& teacherFile, int rezId)
 {
     Change change(*this);
-    Source source(teacherFile);
-    runFrom(source, rezId);
+    countGroups({Group{teacherFile, {rezId}}});
 }
 
-void StatisticsTables::runFrom(Source& source, int rezId)
+void StatisticsTables::setProgressHook(std::function<void()> hook, int intervalMs)
 {
-    if (!m_built)
-        return;
-    if (!source.present)
-        source.present = QFileInfo(source.path).isFile();
-    if (!*source.present) {
-        showMessage(statstext::teacherFileMissing(), MsgKind::Error);
-        return;
-    }
-    if (!source.file)
-        source.file = TeacherFile::load(source.path);
-    countInterviews(*source.file, rezId);
+    m_progress = std::move(hook);
+    m_progressIntervalMs = qMax(0, intervalMs);
 }
 
-void StatisticsTables::countInterviews(const TeacherFile& file, int rezId)
+namespace {
+
+// Adds to `out` what counting interview rezId of the file adds, in the
+// order a count makes its additions; throws DataError where it would.
+void countInterview(const TeacherFile& file, int rezId, const QHash<int, int>& blockById,
+                    const QHash<quint64, int>& topicByKey, QList<qint32>& out)
 {
     const QString idText = decimal(rezId);
     for (const xml::Node& interview : file.results().children()) {
@@ -480,21 +507,147 @@ void StatisticsTables::countInterviews(const TeacherFile& file, int rezId)
         for (const xml::Node& record : interview.child("result_blocks").children()) {
             const int level = xml::strictInt(record.childText("result_index"), QStringLiteral("оценка блока (result_index)"));
             const int blockId = xml::strictInt(record.attr("id"), QStringLiteral("атрибут id записи блока"));
-            if (const auto found = m_blockById.constFind(blockId); found != m_blockById.constEnd()) {
-                BlockRow& row = m_blocks[*found];
-                switch (level) {
-                case 0: ++row.rez1; break;
-                case 1: ++row.rez2; break;
-                case 2: ++row.rez3; break;
-                default: break; // -1: opened but not assessed
-                }
+            if (const auto found = blockById.constFind(blockId); found != blockById.constEnd()) {
+                if (level >= 0 && level <= 2) // -1: opened but not assessed
+                    out.append(-(3 * *found + level) - 1);
             }
             for (const xml::Node& tema : record.child("result_temas").children()) {
                 const int temaId = xml::strictInt(tema.attr("id"), QStringLiteral("атрибут id выбранной темы"));
-                if (const auto found = m_topicByKey.constFind(topicKey(temaId, blockId)); found != m_topicByKey.constEnd())
-                    ++m_topics[*found].rez;
+                if (const auto found = topicByKey.constFind(topicKey(temaId, blockId)); found != topicByKey.constEnd())
+                    out.append(*found);
             }
         }
+    }
+}
+
+} // namespace
+
+StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) const
+{
+    GroupResult result;
+    result.present = QFileInfo(group.path).isFile();
+    if (!result.present)
+        return result;
+    try {
+        const TeacherFile file = TeacherFile::load(group.path);
+        for (int rezId : group.rezIds) {
+            result.additions.append(QList<qint32>());
+            countInterview(file, rezId, m_blockById, m_topicByKey, result.additions.last());
+        }
+    } catch (...) {
+        result.failure = std::current_exception();
+        if (result.additions.isEmpty())
+            result.additions.append(QList<qint32>()); // the file itself: it fails at its first interview
+    }
+    return result;
+}
+
+void StatisticsTables::mergeGroup(const GroupResult& result, int interviews)
+{
+    for (int i = 0; i < interviews; ++i) {
+        if (!result.present) {
+            showMessage(statstext::teacherFileMissing(), MsgKind::Error);
+            continue;
+        }
+        if (i < result.additions.size()) {
+            for (const qint32 a : result.additions.at(i)) {
+                if (a >= 0) {
+                    ++m_topics[a].rez;
+                    continue;
+                }
+                const int code = -a - 1;
+                BlockRow& row = m_blocks[code / 3];
+                switch (code % 3) {
+                case 0: ++row.rez1; break;
+                case 1: ++row.rez2; break;
+                default: ++row.rez3; break;
+                }
+            }
+        }
+        if (result.failure && i == result.additions.size() - 1)
+            std::rethrow_exception(result.failure);
+    }
+}
+
+void StatisticsTables::countGroups(const QList<Group>& groups)
+{
+    if (!m_built || groups.isEmpty())
+        return;
+    // The hook runs first when the count starts, then every interval.
+    QElapsedTimer sinceProgress;
+    const auto progress = [&] {
+        if (m_progress && (!sinceProgress.isValid() || sinceProgress.elapsed() >= m_progressIntervalMs)) {
+            m_progress();
+            sinceProgress.start();
+        }
+    };
+    progress();
+
+    const int count = int(groups.size());
+    const int threads = qBound(1, m_threads > 0 ? m_threads : QThread::idealThreadCount(), count);
+    if (threads == 1) {
+        for (const Group& g : groups) {
+            mergeGroup(readGroup(g), int(g.rezIds.size()));
+            progress();
+        }
+        return;
+    }
+
+    // The workers take the files in order and leave what each gave in its
+    // slot; this thread merges the slots in order as they fill.
+    xml::prepareForThreads();
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable filled;
+        std::vector<std::optional<GroupResult>> filledSlots;
+        std::atomic<int> next{0};
+        std::atomic<bool> stop{false};
+    } shared;
+    shared.filledSlots.resize(size_t(count));
+    const auto work = [&] {
+        for (;;) {
+            const int i = shared.next.fetch_add(1);
+            if (i >= count || shared.stop.load())
+                return;
+            GroupResult r = readGroup(groups.at(i));
+            const std::lock_guard<std::mutex> lock(shared.mutex);
+            shared.filledSlots[size_t(i)] = std::move(r);
+            shared.filled.notify_all();
+        }
+    };
+    // However the merge ends, the workers stop before the groups go away.
+    struct Pool {
+        Shared& shared;
+        std::vector<std::thread> threads;
+        ~Pool()
+        {
+            shared.stop.store(true);
+            for (std::thread& t : threads)
+                t.join();
+        }
+    } pool{shared, {}};
+    for (int t = 0; t < threads; ++t)
+        pool.threads.emplace_back(work);
+
+    for (int i = 0; i < count; ++i) {
+        GroupResult r;
+        {
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            while (!shared.filledSlots[size_t(i)]) {
+                if (!m_progress) {
+                    shared.filled.wait(lock);
+                    continue;
+                }
+                shared.filled.wait_for(lock, std::chrono::milliseconds(qMax(1, m_progressIntervalMs)));
+                lock.unlock();
+                progress();
+                lock.lock();
+            }
+            r = std::move(*shared.filledSlots[size_t(i)]);
+            shared.filledSlots[size_t(i)].reset();
+        }
+        mergeGroup(r, int(groups.at(i).rezIds.size()));
+        progress();
     }
 }
 

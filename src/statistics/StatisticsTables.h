@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,6 +63,12 @@ enum TopicColumn { TopicIdColumn, TopicNameColumn, TopicCountColumn, TopicColumn
 // topic tables with their shown subsets, the main-block and top-N choices,
 // and Qt models over the shown rows for the views. Messages go through
 // showMessage; broken files throw DataError, keeping what was counted so far.
+//
+// A computation reads and counts the teacher files on several threads, one
+// file per task; what each file adds is merged into the tables on the
+// calling thread in register order, with the messages of a one-by-one count
+// in their order, so the outcome (counts, messages, the point where a broken
+// file stops it) is that of counting the files one after the other.
 class StatisticsTables : public QObject {
     Q_OBJECT
 public:
@@ -102,6 +109,13 @@ public:
     // Recomputes the shown subset of one table (0 blocks, 1 topics).
     void AnalizFilter(int tab);
 
+    // How many threads read the teacher files of a computation: 0 (the
+    // default) one per core, 1 none besides the calling one.
+    void setThreadCount(int threads) { m_threads = threads; }
+    // Called on the calling thread every intervalMs or so while a
+    // computation runs, so that a window can repaint meanwhile.
+    void setProgressHook(std::function<void()> hook, int intervalMs = 40);
+
     // Models over the shown rows; they stay valid for the object's life.
     QAbstractItemModel* blockModel() const;
     QAbstractItemModel* topicModel() const;
@@ -116,14 +130,19 @@ signals:
 
 private:
     class Change;
-    struct Source;
+    struct Group;
+    struct GroupResult;
     class BlockModel;
     class TopicModel;
     class ChoiceModel;
     friend class Change;
 
-    void runFrom(Source& source, int rezId);
-    void countInterviews(const TeacherFile& file, int rezId);
+    // Counts the groups: reads them in parallel, merges them in order.
+    void countGroups(const QList<Group>& groups);
+    // Reads one teacher file and what its interviews add; runs on any thread.
+    GroupResult readGroup(const Group& group) const;
+    // Adds what a group's file gave, with its messages; throws its failure.
+    void mergeGroup(const GroupResult& result, int interviews);
     void indexTopics();
 
     QString m_programFolder;
@@ -137,6 +156,9 @@ private:
     QList<MainBlockChoice> m_choices;
     int m_topN = 0;
     int m_changeDepth = 0;
+    int m_threads = 0;
+    std::function<void()> m_progress;
+    int m_progressIntervalMs = 40;
     std::unique_ptr<BlockModel> m_blockModel;
     std::unique_ptr<TopicModel> m_topicModel;
     std::unique_ptr<ChoiceModel> m_choiceModel;

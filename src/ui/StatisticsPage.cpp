@@ -134,6 +134,9 @@ StatisticsPage::StatisticsPage(TMainForm& form)
 {
     m_selection = new SelectionList(this);
     m_tables = new StatisticsTables(form.state().programFolder, this);
+    // While the files are counted the window keeps repainting (the views
+    // stay locked); the user's clicks and keys wait until the count is done.
+    m_tables->setProgressHook([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     // While another copy of the program holds the register, the busy cursor.
     m_registerLock.onWait = [](bool waiting) {
         if (waiting)

@@ -6,6 +6,10 @@
 
 #include <QAbstractItemModel>
 #include <QFile>
+#include <QThread>
+
+#include <functional>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -367,6 +371,147 @@ TEST_F(StatisticsTablesTest, TopNWithFewerTopicsThanN)
     ASSERT_TRUE(tables.AnalizCalc(r));
     EXPECT_EQ(tables.shownTopics().size(), 3); // "Первые 5"
     EXPECT_EQ(tables.topicModel()->rowCount(), 3);
+}
+
+
+// What a computation leaves: every row's counts in table order, the shown
+// topics, the messages in order, and how it ended.
+struct CalcOutcome {
+    QList<std::array<int, 4>> blocks; // id, rez_1, rez_2, rez_3
+    QList<std::array<int, 3>> topics; // block_id, tema_id, rez, in table order
+    QList<int> shownTopics;
+    QStringList messages;
+    QString ended; // "completed", "not completed" or the failure's text
+
+    bool operator==(const CalcOutcome&) const = default;
+};
+
+void PrintTo(const CalcOutcome& o, std::ostream* os)
+{
+    *os << o.ended.toStdString() << "; messages: " << o.messages.join(u'|').toStdString() << "; blocks:";
+    for (const auto& b : o.blocks)
+        *os << ' ' << b[0] << '=' << b[1] << '/' << b[2] << '/' << b[3];
+    *os << "; topics:";
+    for (const auto& t : o.topics)
+        *os << ' ' << t[0] << '/' << t[1] << '=' << t[2];
+}
+
+// The files are read on several threads, yet counts, messages and the point
+// where a broken file stops the count are those of reading them one by one.
+TEST_F(StatisticsTablesTest, CountOnSeveralThreadsEndsAsOneByOne)
+{
+    // Twelve teachers, several interviews each, with a spread of choices.
+    QList<RegisteredSpec> reg;
+    for (int id = 1; id <= 12; ++id) {
+        QList<InterviewSpec> interviews;
+        for (int i = 1; i <= 1 + id % 3; ++i)
+            interviews.append({i, QStringLiteral("0%1.02.2024").arg(i), i != 3,
+                               {{1, QString::number((id + i) % 4 - 1), {1 + (id + i) % 3}},
+                                {2, QString::number((id * i) % 3), {1}},
+                                {3, QString::number((id + 2 * i) % 3), {id % 2 ? 1 : 2}}}});
+        reg.append(test::writeCopy(folder, test::sampleBlocks(), id, teacher(interviews)));
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void(QList<RegisteredSpec>&)> damage;
+        QList<int> checked;
+    };
+    const auto copy = [this](int id) { return QStringLiteral("Files/results/%1.xml").arg(id); };
+    const Case cases[] = {
+        {"intact", [](QList<RegisteredSpec>&) {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"copies missing",
+         [&](QList<RegisteredSpec>&) {
+             QFile::remove(folder.file(copy(3)));
+             QFile::remove(folder.file(copy(10)));
+         },
+         {12, 3, 1, 10, 5, 7}},
+        {"a malformed copy mid-way, and missing ones before and after it",
+         [&](QList<RegisteredSpec>&) {
+             QFile::remove(folder.file(copy(2)));
+             folder.write(copy(6), "<settings><results><result id=\"1\">");
+             QFile::remove(folder.file(copy(9)));
+         },
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"a bad assessment in the middle of an interview",
+         [&](QList<RegisteredSpec>& r) {
+             r[7] = test::writeCopy(folder, test::sampleBlocks(), 8,
+                                    teacher({{1, "01.02.2024", true, {{1, "0", {1}}, {2, "1", {1}}}},
+                                             {2, "02.02.2024", true, {{1, "2", {3}}, {2, "плохо", {1}}, {3, "0", {1}}}}}));
+         },
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"a bad id in the register",
+         [&](QList<RegisteredSpec>& r) { r[4].id = QStringLiteral("5а"); },
+         {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"a bad interview number in the register",
+         [&](QList<RegisteredSpec>& r) {
+             r[5].resultIds.append(QStringLiteral("два"));
+             r[5].maxId = QStringLiteral("три");
+         },
+         {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"the same teacher checked twice", [](QList<RegisteredSpec>&) {}, {4, 4, 2}},
+    };
+    const auto compute = [&](int threads, bool onlyCurrent, const QList<int>& checked) {
+        StatisticsTables t(folder.path());
+        t.setThreadCount(threads);
+        EXPECT_TRUE(t.AnalizLoad());
+        messages.clear();
+        CalcOutcome o;
+        try {
+            o.ended = t.AnalizCalc(common(checked, onlyCurrent)) ? QStringLiteral("completed")
+                                                                 : QStringLiteral("not completed");
+        } catch (const DataError& e) {
+            o.ended = e.message();
+        }
+        for (const BlockRow& b : t.blocks())
+            o.blocks.append({b.id, b.rez1, b.rez2, b.rez3});
+        for (const TopicRow& r : t.topics())
+            o.topics.append({r.blockId, r.temaId, r.rez});
+        o.shownTopics = t.shownTopics();
+        o.messages = messages.texts();
+        return o;
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int id = 1; id <= 12; ++id)
+            folder.write(copy(id), test::teacherXml(test::sampleBlocks(), reg[id - 1].teacher));
+        QList<RegisteredSpec> damaged = reg;
+        c.damage(damaged);
+        test::writeRegister(folder, damaged, QStringLiteral("12"));
+        for (const bool onlyCurrent : {true, false}) {
+            SCOPED_TRACE(onlyCurrent ? "only current" : "every interview");
+            const CalcOutcome oneByOne = compute(1, onlyCurrent, c.checked);
+            EXPECT_NE(oneByOne.blocks.at(0), (std::array<int, 4>{1, 0, 0, 0})) << "something was counted";
+            for (const int threads : {2, 4})
+                EXPECT_EQ(compute(threads, onlyCurrent, c.checked), oneByOne) << threads << " threads";
+        }
+    }
+}
+
+// A window repaints while the count runs: the hook is called on the calling
+// thread, at the start and on the way.
+TEST_F(StatisticsTablesTest, ProgressHookRunsOnTheCallingThreadWhileCounting)
+{
+    QList<TeacherSpec> teachers;
+    for (int i = 0; i < 6; ++i)
+        teachers.append(teacher({{1, "01.02.2024", true, {{1, "0", {1}}}}}));
+    registerTeachers(teachers);
+    ASSERT_TRUE(tables.AnalizLoad());
+    tables.setThreadCount(3);
+    int calls = 0;
+    bool onCallingThread = true;
+    const QThread* caller = QThread::currentThread();
+    tables.setProgressHook(
+        [&] {
+            ++calls;
+            onCallingThread = onCallingThread && QThread::currentThread() == caller;
+        },
+        0);
+    ASSERT_TRUE(tables.AnalizCalc(common({1, 2, 3, 4, 5, 6})));
+    EXPECT_GE(calls, 6);
+    EXPECT_TRUE(onCallingThread);
+    EXPECT_EQ(blockCounts(tables)[1], (std::array<int, 3>{6, 0, 0}));
 }
 
 } // namespace

@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,7 @@ protected:
 TEST_F(StatisticsPageTest, ControlsCarryTheirNames)
 {
     auto form = makeForm();
+    StatisticsPage* page = form->statistics(); // built when first needed
     for (const char* name : {"gb_rezults", "pnl_analiz_rez_top", "BAnaliz_view", "BAnaliz_run", "chl_rezults",
                              "pnl_analiz_rez_bottom", "combo_analiz_school", "BAnaliz_ref", "cb_analiz_actual",
                              "BAnaliz_all", "BAnaliz_none", "BAnaliz_add", "BAnanliz_del", "tb_analiz", "pnl_analiz_data",
@@ -135,7 +137,6 @@ TEST_F(StatisticsPageTest, ControlsCarryTheirNames)
                              "grid_analiz", "DBTable_analiz", "DBChart_analiz", "DBTable_analiztema",
                              "DBChart_analiztema"})
         EXPECT_NE(form->tab_3_analiz->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
-    StatisticsPage* page = form->statistics();
     EXPECT_EQ(page->BAnaliz_run->text(), QStringLiteral("Показать"));
     EXPECT_TRUE(page->cb_analiz_actual->isChecked());
     EXPECT_EQ(page->cb_analiz_actual->text(), QStringLiteral("Только актуальные"));
@@ -387,6 +388,29 @@ TEST_F(StatisticsPageTest, ComputingShowsTheBusyCursorAndReleasesIt)
     ASSERT_EQ(seen.size(), 1);
     EXPECT_FALSE(seen[0].busy);
     EXPECT_FALSE(seen[0].frozen);
+}
+
+// While the copies are counted the window goes on handling its events
+// (repaints come as events), under the busy cursor with the statistics views
+// locked; the count is over before the click returns.
+TEST_F(StatisticsPageTest, WindowHandlesItsEventsWhileCounting)
+{
+    registerTwo();
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    page->BAnalizClick();
+    QApplication::processEvents();
+
+    QList<BusyState> seen;
+    QTimer::singleShot(0, page, [&] { seen.append(busyState(page)); });
+    click(page->BAnaliz_run);
+
+    ASSERT_EQ(seen.size(), 1) << "handled during the count";
+    EXPECT_TRUE(seen[0].busy);
+    EXPECT_TRUE(seen[0].frozen);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(page->tb_analiz->isVisible());
+    EXPECT_EQ(messages.count(), 0);
 }
 
 TEST_F(StatisticsPageTest, DisplayChoicesApplyOnRefreshOrTabChange)

@@ -1,6 +1,7 @@
 // limentor-stats: the statistics of the statistics page without the window.
 //
 //   limentor-stats PROGRAM_FOLDER [--personal TEACHER_FILE] [--all-interviews]
+//                  [--threads N]
 //                  [--xls-blocks FILE] [--xls-topics FILE]
 //                  [--bmp-blocks FILE] [--bmp-topics FILE]
 //
@@ -8,7 +9,9 @@
 // on, unless --all-interviews turns it off; --personal counts every finished
 // interview of the given teacher file. Prints one line per block
 // ("B", id, rez_1, rez_2, rez_3) in table order and one line per shown topic
-// ("T", block_id, tema_id, rez) in shown order, tab-separated. The page's
+// ("T", block_id, tema_id, rez) in shown order, tab-separated. The teacher
+// files are read on N threads (default: one per core; 1 reads them one after
+// the other on the main thread); the output is the same. The page's
 // messages go to standard error. Exit status: 0 computed, 1 not computed,
 // 2 bad arguments, 3 computed but an export could not be written.
 
@@ -39,6 +42,7 @@ struct Options {
     QString programFolder;
     QString personalFile;
     bool allInterviews = false;
+    int threads = 0;
     QString xlsBlocks, xlsTopics, bmpBlocks, bmpTopics;
 };
 
@@ -54,7 +58,7 @@ int usage(const QString& problem)
     if (!problem.isEmpty())
         printError(QStringLiteral("limentor-stats: ") + problem);
     printError(QStringLiteral(
-        "usage: limentor-stats PROGRAM_FOLDER [--personal TEACHER_FILE] [--all-interviews]\n"
+        "usage: limentor-stats PROGRAM_FOLDER [--personal TEACHER_FILE] [--all-interviews] [--threads N]\n"
         "                      [--xls-blocks FILE] [--xls-topics FILE] [--bmp-blocks FILE] [--bmp-topics FILE]"));
     return 2;
 }
@@ -63,7 +67,7 @@ bool parse(int argc, char** argv, Options& o, QString& problem)
 {
     const auto value = [&](int& i, QString& target) {
         if (i + 1 >= argc) {
-            problem = QStringLiteral("%1 needs a file").arg(QString::fromLocal8Bit(argv[i]));
+            problem = QStringLiteral("%1 needs a value").arg(QString::fromLocal8Bit(argv[i]));
             return false;
         }
         target = QString::fromLocal8Bit(argv[++i]);
@@ -76,6 +80,16 @@ bool parse(int argc, char** argv, Options& o, QString& problem)
                 return false;
         } else if (a == u"--all-interviews") {
             o.allInterviews = true;
+        } else if (a == u"--threads") {
+            QString count;
+            if (!value(i, count))
+                return false;
+            bool ok = false;
+            o.threads = count.toInt(&ok);
+            if (!ok || o.threads < 1) {
+                problem = QStringLiteral("--threads needs a number of at least 1");
+                return false;
+            }
         } else if (a == u"--xls-blocks") {
             if (!value(i, o.xlsBlocks))
                 return false;
@@ -170,6 +184,7 @@ bool exportAll(StatisticsTables& tables, const Options& o)
 int run(const Options& o)
 {
     StatisticsTables tables(o.programFolder);
+    tables.setThreadCount(o.threads);
     if (!tables.AnalizLoad())
         return 1;
 
