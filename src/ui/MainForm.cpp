@@ -91,34 +91,90 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
     }
     buildFrame();
 
+    // Only what the first page needs; the others are built when first
+    // needed, with what start-up loading read for them.
     m_info = new InfoPage(*this);
-    m_interview = new InterviewPage(*this);
-    m_results = new ResultsPage(*this);
-    m_statistics = new StatisticsPage(*this);
 
     FormCreate();
 }
 
 TMainForm::~TMainForm() = default;
 
+InterviewPage* TMainForm::interview()
+{
+    if (!m_interview)
+        m_interview = new InterviewPage(*this);
+    return m_interview;
+}
+
+ResultsPage* TMainForm::results()
+{
+    if (!m_results)
+        m_results = new ResultsPage(*this);
+    return m_results;
+}
+
+StatisticsPage* TMainForm::statistics()
+{
+    if (!m_statistics) {
+        m_statistics = new StatisticsPage(*this);
+        m_statistics->setSchoolList(m_later.schools);
+        m_statistics->setSchoolText(m_later.school);
+    }
+    return m_statistics;
+}
+
+bool TMainForm::resultsUnsaved()
+{
+    // BOk, on the frame's results bar, is enabled exactly while the results
+    // page holds unsaved edits; the page is not built for asking otherwise.
+    return BOk->isEnabled() && results()->hasUnsavedEdits();
+}
+
+bool TMainForm::pageBuilt(Page page) const
+{
+    switch (page) {
+    case Page::Info: return m_info != nullptr;
+    case Page::Questions: return m_interview != nullptr;
+    case Page::Results: return m_results != nullptr;
+    case Page::Analiz: return m_statistics != nullptr;
+    }
+    return false;
+}
+
 QString TMainForm::developerSite() { return QStringLiteral("https://velmora.example/limentor"); }
 
-QWidget* TMainForm::buildPage(int index, PictureBox*& logo, QTextEdit*& instructions)
+QWidget* TMainForm::buildPage(int index)
 {
     static const char* const pageNames[] = {"tab_0_info", "tab_1_questions", "tab_2_results", "tab_3_analiz"};
     auto* page = new QWidget(pc);
     page->setObjectName(QString::fromLatin1(pageNames[index]));
+    pc->addWidget(page);
+    return page;
+}
+
+void TMainForm::buildPageFrame(int index)
+{
+    if (m_frameBuilt[index])
+        return;
+    m_frameBuilt[index] = true;
+    QWidget* const pages[] = {tab_0_info, tab_1_questions, tab_2_results, tab_3_analiz};
+    PictureBox** const logos[] = {&img_back_1, &img_back_2, &img_back_3, &img_back_4};
+    QTextEdit** const texts[] = {&re_instr_1, &re_instr_2, &re_instr_3, &re_instr_4};
+    QWidget* page = pages[index];
 
     const bool first = index == 0;
     const int logoSize = first ? 200 : 100;
     const int textHeight = first ? 200 : 140;
 
-    logo = new PictureBox(page);
+    auto* logo = new PictureBox(page);
+    *logos[index] = logo;
     logo->setObjectName(QStringLiteral("img_back_%1").arg(index + 1));
     logo->setFixedSize(logoSize, logoSize);
     logo->setAlignment(Qt::AlignCenter);
 
-    instructions = new QTextEdit(page);
+    auto* instructions = new QTextEdit(page);
+    *texts[index] = instructions;
     instructions->setObjectName(QStringLiteral("re_instr_%1").arg(index + 1));
     instructions->setReadOnly(true);
     instructions->setFrameShape(QFrame::NoFrame);
@@ -139,14 +195,22 @@ QWidget* TMainForm::buildPage(int index, PictureBox*& logo, QTextEdit*& instruct
     layout->setSpacing(first ? 0 : 146 - textHeight);
     layout->addLayout(top);
 
-    if (!first) {
-        auto* work = new QWidget(page);
-        work->setObjectName(QStringLiteral("work_%1").arg(index));
-        layout->addWidget(work, 1);
-        m_work[index] = work;
+    if (first)
+        return;
+    auto* work = new QWidget(page);
+    work->setObjectName(QStringLiteral("work_%1").arg(index));
+    layout->addWidget(work, 1);
+    m_work[index] = work;
+
+    // What start-up loading read for this page.
+    if (!m_later.background.isNull())
+        setTiledBackground(instructions, m_later.background);
+    if (std::unique_ptr<QTextDocument>& doc = m_later.instructions[index]) {
+        doc->setParent(instructions);
+        instructions->setDocument(doc.release());
     }
-    pc->addWidget(page);
-    return page;
+    if (!m_later.logo.isNull())
+        logo->setPicture(m_later.logo);
 }
 
 void TMainForm::buildFrame()
@@ -161,10 +225,11 @@ void TMainForm::buildFrame()
     pc->setObjectName(QStringLiteral("pc"));
     layout->addWidget(pc, 1);
 
-    tab_0_info = buildPage(0, img_back_1, re_instr_1);
-    tab_1_questions = buildPage(1, img_back_2, re_instr_2);
-    tab_2_results = buildPage(2, img_back_3, re_instr_3);
-    tab_3_analiz = buildPage(3, img_back_4, re_instr_4);
+    tab_0_info = buildPage(0);
+    tab_1_questions = buildPage(1);
+    tab_2_results = buildPage(2);
+    tab_3_analiz = buildPage(3);
+    buildPageFrame(0);
 
     // Page 0: the teacher's box, kept centred by hand, and the bottom row.
     m_work[0] = tab_0_info;
@@ -266,12 +331,23 @@ void TMainForm::buildBars(QWidget* central)
     layout->addWidget(pnl_analiz);
 }
 
-QWidget* TMainForm::workArea(Page page) const { return m_work[int(page)]; }
+QWidget* TMainForm::workArea(Page page)
+{
+    buildPageFrame(int(page));
+    return m_work[int(page)];
+}
 
 Page TMainForm::currentPage() const { return Page(pc->currentIndex()); }
 
 void TMainForm::switchPage(Page page, PageOrigin origin)
 {
+    // A page is shown with its controls.
+    switch (page) {
+    case Page::Info: break;
+    case Page::Questions: interview(); break;
+    case Page::Results: results(); break;
+    case Page::Analiz: statistics(); break;
+    }
     const BarState before{pnl_ques->isVisibleTo(this), pnl_rez->isVisibleTo(this), pnl_analiz->isVisibleTo(this)};
     const BarState after = switchBars(before, page, origin);
     pnl_ques->setVisible(after.ques);
@@ -286,23 +362,19 @@ void TMainForm::FormCreate()
 
     if (!files.backText1.isNull())
         setTiledBackground(re_instr_1, QPixmap::fromImage(files.backText1));
-    if (!files.backText2.isNull()) {
-        const QPixmap tile = QPixmap::fromImage(files.backText2);
-        for (QTextEdit* box : {re_instr_2, re_instr_3, re_instr_4})
-            setTiledBackground(box, tile);
+    // Pages 1 to 3 take theirs when they are built (buildPageFrame).
+    if (!files.backText2.isNull())
+        m_later.background = QPixmap::fromImage(files.backText2);
+    if (files.instructions[0]) {
+        QTextDocument* doc = files.instructions[0].release();
+        doc->setParent(re_instr_1);
+        re_instr_1->setDocument(doc);
     }
-    QTextEdit* boxes[] = {re_instr_1, re_instr_2, re_instr_3, re_instr_4};
-    for (int i = 0; i < 4; ++i) {
-        if (files.instructions[i]) {
-            QTextDocument* doc = files.instructions[i].release();
-            doc->setParent(boxes[i]);
-            boxes[i]->setDocument(doc);
-        }
-    }
+    for (int i = 1; i < 4; ++i)
+        m_later.instructions[i] = std::move(files.instructions[i]);
     if (!files.logo.isNull()) {
-        const QPixmap logo = QPixmap::fromImage(files.logo);
-        for (PictureBox* box : {img_back_1, img_back_2, img_back_3, img_back_4})
-            box->setPicture(logo);
+        m_later.logo = QPixmap::fromImage(files.logo);
+        img_back_1->setPicture(m_later.logo);
     }
     const QString devLogo = m_state.filesPath(QStringLiteral("dev_logo.png"));
     if (QFileInfo::exists(devLogo)) {
@@ -314,8 +386,8 @@ void TMainForm::FormCreate()
     }
 
     m_info->setReferenceLists(files.subjects, files.districts);
-    m_statistics->setSchoolList(files.schools);
-    m_statistics->setSchoolText(files.school);
+    m_later.schools = files.schools;
+    m_later.school = files.school;
     if (files.hasSiteConfig)
         m_info->setDistrictText(files.district);
 
@@ -387,11 +459,11 @@ bool TMainForm::FormCloseQuery()
         guarded([this] { m_interview->saveOnClose(); });
     bool close = true;
     guarded([&] {
-        switch (decideClose(m_results->hasUnsavedEdits())) {
+        switch (decideClose(resultsUnsaved())) {
         case CloseOutcome::Close:
             break;
         case CloseOutcome::SaveThenClose:
-            m_results->BOkClick();
+            results()->BOkClick();
             m_info->saveOnClose();
             break;
         case CloseOutcome::Stay:
@@ -417,8 +489,8 @@ void TMainForm::BBackClick(QObject* sender)
     switchPage(Page::Info);
     gb_info->move(centredLeft(tab_0_info->width(), gb_info->width()), InfoBoxTop);
     if (sender == BBack) {
-        if (m_results->hasUnsavedEdits())
-            m_results->BOkClick();
+        if (resultsUnsaved())
+            results()->BOkClick();
         m_info->BNewClick();
     }
 }

@@ -4,6 +4,10 @@
 #include "shell/PageSwitch.h"
 
 #include <QMainWindow>
+#include <QPixmap>
+#include <QStringList>
+
+#include <memory>
 
 class QComboBox;
 class QFrame;
@@ -12,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QTextDocument;
 class QTextEdit;
 
 namespace limentor {
@@ -38,16 +43,21 @@ public:
     AppState& state() { return m_state; }
     const AppState& state() const { return m_state; }
 
+    // The information page is built with the window, so that the window
+    // shows sooner; the other pages when they are first needed.
     InfoPage* info() const { return m_info; }
-    InterviewPage* interview() const { return m_interview; }
-    ResultsPage* results() const { return m_results; }
-    StatisticsPage* statistics() const { return m_statistics; }
+    InterviewPage* interview();
+    ResultsPage* results();
+    StatisticsPage* statistics();
+    // Whether a page's controls have been built yet.
+    bool pageBuilt(Page page) const;
 
     // Shows a page with its bottom bar (the only way pages change).
     void switchPage(Page page, PageOrigin origin = PageOrigin::Other);
     Page currentPage() const;
-    // The area of a page below its logo and instruction text, for the page's controls.
-    QWidget* workArea(Page page) const;
+    // The area of a page below its logo and instruction text, for the page's
+    // controls; the page's frame is built if it was not yet.
+    QWidget* workArea(Page page);
 
     // Handlers of the frame.
     void FormCreate();
@@ -62,7 +72,8 @@ public:
     // Address of the developer's web site opened by img_dev.
     static QString developerSite();
 
-    // Page control and pages.
+    // Page control and pages. The logos and instruction texts of pages 1 to
+    // 3 are there once their page has been built.
     QStackedWidget* pc = nullptr;
     QWidget* tab_0_info = nullptr;
     QWidget* tab_1_questions = nullptr;
@@ -112,12 +123,26 @@ protected:
 
 private:
     void buildFrame();
-    QWidget* buildPage(int index, PictureBox*& logo, QTextEdit*& instructions);
+    QWidget* buildPage(int index);
+    // The logo, the instruction text and the work area of a page, with what
+    // start-up loading read for them.
+    void buildPageFrame(int index);
     void buildBars(QWidget* central);
     void applyStoredGeometry();
+    // Whether the results page has unsaved edits.
+    bool resultsUnsaved();
 
     AppState m_state;
     bool m_shownOnce = false;
+    // What start-up loading read for the pages that are built later.
+    struct LaterPages {
+        QPixmap background;  // back_text_2.bmp, behind pages 1 to 3's instructions
+        QPixmap logo;        // logo.png
+        std::unique_ptr<QTextDocument> instructions[4]; // instr_2.rtf .. instr_4.rtf at 1 .. 3
+        QStringList schools; // the statistics page's school list
+        QString school;
+    } m_later;
+    bool m_frameBuilt[4] = {};
     InfoPage* m_info = nullptr;
     InterviewPage* m_interview = nullptr;
     ResultsPage* m_results = nullptr;

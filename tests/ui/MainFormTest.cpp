@@ -135,6 +135,66 @@ TEST_F(MainFormTest, DamagedStartUpFileIsReportedAndTheRestLoads)
     EXPECT_EQ(form.statistics()->combo_analiz_school->currentText(), QStringLiteral("15"));
 }
 
+// Only the first page is built with the window; each other page is built
+// when first needed and gets what start-up loading read for it then.
+TEST_F(MainFormTest, OtherPagesAreBuiltWhenFirstNeededWithWhatStartUpRead)
+{
+    folder.write(QStringLiteral("Files/lists.txt"), Lists);
+    folder.write(QStringLiteral("config.ini"), "[place]\r\nschool=15\r\n");
+    folder.write(QStringLiteral("Files/instr_2.rtf"), Rtf);
+    folder.write(QStringLiteral("Files/instr_4.rtf"), Rtf);
+    folder.write(QStringLiteral("Files/back_text_2.bmp"), png(8, 8));
+    folder.write(QStringLiteral("Files/logo.png"), png(20, 20));
+    TMainForm form(folder.path());
+    form.show();
+    EXPECT_TRUE(form.pageBuilt(Page::Info));
+    for (const Page p : {Page::Questions, Page::Results, Page::Analiz})
+        EXPECT_FALSE(form.pageBuilt(p)) << int(p);
+    EXPECT_EQ(form.re_instr_2, nullptr);
+    EXPECT_TRUE(form.img_back_1->hasPicture());
+
+    QComboBox* school = form.statistics()->combo_analiz_school;
+    EXPECT_TRUE(form.pageBuilt(Page::Analiz));
+    EXPECT_FALSE(form.pageBuilt(Page::Questions));
+    EXPECT_EQ(items(school), (QStringList{QStringLiteral("Все"), QStringLiteral("12"), QStringLiteral("15")}));
+    EXPECT_EQ(school->currentText(), QStringLiteral("15"));
+    ASSERT_NE(form.re_instr_4, nullptr);
+    EXPECT_EQ(form.re_instr_4->toPlainText().trimmed(), QStringLiteral("Пример"));
+    EXPECT_TRUE(form.img_back_4->hasPicture());
+
+    form.interview();
+    ASSERT_NE(form.re_instr_2, nullptr);
+    EXPECT_EQ(form.re_instr_2->toPlainText().trimmed(), QStringLiteral("Пример"));
+    EXPECT_FALSE(form.re_instr_2->viewport()->palette().brush(QPalette::Base).texture().isNull()) << "the background";
+    EXPECT_TRUE(form.img_back_2->hasPicture());
+    form.results();
+    ASSERT_NE(form.re_instr_3, nullptr);
+    EXPECT_TRUE(form.re_instr_3->toPlainText().isEmpty());
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+}
+
+// Damaged files of pages built later are still reported at start-up, each
+// by name, in the order the files are read.
+TEST_F(MainFormTest, DamagedFilesOfLaterPagesAreReportedAtStartUpInOrder)
+{
+    folder.write(QStringLiteral("Files/back_text_2.bmp"), "not a picture");
+    folder.write(QStringLiteral("Files/instr_1.rtf"), Rtf);
+    folder.write(QStringLiteral("Files/instr_3.rtf"), "plain text, not RTF");
+    folder.write(QStringLiteral("Files/logo.png"), "not a picture at all");
+    TMainForm form(folder.path());
+    EXPECT_FALSE(form.pageBuilt(Page::Results));
+    ASSERT_EQ(messages.count(), 3) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("back_text_2.bmp")));
+    EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("instr_3.rtf")));
+    EXPECT_TRUE(messages.texts()[2].contains(QStringLiteral("logo.png")));
+    form.show();
+    form.results();
+    form.statistics();
+    form.interview();
+    EXPECT_EQ(messages.count(), 3) << "nothing more when the pages are built";
+    EXPECT_EQ(form.re_instr_1->toPlainText().trimmed(), QStringLiteral("Пример"));
+}
+
 TEST_F(MainFormTest, GeometryRules)
 {
     {
