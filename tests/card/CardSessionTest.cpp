@@ -444,6 +444,20 @@ TEST_F(CardSessionTest, ABrokenTemplateIsNamedAndLeavesNoTeacherFile)
     EXPECT_EQ(messages.count(), 0) << messages.texts().join('|').toStdString();
 }
 
+// A surname as long as the editor allows makes a file name the file system
+// refuses: the message says so in Russian, with the system's own text after it.
+TEST_F(CardSessionTest, ANameTooLongIsToldInRussian)
+{
+    typeTeacher();
+    session.card.lastname = QString(300, u'Щ');
+    EXPECT_FALSE(session.BNextClick().has_value());
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith(
+        CardText::CreateFailed + QStringLiteral("Слишком длинное имя файла или путь к нему (File name too long)")))
+        << messages.texts().first().toStdString();
+    EXPECT_TRUE(state.currentTeacherFile.isEmpty());
+}
+
 TEST_F(CardSessionTest, FailedSaveWarnsKeepsTheFileAndDoesNotStart)
 {
     const QByteArray xml = test::teacherXml("<results max_id=\"0\"/>");
