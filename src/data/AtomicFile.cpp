@@ -216,10 +216,14 @@ QString writeThroughTemporary(const QString& path, const QByteArray& bytes, cons
         if (target.exists() && !target.isWritable())
             return describeSystemError(EACCES, text);
         const int code = systemErrorCode(text);
+        const bool denied = isPermissionError(code) || file.error() == QFileDevice::PermissionsError;
         // Files may be changed here but not created: write the target itself.
-        if (isPermissionError(code) && target.isFile() && target.isWritable()
-            && !QFileInfo(folderOf(path)).isWritable())
+        if (denied && target.isFile() && target.isWritable())
             return writeInPlace(path, bytes, fault);
+        if (denied && !QFileInfo(folderOf(path)).isWritable())
+            return withOriginalText(QStringLiteral("В папке %1 нельзя создавать файлы: не хватает прав")
+                                        .arg(QDir::toNativeSeparators(folderOf(path))),
+                                    text);
         return describeSystemError(code, text);
     }
     const int fd = file.handle();

@@ -457,7 +457,7 @@ TEST_F(ChangeButNotCreate, AFailedWriteInPlacePutsTheOldBytesBack)
     }
 }
 
-TEST_F(ChangeButNotCreate, AFileThatMayNotBeChangedIsRefused)
+TEST_F(ChangeButNotCreate, AFileThatMayNotBeChangedOrMadeIsRefused)
 {
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
     const HelperResult r = save({QStringLiteral("teacher"), target, QStringLiteral("5")});
@@ -465,6 +465,15 @@ TEST_F(ChangeButNotCreate, AFileThatMayNotBeChangedIsRefused)
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.startsWith(describeSystemError(EACCES).section(u'(', 0, 0))) << r.message.toStdString();
     EXPECT_EQ(folder.read(QStringLiteral("shared/Петрова_А_С.xml")), old);
+
+    // A new file cannot be made there at all: the message names the folder.
+    const HelperResult created = save({QStringLiteral("bytes"), QDir(locked).filePath(QStringLiteral("new.xml")),
+                                       QStringLiteral("10")});
+    ASSERT_TRUE(created.ran) << created.diagnostics.toStdString();
+    EXPECT_FALSE(created.ok);
+    EXPECT_EQ(created.message, QStringLiteral("В папке %1 нельзя создавать файлы: не хватает прав (%2)")
+                                   .arg(locked, QString::fromLocal8Bit(strerror(EACCES))));
+    EXPECT_EQ(filesIn(locked), QStringList{QStringLiteral("Петрова_А_С.xml")});
 }
 
 } // namespace
