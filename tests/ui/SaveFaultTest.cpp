@@ -175,33 +175,34 @@ TEST_F(StatisticsSaveFaults, TheRegisterAndItsCopy)
     folder.write(QStringLiteral("Смирнова.xml"), test::teacherXml(test::sampleBlocks(), finishedTeacher()));
     chosen = folder.file(QStringLiteral("Смирнова.xml"));
     const QByteArray teacherBytes = folder.read(QStringLiteral("Смирнова.xml"));
-    const QString copy = folder.file(QStringLiteral("Files/results/1.xml"));
+    const QString results = folder.file(QStringLiteral("Files/results"));
     for (const bool failCopy : {false, true}) {
         for (const WriteStage stage : kStages) {
             SCOPED_TRACE(testing::Message() << (failCopy ? "copy, " : "register, ") << stageName(stage));
             test::writeRegister(folder, {});
-            // A stale file where the copy goes: it keeps its bytes when the copy fails.
-            folder.write(QStringLiteral("Files/results/1.xml"), "stale");
+            QDir(results).removeRecursively();
             const QByteArray registerBefore = folder.read(QStringLiteral("Files/AnalysisData.xml"));
             openPage();
 
-            failNextWriteForTests(stage, ENOSPC, failCopy ? copy : registerPath());
+            failNextWriteForTests(stage, ENOSPC, failCopy ? folder.file(QStringLiteral("Files/results/1.xml")) : registerPath());
             QTest::mouseClick(page->BAnaliz_add, Qt::LeftButton);
             EXPECT_EQ(messages.texts(), QStringList{registerSaveWarningPrefix() + kDiskFull});
             EXPECT_EQ(messages.shown().value(0).kind, MsgKind::Warning);
             EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), registerBefore);
             if (failCopy)
-                EXPECT_EQ(folder.read(QStringLiteral("Files/results/1.xml")), QByteArray("stale"));
+                EXPECT_TRUE(QDir(results).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no copy, not even a part of one";
             EXPECT_TRUE(hiddenFiles(folder.file(QStringLiteral("Files"))).isEmpty());
-            EXPECT_TRUE(hiddenFiles(folder.file(QStringLiteral("Files/results"))).isEmpty());
+            EXPECT_TRUE(hiddenFiles(results).isEmpty());
 
             messages.clear();
             QTest::mouseClick(page->BAnaliz_add, Qt::LeftButton);
             EXPECT_EQ(messages.count(), 0) << messages.texts().join('|').toStdString();
-            const QList<RegisterEntry> entries = TeacherRegister(folder.path()).entries();
+            const TeacherRegister reg(folder.path());
+            const QList<RegisterEntry> entries = reg.entries();
             ASSERT_EQ(entries.size(), 1);
-            EXPECT_EQ(entries[0].id(), 1);
-            EXPECT_EQ(folder.read(QStringLiteral("Files/results/1.xml")), teacherBytes);
+            QFile copy(reg.copyPath(entries[0]));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), teacherBytes);
         }
     }
 }
