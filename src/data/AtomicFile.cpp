@@ -167,8 +167,6 @@ bool isPermissionError(int code) { return code == EACCES || code == EPERM; }
 QString writeInPlace(const QString& path, const QByteArray& bytes, const Fault& fault)
 {
     QFile file(path);
-    if (const int code = fault.at(WriteStage::Open))
-        return describeSystemError(code);
     // ReadWrite does not truncate: the old content stays until it is overwritten.
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return describeFileError(file);
@@ -205,7 +203,7 @@ QString writeThroughTemporary(const QString& path, const QByteArray& bytes, cons
 {
     const QFileInfo target(path);
     if (target.isDir())
-        return describeSystemError(EISDIR, QStringLiteral("%1: Is a directory").arg(QDir::toNativeSeparators(path)));
+        return describeSystemError(EISDIR);
     if (const int code = fault.at(WriteStage::Open))
         return describeSystemError(code);
 
