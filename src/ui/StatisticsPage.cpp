@@ -134,6 +134,13 @@ StatisticsPage::StatisticsPage(TMainForm& form)
 {
     m_selection = new SelectionList(this);
     m_tables = new StatisticsTables(form.state().programFolder, this);
+    // While another copy of the program holds the register, the busy cursor.
+    m_registerLock.onWait = [](bool waiting) {
+        if (waiting)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
 
     QWidget* area = form.workArea(Page::Analiz);
     auto* layout = new QHBoxLayout(area);
@@ -440,10 +447,13 @@ void StatisticsPage::BAnaliz_addClick()
         request.title = teacherFileDialogTitle();
         request.filter = teacherFileFilter();
         return openFileDialog(request);
-    });
+    }, m_registerLock);
 }
 
-void StatisticsPage::BAnanliz_delClick() { deleteFocused(*m_selection, m_form.state().programFolder); }
+void StatisticsPage::BAnanliz_delClick()
+{
+    deleteFocused(*m_selection, m_form.state().programFolder, schoolFilter(), m_registerLock);
+}
 
 void StatisticsPage::BAnaliz_viewClick()
 {

@@ -54,16 +54,11 @@ QString lastLines(const QString& text, int count = 40)
     return lines.mid(qMax(0, int(lines.size()) - count)).join(u'\n');
 }
 
-// What a test needs before it can inspect anything: on CI a missing tool or a
-// failed build fails the test, elsewhere a missing tool skips it.
+// What a test needs before it can inspect anything: the packaging tools
+// (under CI a missing one fails the test, elsewhere it skips), and a package.
 #define REQUIRE_PACKAGE()                                                                                              \
     do {                                                                                                               \
-        if (!Package::missing.isEmpty()) {                                                                             \
-            const std::string why = "missing tools: " + Package::missing.join(", ").toStdString();                     \
-            if (qEnvironmentVariableIsSet("CI"))                                                                       \
-                FAIL() << why;                                                                                         \
-            GTEST_SKIP() << why;                                                                                       \
-        }                                                                                                              \
+        LIMENTOR_REQUIRE_READER(Package::missing.isEmpty(), Package::missing.join(", ").toStdString());               \
         ASSERT_TRUE(Package::failure.isEmpty()) << Package::failure.toStdString();                                     \
     } while (false)
 

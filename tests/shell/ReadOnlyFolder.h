@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -16,12 +18,12 @@
 
 namespace limentor::test {
 
-// A tool or privilege a test needs: on CI its absence is a failure, elsewhere
-// the test is skipped with the reason.
+// A privilege a test needs: under CI its absence is a failure, elsewhere the
+// test is skipped with the reason.
 #define LIMENTOR_REQUIRE(condition, reason)                                                                            \
     do {                                                                                                               \
         if (!(condition)) {                                                                                            \
-            if (qEnvironmentVariableIsSet("CI"))                                                                       \
+            if (::limentor::test::underCi())                                                                           \
                 FAIL() << (reason);                                                                                    \
             GTEST_SKIP() << (reason);                                                                                  \
         }                                                                                                              \
