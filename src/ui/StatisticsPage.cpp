@@ -640,7 +640,8 @@ void StatisticsPage::BExportClick()
         }
         // Asked before the views and the cursor are released.
         if (written
-            && showMessage(exportDoneQuestion(fileName), MsgKind::Confirmation, Buttons::YesNo) == Answer::Yes)
+            && showMessage(exportDoneQuestion(fileName, m_form.state().perUserProgramFolder ? folder : QString()),
+                           MsgKind::Confirmation, Buttons::YesNo) == Answer::Yes)
             shellOpen(QUrl::fromLocalFile(QDir(folder).filePath(fileName)));
     }
     if (!written)

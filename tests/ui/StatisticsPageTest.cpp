@@ -647,6 +647,16 @@ TEST_F(StatisticsPageTest, EndToEnd)
     const QImage picture(folder.file(QStringLiteral("print_01032024090508.bmp")), "BMP");
     EXPECT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), page->DBChart_analiztema->size() * page->DBChart_analiztema->devicePixelRatio());
+
+    // An installed program works in the user's own folder; "the folder of the
+    // program" would send the user to the installed one, so the path is named.
+    form->state().perUserProgramFolder = true;
+    page->setClockForTests([] { return QDateTime(QDate(2024, 3, 1), QTime(9, 5, 9)); });
+    messages.answer(Answer::No);
+    click(form->BExport);
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Файл: print_01032024090509.bmp сохранён в папке программы:\r\n")
+                                           + QDir::toNativeSeparators(folder.path()) + QStringLiteral("\r\nОткрыть?"));
+    EXPECT_FALSE(QImage(folder.file(QStringLiteral("print_01032024090509.bmp")), "BMP").isNull());
 }
 
 } // namespace
