@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "data/DataError.h"
+#include "data/ErrorText.h"
 #include "data/ReferenceLists.h"
 #include "formats/RtfReader.h"
 
@@ -24,6 +25,22 @@ QString unreadable(const QString& path, const QString& reason)
     return QStringLiteral("Не удалось загрузить файл %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
+// Why a picture could not be read, in Russian, with the reader's own text.
+QString pictureProblem(const QImageReader& reader)
+{
+    switch (reader.error()) {
+    case QImageReader::DeviceError: return describeSystemError(reader.errorString());
+    case QImageReader::FileNotFoundError:
+        return withOriginalText(QStringLiteral("Файл не найден"), reader.errorString());
+    case QImageReader::UnsupportedFormatError:
+        return withOriginalText(QStringLiteral("Формат картинки не поддерживается"), reader.errorString());
+    case QImageReader::InvalidDataError:
+        return withOriginalText(QStringLiteral("Картинка повреждена"), reader.errorString());
+    case QImageReader::UnknownError: break;
+    }
+    return withOriginalText(QStringLiteral("Картинку не удалось прочитать"), reader.errorString());
+}
+
 void loadPicture(const QString& path, QImage& picture, QStringList& errors)
 {
     if (!QFileInfo::exists(path))
@@ -31,7 +48,7 @@ void loadPicture(const QString& path, QImage& picture, QStringList& errors)
     QImageReader reader(path);
     if (!reader.read(&picture)) {
         picture = QImage();
-        errors.append(unreadable(path, reader.errorString()));
+        errors.append(unreadable(path, pictureProblem(reader)));
     }
 }
 
@@ -51,7 +68,7 @@ StartupFiles loadStartupFiles(const QString& programFolder)
             continue;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            files.errors.append(unreadable(path, file.errorString()));
+            files.errors.append(unreadable(path, describeFileError(file)));
             continue;
         }
         auto doc = std::make_unique<QTextDocument>();

@@ -1,6 +1,7 @@
 #include "StatisticsExport.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 
 namespace limentor {
 
@@ -9,14 +10,20 @@ QString exportBaseName(const QDateTime& when)
     return QStringLiteral("print_") + when.toString(QStringLiteral("ddMMyyyyHHmmss"));
 }
 
-QString exportDoneQuestion(const QString& fileName)
+QString exportDoneQuestion(const QString& fileName, const QString& perUserFolder)
 {
+    if (!perUserFolder.isEmpty())
+        return QStringLiteral("Файл: ") + fileName + QStringLiteral(" сохранён в папке программы:\r\n")
+            + QDir::toNativeSeparators(perUserFolder) + QStringLiteral("\r\nОткрыть?");
     return QStringLiteral("Файл: ") + fileName + QStringLiteral(" сохранён в папке с программой. Открыть?");
 }
 
-QString exportFailedText(const QString& fileName)
+QString exportFailedText(const QString& fileName, const QString& reason)
 {
-    return QStringLiteral("Во время сохранения: ") + fileName + QStringLiteral(" произошла ошибка!");
+    QString text = QStringLiteral("Во время сохранения: ") + fileName + QStringLiteral(" произошла ошибка!");
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    return text;
 }
 
 xls::Sheet sheetFromModel(const QAbstractItemModel& model, const QList<int>& columns, const QString& sheetName)

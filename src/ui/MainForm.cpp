@@ -463,7 +463,12 @@ bool TMainForm::FormCloseQuery()
         case CloseOutcome::Close:
             break;
         case CloseOutcome::SaveThenClose:
-            results()->BOkClick();
+            // A plan that could not be saved keeps the window open: closing
+            // would lose the edits the user just asked to keep.
+            close = false;
+            if (!results()->BOkClick())
+                break;
+            close = true;
             m_info->saveOnClose();
             break;
         case CloseOutcome::Stay:
@@ -486,13 +491,15 @@ void TMainForm::BCancelClick() { close(); }
 
 void TMainForm::BBackClick(QObject* sender)
 {
+    // Pending plan edits are saved first; when that fails the user stays on
+    // the results page with them, instead of losing them to a new teacher card.
+    const bool back = sender == BBack;
+    if (back && resultsUnsaved() && !results()->BOkClick())
+        return;
     switchPage(Page::Info);
     gb_info->move(centredLeft(tab_0_info->width(), gb_info->width()), InfoBoxTop);
-    if (sender == BBack) {
-        if (resultsUnsaved())
-            results()->BOkClick();
+    if (back)
         m_info->BNewClick();
-    }
 }
 
 void TMainForm::img_devClick() { shellOpen(QUrl(developerSite())); }

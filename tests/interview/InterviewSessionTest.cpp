@@ -682,7 +682,8 @@ TEST_F(InterviewSessionTest, EverySaveWritesWhatAWholeSaveWould)
         EXPECT_EQ(messages.texts(), QStringList{EarlyFinish});
         messages.clear();
         EXPECT_EQ(recordCount(path, 1), 3);
-        if (QByteArray(form.what).contains("CR LF"))
+        if (QByteArray(form.what).contains("CR LF")) {
             EXPECT_TRUE(fileBytes().contains("\r\n"));
+        }
     }
 }

@@ -533,7 +533,10 @@ TEST_F(StatisticsPageTest, ExportFailureIsReportedAfterRelease)
     QList<BusyState> seen;
     const MessageHandler scripted = setMessageHandler([&](const Message& m) {
         seen.append(busyState(page));
-        EXPECT_EQ(m.text, QStringLiteral("Во время сохранения: print_10122015143005.bmp произошла ошибка!"));
+        // The fixed sentence, then the reason on a line of its own.
+        EXPECT_TRUE(m.text.startsWith(
+            QStringLiteral("Во время сохранения: print_10122015143005.bmp произошла ошибка!\r\nНа месте файла находится папка")))
+            << m.text.toStdString();
         EXPECT_EQ(m.kind, MsgKind::Error);
         return Answer::Ok;
     });
@@ -668,6 +671,16 @@ TEST_F(StatisticsPageTest, EndToEnd)
     const QImage picture(folder.file(QStringLiteral("print_01032024090508.bmp")), "BMP");
     EXPECT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), page->DBChart_analiztema->size() * page->DBChart_analiztema->devicePixelRatio());
+
+    // An installed program works in the user's own folder; "the folder of the
+    // program" would send the user to the installed one, so the path is named.
+    form->state().perUserProgramFolder = true;
+    page->setClockForTests([] { return QDateTime(QDate(2024, 3, 1), QTime(9, 5, 9)); });
+    messages.answer(Answer::No);
+    click(form->BExport);
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Файл: print_01032024090509.bmp сохранён в папке программы:\r\n")
+                                           + QDir::toNativeSeparators(folder.path()) + QStringLiteral("\r\nОткрыть?"));
+    EXPECT_FALSE(QImage(folder.file(QStringLiteral("print_01032024090509.bmp")), "BMP").isNull());
 }
 
 } // namespace
