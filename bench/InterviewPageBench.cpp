@@ -99,11 +99,16 @@ int main(int argc, char** argv)
     }
     form.state().currentTeacherFile = path;
     form.state().currentResultId = Interviews;
+    form.interview(); // the page is built when first needed
     auto* next = form.findChild<QPushButton*>(QStringLiteral("BQues_next"));
     auto* heading = form.findChild<QLabel*>(QStringLiteral("lab_block"));
     QRadioButton* items[3];
     for (int i = 0; i < 3; ++i)
         items[i] = form.findChild<QRadioButton*>(QStringLiteral("rg_rez_%1").arg(i));
+    if (!next || !heading || !items[0] || !items[1] || !items[2]) {
+        std::fprintf(stderr, "the interview page lacks its controls\n");
+        return 2;
+    }
 
     std::vector<double> untouched, edited, floorXmllint, floorInProcess;
     for (int round = 0; round < rounds; ++round) {

@@ -180,6 +180,10 @@ void TMainForm::buildPageFrame(int index)
     instructions->setFrameShape(QFrame::NoFrame);
     instructions->setFixedHeight(textHeight);
     instructions->setMinimumWidth(first ? 667 : 767);
+    // Laid out at about its final width from the start: a text set while the
+    // box still has a new widget's tiny size is wrapped line by line for
+    // nothing, then again when the window shows.
+    instructions->resize(qMax(instructions->minimumWidth(), width() - logoSize), textHeight);
     instructions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     instructions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     instructions->setFont(windowFont());
