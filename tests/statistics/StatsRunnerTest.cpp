@@ -104,6 +104,27 @@ TEST_F(StatsRunner, MessagesGoToStandardError)
     EXPECT_EQ(r.exitCode, 2);
 }
 
+// The copies may be read on one thread or several: the same output, the
+// same messages in the same order.
+TEST_F(StatsRunner, ThreadCountChangesNothingButTheTime)
+{
+    QFile::remove(folder.file(QStringLiteral("Files/results/1.xml")));
+    const RunResult one = runStats({folder.path(), QStringLiteral("--all-interviews"), QStringLiteral("--threads"),
+                                    QStringLiteral("1")});
+    EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
+    EXPECT_EQ(one.err, QStringLiteral("Не удалось найти файл педагога!\nНе удалось найти файл педагога!\n"));
+    for (const char* threads : {"2", "8"}) {
+        const RunResult many = runStats({folder.path(), QStringLiteral("--all-interviews"), QStringLiteral("--threads"),
+                                         QString::fromLatin1(threads)});
+        EXPECT_EQ(many.exitCode, one.exitCode) << threads;
+        EXPECT_EQ(many.out, one.out) << threads;
+        EXPECT_EQ(many.err, one.err) << threads;
+    }
+    for (const char* bad : {"0", "x", "-2"})
+        EXPECT_EQ(runStats({folder.path(), QStringLiteral("--threads"), QString::fromLatin1(bad)}).exitCode, 2) << bad;
+    EXPECT_EQ(runStats({folder.path(), QStringLiteral("--threads")}).exitCode, 2);
+}
+
 TEST_F(StatsRunner, ExportsEveryRow)
 {
     const QString xlsBlocks = folder.file(QStringLiteral("b.xls"));
