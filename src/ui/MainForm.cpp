@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "ClickableLabel.h"
+#include "ComboBox.h"
 #include "InfoPage.h"
 #include "InterviewPage.h"
 #include "Platform.h"
@@ -87,7 +88,9 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
     // than squeezed to its minimum; the windowing system places it.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize area = screen->availableSize();
-        resize(qMax(MinWindowWidth, qMin(1120, area.width())), qMax(MinWindowHeight, qMin(820, area.height())));
+        const QSize wanted = preferredSize();
+        resize(qMax(MinWindowWidth, qMin(wanted.width(), area.width())),
+               qMax(MinWindowHeight, qMin(wanted.height(), area.height())));
     }
     buildFrame();
 
@@ -100,6 +103,8 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
 }
 
 TMainForm::~TMainForm() = default;
+
+QSize TMainForm::preferredSize() { return {qMax(1120, ResultsPage::wholePlanWidth()), 820}; }
 
 QString TMainForm::developerSite() { return QStringLiteral("https://velmora.example/limentor"); }
 
@@ -208,7 +213,7 @@ void TMainForm::buildBars(QWidget* central)
 
     pnl_ques = bar(central, "pnl_ques");
     BQues_back = barButton(pnl_ques, "BQues_back", QStringLiteral("Назад"));
-    combo_ques = new QComboBox(pnl_ques);
+    combo_ques = new ComboBox(pnl_ques);
     combo_ques->setObjectName(QStringLiteral("combo_ques"));
     combo_ques->setEditable(false);
     combo_ques->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -225,7 +230,7 @@ void TMainForm::buildBars(QWidget* central)
     BBack = barButton(pnl_rez, "BBack", QStringLiteral("В начало"), QStringLiteral("На первую страницу"));
     BCopy = barButton(pnl_rez, "BCopy", QStringLiteral("Копировать"),
                       QStringLiteral("Копировать отмеченные показатели в буфер обмена"));
-    rez_combo = new QComboBox(pnl_rez);
+    rez_combo = new ComboBox(pnl_rez);
     rez_combo->setObjectName(QStringLiteral("rez_combo"));
     rez_combo->setEditable(false);
     rez_combo->setMaximumWidth(150);

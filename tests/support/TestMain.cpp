@@ -1,16 +1,26 @@
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 // Every test runs on Qt's offscreen platform, with the per-user settings in a
-// folder of its own so that no test touches the real user's store.
+// folder of its own so that no test touches the real user's store. The
+// offscreen screen is a desktop's size (its own default is 800x600, smaller
+// than the window), so that windows and pop-ups stand where they would on a
+// real screen rather than pushed back inside a small one.
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;
+    const QString screen = QDir(config.path()).filePath(QStringLiteral("screen.json"));
+    QFile screenFile(screen);
+    if (screenFile.open(QIODevice::WriteOnly))
+        screenFile.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1200,
+                                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screenFile.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
