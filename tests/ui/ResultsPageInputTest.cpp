@@ -228,3 +228,23 @@ TEST_F(ResultsPageInput, PlanColumnsShareTheWidth)
         }
     }
 }
+
+// A wheel turned over the interview list, which has no focus, keeps the
+// interview on show: it goes on to what is around the list.
+TEST_F(ResultsPageInput, WheelOverTheInterviewListWithoutFocusKeepsTheInterview)
+{
+    showWindow();
+    enter(path);
+    QComboBox* list = form->rez_combo;
+    ASSERT_EQ(list->currentIndex(), 1);
+    ASSERT_FALSE(list->hasFocus());
+    for (const int notches : {1, -1, 3}) {
+        EXPECT_FALSE(test::turnWheel(list, list->rect().center(), notches)) << notches;
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_EQ(form->state().currentResultId, 2);
+    EXPECT_EQ(page().shownResultId(), 2);
+    EXPECT_EQ(plan().rowCount(), 3);
+    EXPECT_FALSE(list->hasFocus());
+}
