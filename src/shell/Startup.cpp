@@ -76,7 +76,9 @@ bool bmpComplete(QFile& file)
     return file.size() >= dataStart + dataSize;
 }
 
-void loadPicture(const QString& path, QImage& picture, QStringList& errors)
+} // namespace
+
+void readStartupPicture(const QString& path, QImage& picture, QStringList& errors)
 {
     if (!QFileInfo::exists(path))
         return;
@@ -97,15 +99,13 @@ void loadPicture(const QString& path, QImage& picture, QStringList& errors)
     }
 }
 
-} // namespace
-
 StartupFiles loadStartupFiles(const QString& programFolder)
 {
     StartupFiles files;
     const QDir dir(QDir(programFolder).filePath(QStringLiteral("Files")));
 
-    loadPicture(dir.filePath(QStringLiteral("back_text_1.bmp")), files.backText1, files.errors);
-    loadPicture(dir.filePath(QStringLiteral("back_text_2.bmp")), files.backText2, files.errors);
+    readStartupPicture(dir.filePath(QStringLiteral("back_text_1.bmp")), files.backText1, files.errors);
+    readStartupPicture(dir.filePath(QStringLiteral("back_text_2.bmp")), files.backText2, files.errors);
 
     for (int i = 0; i < 4; ++i) {
         const QString path = dir.filePath(QStringLiteral("instr_%1.rtf").arg(i + 1));
@@ -125,7 +125,7 @@ StartupFiles loadStartupFiles(const QString& programFolder)
         files.instructions[i] = std::move(doc);
     }
 
-    loadPicture(dir.filePath(QStringLiteral("logo.png")), files.logo, files.errors);
+    readStartupPicture(dir.filePath(QStringLiteral("logo.png")), files.logo, files.errors);
 
     try {
         const ReferenceLists lists = loadReferenceLists(programFolder);

@@ -309,14 +309,10 @@ void TMainForm::FormCreate()
         for (PictureBox* box : {img_back_1, img_back_2, img_back_3, img_back_4})
             box->setPicture(logo);
     }
-    const QString devLogo = m_state.filesPath(QStringLiteral("dev_logo.png"));
-    if (QFileInfo::exists(devLogo)) {
-        QPixmap picture;
-        if (picture.load(devLogo))
-            img_dev->setPicture(picture);
-        else
-            files.errors.append(QStringLiteral("Не удалось загрузить файл %1").arg(devLogo));
-    }
+    QImage devLogo;
+    readStartupPicture(m_state.filesPath(QStringLiteral("dev_logo.png")), devLogo, files.errors);
+    if (!devLogo.isNull())
+        img_dev->setPicture(QPixmap::fromImage(devLogo));
 
     m_info->setReferenceLists(files.subjects, files.districts);
     m_statistics->setSchoolList(files.schools);

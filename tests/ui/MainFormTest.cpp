@@ -159,6 +159,7 @@ TEST_F(MainFormTest, PicturesCutShortAreReportedAndNotShown)
         {"BMP one byte short", "back_text_2.bmp", bmp.left(bmp.size() - 1), true},
         {"PNG cut in the middle", "logo.png", pngBytes.left(pngBytes.size() / 2), true},
         {"whole PNG", "logo.png", pngBytes, false},
+        {"developer's logo, a BMP cut short", "dev_logo.png", bmp.left(bmp.size() / 2), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,8 +170,9 @@ TEST_F(MainFormTest, PicturesCutShortAreReportedAndNotShown)
         const QString file = QString::fromLatin1(c.file);
         const QBrush background = (file == QStringLiteral("back_text_2.bmp") ? form.re_instr_2 : form.re_instr_1)
                                       ->viewport()->palette().brush(QPalette::Base);
-        const bool shown = file == QStringLiteral("logo.png") ? form.img_back_1->hasPicture()
-                                                              : !background.texture().isNull();
+        const bool shown = file == QStringLiteral("logo.png")       ? form.img_back_1->hasPicture()
+                           : file == QStringLiteral("dev_logo.png") ? form.img_dev->hasPicture()
+                                                                    : !background.texture().isNull();
         if (c.damaged) {
             ASSERT_EQ(messages.count(), 1);
             EXPECT_TRUE(messages.shown().front().text.contains(file));
