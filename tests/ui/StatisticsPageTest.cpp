@@ -884,8 +884,9 @@ TEST(TopicColours, NeighboursDifferClearly)
         ASSERT_EQ(colours.size(), count);
         for (int i = 0; i + 1 < count; ++i)
             EXPECT_GE(colourGap(colours[i], colours[i + 1]), 30) << i;
-        if (count > 2)
+        if (count > 2) {
             EXPECT_GE(colourGap(colours.last(), colours.first()), 30);
+        }
         for (int i = 0; i < count; ++i)
             for (int j = i + 1; j < count; ++j)
                 EXPECT_GE(colourGap(colours[i], colours[j]), 3) << i << " " << j;
