@@ -70,6 +70,12 @@ void walk(TeacherFile& file)
                 check(b > records);
             }
         }
+        if (k == 1) {
+            // Filling in missing block records leaves one for every block up to the one saved.
+            TeacherFile::ensureBlockRecords(interview, records + 2);
+            for (int b = 1; b <= records + 2; ++b)
+                check(!TeacherFile::findBlockRecord(interview, b).isNull());
+        }
     }
 
     // The changes the program makes: personal data, a new interview, a block record.

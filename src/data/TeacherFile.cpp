@@ -2,6 +2,10 @@
 
 #include "DataError.h"
 
+#include <QDir>
+
+#include <libxml/tree.h>
+
 #include <limits>
 
 namespace limentor {
@@ -10,13 +14,14 @@ using xml::Node;
 
 TeacherFile TeacherFile::load(const QString& path)
 {
-    return fromDocument(xml::Document::load(path));
+    return fromDocument(xml::Document::load(path), path);
 }
 
-TeacherFile TeacherFile::fromDocument(xml::Document doc)
+TeacherFile TeacherFile::fromDocument(xml::Document doc, const QString& sourceName)
 {
     TeacherFile file;
     file.m_doc = std::move(doc);
+    file.m_sourceName = sourceName;
     return file;
 }
 
@@ -103,9 +108,15 @@ int TeacherFile::appendInterview(const QString& date)
 {
     Node res = root().ensureChild("results");
     const int maxId = xml::strictInt(res.attr("max_id"), QStringLiteral("атрибут max_id элемента results"));
+    const QString file = m_sourceName.isEmpty() ? QString() : QLatin1Char(' ') + QDir::toNativeSeparators(m_sourceName);
+    // A hand-edited negative max_id would number the interview 0 or less, an
+    // id that no interview can be found by.
+    if (maxId < 0)
+        throw DataError(DataError::Kind::Format,
+                        QStringLiteral("Недопустимое значение max_id в файле педагога%1: %2").arg(file).arg(maxId));
     if (maxId == std::numeric_limits<int>::max()) // there is no next number to give out
         throw DataError(DataError::Kind::Format,
-                        QStringLiteral("Номера собеседований в файле педагога исчерпаны (max_id = %1)").arg(maxId));
+                        QStringLiteral("Номера собеседований в файле педагога%1 исчерпаны (max_id = %2)").arg(file).arg(maxId));
     const int id = maxId + 1;
     res.setAttr("max_id", decimal(id));
     Node r = res.appendChild("result");
@@ -143,6 +154,21 @@ Node TeacherFile::appendBlockRecord(Node interview, int blockId)
     record.appendChild("result_index").setText(QStringLiteral("-1"));
     record.appendChild("result_temas");
     return record;
+}
+
+void TeacherFile::ensureBlockRecords(Node interview, int blockId)
+{
+    for (int k = 1; k <= blockId; ++k) {
+        if (findBlockRecord(interview, k))
+            continue;
+        Node record = appendBlockRecord(interview, k);
+        // Appended last; moved in front of whatever holds block k's position.
+        const Node atPosition = interview.child("result_blocks").childAt(k);
+        if (atPosition && !(atPosition == record)) {
+            xmlUnlinkNode(record.raw());
+            xmlAddPrevSibling(atPosition.raw(), record.raw());
+        }
+    }
 }
 
 Node TeacherFile::topicRecord(const Node& blockRecord, int topicId)

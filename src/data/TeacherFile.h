@@ -14,7 +14,10 @@ class TeacherFile {
 public:
     // Loads the file. Throws DataError: MissingFile, Io, Malformed.
     static TeacherFile load(const QString& path);
-    static TeacherFile fromDocument(xml::Document doc);
+    // A document from elsewhere; sourceName names it in error texts.
+    static TeacherFile fromDocument(xml::Document doc, const QString& sourceName = {});
+    // The path the file was loaded from (or the source name given).
+    const QString& sourceName() const { return m_sourceName; }
 
     // Writes the whole document atomically. Returns an empty text on success,
     // otherwise the system's error text; the file on disk then keeps its
@@ -60,6 +63,9 @@ public:
     xml::Node findInterview(int id) const;
     // Gives out max_id + 1 (strict read of max_id), appends the result with
     // id, date, upload_is "0", end_is "0" and an empty result_blocks.
+    // Throws DataError: NotInteger (max_id absent or not an integer), Format
+    // (max_id negative, which would number the interview 0 or less, or no
+    // number left), naming the file and the value; nothing is changed then.
     int appendInterview(const QString& date);
 
     // --- block records
@@ -67,11 +73,17 @@ public:
     // The k-th result_block; throws DataError(NoSuchPosition) beyond the last.
     static xml::Node blockRecordAt(const xml::Node& interview, int blockId);
     static xml::Node appendBlockRecord(xml::Node interview, int blockId);
+    // Makes sure that blocks 1 to blockId each have a record: a missing one is
+    // made as appendBlockRecord makes it and put at its block's position (at
+    // the end when the records before it are all there). Records that are
+    // present are left as they are.
+    static void ensureBlockRecords(xml::Node interview, int blockId);
     // First result_tema whose id attribute equals the topic id as a value.
     static xml::Node topicRecord(const xml::Node& blockRecord, int topicId);
 
 private:
     xml::Document m_doc;
+    QString m_sourceName;
 };
 
 // Selection text: one "0"/"1" per list entry. Empty text, or a text whose length

@@ -4,12 +4,19 @@
 #include "DataError.h"
 #include "TeacherFile.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QThread>
 
 #include <libxml/tree.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -23,6 +30,12 @@ QString registerMissingText() { return QStringLiteral("Не удалось на�
 QString registerSaveWarningPrefix()
 {
     return QStringLiteral("Возникли ошибки при сохранении файла банка данных педагогов:\r\n");
+}
+
+QString registerBusyText()
+{
+    return QStringLiteral("Банк данных педагогов сейчас изменяет другая копия программы.\r\n"
+                          "Ничего не изменено. Повторите действие через несколько секунд.");
 }
 
 namespace {
@@ -141,12 +154,17 @@ RegisterEntry TeacherRegister::entryFrom(const Node& teacher)
 
 // ---------------------------------------------------------------- register
 
-TeacherRegister::TeacherRegister(const QString& programFolder) : m_programFolder(programFolder) {}
+TeacherRegister::TeacherRegister(const QString& programFolder, RegisterLockPolicy lock)
+    : m_programFolder(programFolder), m_lock(std::move(lock))
+{
+}
 
 QString TeacherRegister::path() const
 {
     return QDir(QDir(m_programFolder).filePath(QStringLiteral("Files"))).filePath(QStringLiteral("AnalysisData.xml"));
 }
+
+QString TeacherRegister::lockPath() const { return path() + QStringLiteral(".lock"); }
 
 QString TeacherRegister::resultsFolder() const
 {
@@ -165,6 +183,89 @@ QString TeacherRegister::copyPath(const RegisterEntry& entry) const
 }
 
 bool TeacherRegister::exists() const { return QFileInfo(path()).isFile(); }
+
+namespace {
+
+// A lock file whose holder is still running but has held it for longer than
+// any change of the register takes has a hung holder (on a network share
+// also one on another machine, whose process cannot be checked): it is
+// removed, so that the register is not blocked for good. QLockFile takes
+// over a lock whose process is gone by itself, but keeps one whose holder
+// still holds the system's lock on it, however old.
+void removeIfOlderThan(const QString& lockPath, int staleMs)
+{
+    const auto tooOld = [&] {
+        const QFileInfo info(lockPath);
+        if (!info.exists())
+            return false;
+        const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
+        return std::abs(age) > staleMs;
+    };
+    if (staleMs <= 0 || !tooOld())
+        return;
+    // Two copies taking over at once must not remove each other's new lock:
+    // the check and the removal happen under a second lock, as QLockFile's own do.
+    QLockFile removal(lockPath + QStringLiteral(".rmlock"));
+    if (removal.tryLock(0) && tooOld())
+        QFile::remove(lockPath);
+}
+
+} // namespace
+
+QString TeacherRegister::takeLock(QLockFile& lock) const
+{
+    const QString file = lockPath();
+    lock.setStaleLockTime(std::chrono::milliseconds(m_lock.staleMs));
+    const auto attempt = [&] {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError)
+            return false;
+        removeIfOlderThan(file, m_lock.staleMs);
+        return lock.tryLock(0);
+    };
+    bool locked = attempt();
+    if (!locked && lock.error() == QLockFile::LockFailedError) {
+        // Polled at a short fixed step rather than with tryLock's growing
+        // back-off, so that a copy adding one teacher after another cannot
+        // keep this one out until the wait runs out.
+        if (m_lock.onWait)
+            m_lock.onWait(true);
+        const QDeadlineTimer deadline(m_lock.waitMs);
+        while (!locked && lock.error() == QLockFile::LockFailedError && !deadline.hasExpired()) {
+            QThread::msleep(unsigned(std::clamp<qint64>(deadline.remainingTime(), 1, 20)));
+            locked = attempt();
+        }
+        if (m_lock.onWait)
+            m_lock.onWait(false);
+    }
+    if (locked)
+        return {};
+    switch (lock.error()) {
+    case QLockFile::NoError:
+    case QLockFile::LockFailedError:
+        return registerBusyText();
+    case QLockFile::PermissionError:
+        return registerSaveWarningPrefix()
+               + QStringLiteral("нет прав на создание файла %1").arg(QDir::toNativeSeparators(file));
+    case QLockFile::UnknownError:
+        break;
+    }
+    return registerSaveWarningPrefix() + QStringLiteral("не удалось создать файл %1").arg(QDir::toNativeSeparators(file));
+}
+
+int TeacherRegister::highestCopyNumber() const
+{
+    int highest = 0;
+    const QFileInfoList files = QDir(resultsFolder()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& f : files) {
+        int number = 0;
+        if (f.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0
+            && xml::tryStrictInt(f.completeBaseName(), number))
+            highest = std::max(highest, number);
+    }
+    return highest;
+}
 
 xml::Document TeacherRegister::loadRegister() const
 {
@@ -194,6 +295,7 @@ RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
 {
     if (!exists())
         throw DataError(DataError::Kind::MissingFile, registerMissingText());
+    // Read before the lock is taken: the other copy need not wait for it.
     const TeacherFile teacherFile = TeacherFile::load(teacherFilePath);
     RegisterAddOutcome outcome;
     if (!hasFinishedInterview(teacherFile)) {
@@ -201,6 +303,12 @@ RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
         return outcome;
     }
 
+    QLockFile lock(lockPath());
+    if (QString busy = takeLock(lock); !busy.isEmpty()) {
+        outcome.status = RegisterAddOutcome::Status::Busy;
+        outcome.warning = busy;
+        return outcome;
+    }
     xml::Document reg = loadRegister();
     Node teachers = reg.root().ensureChild("teachers");
     const int maxId = xml::strictInt(teachers.attr("max_id"), QStringLiteral("атрибут max_id банка данных педагогов"));
@@ -208,7 +316,19 @@ RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
     if (maxId < 0 || maxId == std::numeric_limits<int>::max())
         throw DataError(DataError::Kind::Format,
                         QStringLiteral("Недопустимое значение max_id в банке данных педагогов: %1").arg(maxId));
-    const int id = maxId + 1;
+    // A hand-edited max_id may lag behind the ids in use, and a copy may be
+    // left over from an add whose register write failed: the new id passes them all.
+    int highest = maxId;
+    for (const Node& t : teachers.children()) {
+        int used = 0;
+        if (xml::tryStrictInt(t.attr("id"), used))
+            highest = std::max(highest, used);
+    }
+    highest = std::max(highest, highestCopyNumber());
+    if (highest == std::numeric_limits<int>::max())
+        throw DataError(DataError::Kind::Format,
+                        QStringLiteral("Номера педагогов в банке данных исчерпаны: уже занят номер %1").arg(highest));
+    const int id = highest + 1;
 
     Node teacher = appendIndented(teachers, "teacher");
     teacher.setAttr("id", decimal(id));
@@ -242,13 +362,22 @@ RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
         return outcome;
     }
     outcome.status = RegisterAddOutcome::Status::Added;
+    for (const Node& t : teachers.children())
+        outcome.entries.append(entryFrom(t));
     return outcome;
 }
 
 RegisterRemoveOutcome TeacherRegister::remove(int id)
 {
-    xml::Document reg = loadRegister();
+    if (!exists())
+        throw DataError(DataError::Kind::MissingFile, registerMissingText());
     RegisterRemoveOutcome outcome;
+    QLockFile lock(lockPath());
+    if (QString busy = takeLock(lock); !busy.isEmpty()) {
+        outcome.warning = busy;
+        return outcome;
+    }
+    xml::Document reg = loadRegister();
     for (const Node& teacher : reg.root().child("teachers").children()) {
         if (numberIs(teacher.attr("id"), id)) {
             removeWithIndent(teacher);
@@ -271,6 +400,10 @@ RegisterRemoveOutcome TeacherRegister::remove(int id)
         if (!file.remove())
             outcome.copyError = file.errorString();
     }
+    QList<RegisterEntry> entries;
+    for (const Node& teacher : reg.root().child("teachers").children())
+        entries.append(entryFrom(teacher));
+    outcome.entries = entries;
     return outcome;
 }
 

@@ -5,6 +5,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
+class QLockFile;
+
 namespace limentor {
 
 class TeacherFile;
@@ -14,6 +19,21 @@ QString registerMissingText();
 // The fixed start of the warning shown when the register cannot be saved;
 // the system's error text follows it.
 QString registerSaveWarningPrefix();
+// Text of the warning shown when another copy of the program keeps the
+// register locked for longer than an add or a delete waits.
+QString registerBusyText();
+
+// How an add or a delete waits for the register's lock file, which every
+// change of the register and its copies holds, so that two copies of the
+// program on one shared folder never work on the register at once.
+struct RegisterLockPolicy {
+    int waitMs = 5000;            // a lock held by another copy is waited for this long
+    int staleMs = 3 * 60 * 1000;  // a lock this old is taken over (its holder is gone
+                                  // or hung); so is one whose process no longer runs
+    // Called with true when the wait for another copy begins and with false
+    // when it ends, so that the window can show the busy cursor meanwhile.
+    std::function<void(bool waiting)> onWait;
+};
 
 // One finished interview as the register lists it.
 struct RegisterResultDate {
@@ -51,32 +71,44 @@ struct RegisterAddOutcome {
         NoFinishedInterview, // the teacher file has no interview with end_is 1: nothing done
         CopyFailed,          // the copy could not be made: the register is left as it was
         SaveFailed,          // the copy is made but the register could not be written
+        Busy,                // another copy of the program holds the register: nothing done
     };
     Status status = Status::NoFinishedInterview;
     // The entry as built (with its new id) for Added, CopyFailed and SaveFailed;
     // it is in the register only when added() is true.
     RegisterEntry entry;
     // For CopyFailed and SaveFailed: the warning to show, the fixed sentence
-    // followed by the system's error text.
+    // followed by the system's error text; for Busy, registerBusyText() or the
+    // reason why the lock file could not be made.
     QString warning;
+    // For Added: every entry of the register as written, the new one last.
+    QList<RegisterEntry> entries;
 
     bool added() const { return status == Status::Added; }
 };
 
 struct RegisterRemoveOutcome {
     bool removed = false;  // an entry with that id was there and is gone from the register
-    QString warning;       // the register could not be written: the warning to show; the copy is kept
+    QString warning;       // the register could not be written or was busy: the warning
+                           // to show; the register and the copy are as they were
     QString copyError;     // the register was written but the copy could not be deleted
+    // Unless there is a warning: every entry of the register as it now
+    // stands (written, or read unchanged when the id was not there).
+    std::optional<QList<RegisterEntry>> entries;
 };
 
 // The teacher register Files/AnalysisData.xml under the program folder, and
 // its copies of the added teacher files in Files/results/. Every operation
-// reads the register anew and writes it back whole and atomically.
+// reads the register anew and writes it back whole and atomically; add and
+// remove hold the lock file Files/AnalysisData.xml.lock from the reading of
+// the register to the last write, so that copies of the program working on
+// one shared folder take turns.
 class TeacherRegister {
 public:
-    explicit TeacherRegister(const QString& programFolder);
+    explicit TeacherRegister(const QString& programFolder, RegisterLockPolicy lock = {});
 
     QString path() const;
+    QString lockPath() const;
     QString resultsFolder() const;
     // The copy of the teacher with that id: Files/results/<id>.xml.
     QString copyPath(int id) const;
@@ -89,14 +121,18 @@ public:
     // text of registerMissingText()), Io, Malformed.
     QList<RegisterEntry> entries() const;
 
-    // Adds the teacher file: the next id (teachers/max_id + 1), the personal
-    // fields, results/max_id and one result_date per finished interview; the
-    // file is copied to Files/results/<id>.xml (the folder is created) and only
-    // then the register is written with max_id raised. A failed copy leaves
+    // Adds the teacher file: a new id, the personal fields, results/max_id and
+    // one result_date per finished interview; the file is copied to
+    // Files/results/<id>.xml (the folder is created) and only then the
+    // register is written with max_id raised to the id. A failed copy leaves
     // the register untouched, so no entry ever lacks its copy.
+    // The new id is greater than max_id, than every id in the register and
+    // than the number of every copy in Files/results/, so that even in a
+    // hand-damaged register it never names a teacher or a copy already there.
     // Throws DataError: MissingFile (register, with registerMissingText(), or
     // the teacher file), Io, Malformed (either file), NotInteger (max_id
-    // absent or not an integer: nothing written, no copy made).
+    // absent or not an integer), Format (max_id negative, or no number left):
+    // then nothing is written and no copy made.
     RegisterAddOutcome add(const QString& teacherFilePath);
 
     // Removes the first entry whose id is this one (read as a number). The
@@ -105,6 +141,10 @@ public:
     // so ids are never given out again. Throws DataError: MissingFile, Io, Malformed.
     RegisterRemoveOutcome remove(int id);
 
+    // The highest number of a copy in Files/results/ (files named <integer>.xml),
+    // 0 when there is none.
+    int highestCopyNumber() const;
+
     // Whether any interview of the teacher file has end_is equal to 1.
     static bool hasFinishedInterview(const TeacherFile& file);
     // Reads one teacher element of a register document.
@@ -112,8 +152,12 @@ public:
 
 private:
     xml::Document loadRegister() const;
+    // Takes the lock file, waiting for another copy as the policy says.
+    // Returns an empty text on success, otherwise the warning to show.
+    QString takeLock(QLockFile& lock) const;
 
     QString m_programFolder;
+    RegisterLockPolicy m_lock;
 };
 
 } // namespace limentor

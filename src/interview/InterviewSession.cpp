@@ -197,22 +197,25 @@ void InterviewSession::setUpBlock(const Node& block, const QString& label, int p
 
 void InterviewSession::SaveInfo2() { saveBlock(); }
 
-std::optional<TeacherFile> InterviewSession::saveBlock()
+InterviewSession::Saved InterviewSession::saveBlock()
 {
+    using Status = Saved::Status;
     const int blockId = m_state.currentBlockId;
     if (blockId <= 0)
-        return std::nullopt;
+        return {Status::NoBlock, std::nullopt};
     const QString path = m_state.currentTeacherFile;
     if (!QFileInfo::exists(path) || !m_tablesOpen) {
         showMessage(missingTeacherFile(), MsgKind::Error);
-        return std::nullopt;
+        return {Status::MissingFile, std::nullopt};
     }
     TeacherFile file = TeacherFile::load(path);
     Node result = file.interviewAt(m_state.currentResultId);
-    if (!TeacherFile::findBlockRecord(result, blockId))
-        TeacherFile::appendBlockRecord(result, blockId);
+    // Blocks before this one that have no record (a file damaged by an
+    // earlier failed save) get empty ones, so that the k-th record stays block k's.
+    TeacherFile::ensureBlockRecords(result, blockId);
 
-    if (m_blockChanged) {
+    const bool changed = m_blockChanged;
+    if (changed) {
         if (m_commit)
             m_commit(); // a value still being typed counts
         Node record = TeacherFile::blockRecordAt(result, blockId);
@@ -250,9 +253,12 @@ std::optional<TeacherFile> InterviewSession::saveBlock()
         }
         m_blockChanged = false;
     }
-    if (!saveTeacherFile(file, path))
-        return std::nullopt;
-    return file;
+    if (!saveTeacherFile(file, path)) {
+        // Nothing of the block reached the disk: its edits are still pending.
+        m_blockChanged = changed;
+        return {Status::WriteFailed, std::nullopt};
+    }
+    return {Status::Written, std::move(file)};
 }
 
 // ---------------------------------------------------------------- moving
@@ -291,21 +297,32 @@ void InterviewSession::moveTo(int blockId, std::optional<TeacherFile> written)
 
 void InterviewSession::step(int delta)
 {
-    std::optional<TeacherFile> written = saveBlock();
-    moveTo(m_state.currentBlockId + delta, std::move(written));
+    Saved saved = saveBlock();
+    if (saved.status == Saved::Status::WriteFailed)
+        return;
+    moveTo(m_state.currentBlockId + delta, std::move(saved.file));
 }
 
 void InterviewSession::jump(int entryIndex)
 {
     if (entryIndex < 0 || entryIndex >= m_jumpList.size())
         return;
-    std::optional<TeacherFile> written = saveBlock();
-    moveTo(entryIndex + 1, std::move(written));
+    Saved saved = saveBlock();
+    if (saved.status == Saved::Status::WriteFailed) {
+        // The list shows the block that is still on display.
+        if (m_displayedBlockId > 0)
+            selectJumpEntry(m_displayedBlockId - 1);
+        return;
+    }
+    moveTo(entryIndex + 1, std::move(saved.file));
 }
 
 InterviewSession::FinishOutcome InterviewSession::finish()
 {
-    std::optional<TeacherFile> written = saveBlock();
+    Saved saved = saveBlock();
+    if (saved.status == Saved::Status::WriteFailed)
+        return FinishOutcome::Stay;
+    std::optional<TeacherFile>& written = saved.file;
     const QString path = m_state.currentTeacherFile;
     if (!written && !QFileInfo::exists(path)) {
         showMessage(missingTeacherFile(), MsgKind::Error);
@@ -322,7 +339,9 @@ InterviewSession::FinishOutcome InterviewSession::finish()
             return FinishOutcome::Stay;
         }
     }
-    saveTeacherFile(file, path);
+    // Unless the interview is marked on disk, the page stays for another try.
+    if (!saveTeacherFile(file, path))
+        return FinishOutcome::Stay;
     return FinishOutcome::ToResults;
 }
 

@@ -64,15 +64,19 @@ public:
     // Saves the block on display into the current result.
     void SaveInfo2();
     // One block back (-1) or forward (+1): saves, then loads the other block.
+    // When the save fails, the block stays on display with its edits, so
+    // that the user can try again.
     void step(int delta);
-    // To the block of a jump-list entry: saves, then loads it.
+    // To the block of a jump-list entry: saves, then loads it; when the save
+    // fails, the block and the jump list's selection stay.
     void jump(int entryIndex);
     enum class FinishOutcome {
         Stay,      // the page stays as it is
         ToResults, // the results page takes over
     };
     // Saves the block, marks the interview complete when every block was
-    // reached (otherwise asks whether to finish early).
+    // reached (otherwise asks whether to finish early). A failed save keeps
+    // the page.
     FinishOutcome finish();
 
     // --- the user's edits on the block on display
@@ -103,8 +107,18 @@ signals:
 
 private:
     void setAssessment(int position);
-    // SaveInfo2; returns the document as written when the save succeeded.
-    std::optional<TeacherFile> saveBlock();
+    struct Saved {
+        enum class Status {
+            NoBlock,     // no block on display: nothing to save
+            MissingFile, // the teacher file or the tables are missing (reported)
+            WriteFailed, // the file could not be written (reported); it is as it was
+            Written,
+        };
+        Status status = Status::NoBlock;
+        std::optional<TeacherFile> file; // the document as written
+    };
+    // SaveInfo2.
+    Saved saveBlock();
     // LoadInfo2 from a loaded document.
     void loadBlock(const TeacherFile& file);
     void setUpBlock(const xml::Node& block, const QString& label, int position, int count);

@@ -7,7 +7,10 @@ namespace limentor {
 
 // The state that every page shares; the main window holds the one instance.
 struct AppState {
-    QString programFolder;      // folder of the executable, no trailing separator
+    QString programFolder;      // where the data files are, no trailing separator
+    // The program folder is the user's own copy, not the executable's folder
+    // (an installed program); messages then name it by its path.
+    bool perUserProgramFolder = false;
     QString currentTeacherFile; // empty: none
     QString printTemplateName;  // from the last loaded teacher file; never reset
     int currentBlockId = 1;

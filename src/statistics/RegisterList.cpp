@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 namespace limentor {
 
@@ -47,6 +49,51 @@ void fillList(SelectionList& list, const std::function<void(QList<SelectionEntry
     list.setEntries(entries);
 }
 
+// The register's teachers as list entries: those that pass the filter, and
+// those whose number is to be kept whatever the filter.
+void gatherTeachers(QList<SelectionEntry>& entries, const QList<RegisterEntry>& teachers, const SchoolFilter& filter,
+                    const QSet<int>& keep = {})
+{
+    for (const RegisterEntry& t : teachers) {
+        int id = 0;
+        const bool kept = xml::tryStrictInt(t.idText, id) && keep.contains(id);
+        if (!filter.all && t.numberSchool != filter.text && !kept)
+            continue;
+        entries.append({teacherLabel(t, filter.all), t.id(), false});
+    }
+}
+
+// Rebuilds the common-mode list from the register as it now stands. The
+// teachers the list showed stay listed (an entry appended under another
+// school's filter does not vanish) and keep their checks and the focus;
+// a teacher gone from the register leaves the list.
+void relist(SelectionList& list, const QList<RegisterEntry>& teachers, const SchoolFilter& filter, int added = 0)
+{
+    QSet<int> keep;
+    QHash<int, bool> checked;
+    for (const SelectionEntry& e : list.entries()) {
+        keep.insert(e.number);
+        checked[e.number] = checked.value(e.number) || e.checked;
+    }
+    if (added > 0)
+        keep.insert(added);
+    const int focusedNumber = list.focused() >= 0 ? list.at(list.focused()).number : 0;
+
+    QList<SelectionEntry> entries;
+    fillList(list, [&](QList<SelectionEntry>& out) {
+        gatherTeachers(out, teachers, filter, keep);
+        for (SelectionEntry& e : out)
+            e.checked = checked.value(e.number);
+        entries = out;
+    });
+    for (int row = 0; focusedNumber > 0 && row < entries.size(); ++row) {
+        if (entries[row].number == focusedNumber) {
+            list.setFocused(row);
+            break;
+        }
+    }
+}
+
 } // namespace
 
 QString teacherLabel(const RegisterEntry& entry, bool withSchool)
@@ -85,19 +132,13 @@ void refreshSelection(SelectionList& list, StatsMode mode, const QString& progra
         return;
     }
     const QList<RegisterEntry> teachers = reg.entries();
-    fillList(list, [&](QList<SelectionEntry>& entries) {
-        for (const RegisterEntry& t : teachers) {
-            if (!filter.all && t.numberSchool != filter.text)
-                continue;
-            entries.append({teacherLabel(t, filter.all), t.id(), false});
-        }
-    });
+    fillList(list, [&](QList<SelectionEntry>& entries) { gatherTeachers(entries, teachers, filter); });
 }
 
 bool addToRegister(SelectionList& list, const QString& programFolder, const SchoolFilter& filter,
-                   const std::function<QString()>& chooseFile)
+                   const std::function<QString()>& chooseFile, const RegisterLockPolicy& lock)
 {
-    TeacherRegister reg(programFolder);
+    TeacherRegister reg(programFolder, lock);
     if (!reg.exists()) {
         showMessage(registerMissingText(), MsgKind::Error);
         return false;
@@ -112,11 +153,13 @@ bool addToRegister(SelectionList& list, const QString& programFolder, const Scho
         showMessage(statstext::noFinishedInterview(), MsgKind::Warning);
         return false;
     case RegisterAddOutcome::Status::Added:
-        // Appended as it stands: the filter applies only at the next refresh.
-        list.append({teacherLabel(outcome.entry, filter.all), outcome.entry.id(), false});
+        // The new teacher is listed last whatever the filter, as the
+        // register holds it: the filter hides it only at the next refresh.
+        relist(list, outcome.entries, filter, outcome.entry.id());
         return true;
     case RegisterAddOutcome::Status::CopyFailed:
     case RegisterAddOutcome::Status::SaveFailed:
+    case RegisterAddOutcome::Status::Busy:
         // The register does not hold the teacher, so the list does not show it.
         showMessage(outcome.warning, MsgKind::Warning);
         return false;
@@ -124,11 +167,12 @@ bool addToRegister(SelectionList& list, const QString& programFolder, const Scho
     return false;
 }
 
-bool deleteFocused(SelectionList& list, const QString& programFolder)
+bool deleteFocused(SelectionList& list, const QString& programFolder, const SchoolFilter& filter,
+                   const RegisterLockPolicy& lock)
 {
     if (showMessage(statstext::deleteQuestion(), MsgKind::Confirmation, Buttons::YesNo) != Answer::Yes)
         return false;
-    TeacherRegister reg(programFolder);
+    TeacherRegister reg(programFolder, lock);
     if (!reg.exists()) {
         showMessage(registerMissingText(), MsgKind::Error);
         return false;
@@ -142,7 +186,9 @@ bool deleteFocused(SelectionList& list, const QString& programFolder)
         showMessage(outcome.warning, MsgKind::Warning);
         return false;
     }
+    // Gone from the list also when another copy of the program deleted it first.
     list.removeFocused();
+    relist(list, outcome.entries.value_or(QList<RegisterEntry>{}), filter);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SelectionList.h"
+#include "data/TeacherRegister.h"
 
 #include <QString>
 
@@ -8,7 +9,6 @@
 
 namespace limentor {
 
-struct RegisterEntry;
 
 // Personal: the finished interviews of the current teacher file.
 // Common: the teachers of the register.
@@ -42,15 +42,20 @@ void refreshSelection(SelectionList& list, StatsMode mode, const QString& progra
                       const QString& currentTeacherFile, const SchoolFilter& filter);
 
 // The add: the register must exist; chooseFile shows the open-file dialog
-// (empty: cancelled). The teacher file goes into the register with its copy
-// and its entry is appended to the list as it stands, whatever the filter.
+// (empty: cancelled). The teacher file goes into the register with its copy.
+// The list is then rebuilt from the register as written, so that it also
+// shows what another copy of the program changed meanwhile: the teachers that
+// pass the filter, and whatever the filter the one just added (last) and
+// those the list showed before; checks and the focus stay with their teachers.
 // Returns whether the teacher was registered.
 bool addToRegister(SelectionList& list, const QString& programFolder, const SchoolFilter& filter,
-                   const std::function<QString()>& chooseFile);
+                   const std::function<QString()>& chooseFile, const RegisterLockPolicy& lock = {});
 
-// The delete of the focused teacher, after the confirmation. Returns whether
-// an entry left the list.
-bool deleteFocused(SelectionList& list, const QString& programFolder);
+// The delete of the focused teacher, after the confirmation; the list is then
+// rebuilt from the register as the add does. Returns whether the focused
+// entry left the list.
+bool deleteFocused(SelectionList& list, const QString& programFolder, const SchoolFilter& filter,
+                   const RegisterLockPolicy& lock = {});
 
 // The detailed view's questions: the register copy of the focused teacher
 // to show, or an empty text when nothing is to be shown. The copy may be

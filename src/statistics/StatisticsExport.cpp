@@ -1,6 +1,7 @@
 #include "StatisticsExport.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 
 namespace limentor {
 
@@ -9,8 +10,11 @@ QString exportBaseName(const QDateTime& when)
     return QStringLiteral("print_") + when.toString(QStringLiteral("ddMMyyyyHHmmss"));
 }
 
-QString exportDoneQuestion(const QString& fileName)
+QString exportDoneQuestion(const QString& fileName, const QString& perUserFolder)
 {
+    if (!perUserFolder.isEmpty())
+        return QStringLiteral("Файл: ") + fileName + QStringLiteral(" сохранён в папке программы:\r\n")
+            + QDir::toNativeSeparators(perUserFolder) + QStringLiteral("\r\nОткрыть?");
     return QStringLiteral("Файл: ") + fileName + QStringLiteral(" сохранён в папке с программой. Открыть?");
 }
 

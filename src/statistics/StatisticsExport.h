@@ -14,8 +14,10 @@ namespace limentor {
 // four-digit year, then hours (00-23), minutes and seconds, with no separator.
 QString exportBaseName(const QDateTime& when);
 
-// The export's question after a successful write and its error text.
-QString exportDoneQuestion(const QString& fileName);
+// The export's question after a successful write and its error text. With a
+// per-user program folder the question names that folder by its path, since
+// "the folder of the program" would send the user to the installed one.
+QString exportDoneQuestion(const QString& fileName, const QString& perUserFolder = QString());
 QString exportFailedText(const QString& fileName);
 
 // A worksheet from what a table view shows: the given columns (the visible

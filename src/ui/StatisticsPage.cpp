@@ -135,6 +135,13 @@ StatisticsPage::StatisticsPage(TMainForm& form)
 {
     m_selection = new SelectionList(this);
     m_tables = new StatisticsTables(form.state().programFolder, this);
+    // While another copy of the program holds the register, the busy cursor.
+    m_registerLock.onWait = [](bool waiting) {
+        if (waiting)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
 
     QWidget* area = form.workArea(Page::Analiz);
     auto* layout = new QHBoxLayout(area);
@@ -452,10 +459,13 @@ void StatisticsPage::BAnaliz_addClick()
         request.title = teacherFileDialogTitle();
         request.filter = teacherFileFilter();
         return openFileDialog(request);
-    });
+    }, m_registerLock);
 }
 
-void StatisticsPage::BAnanliz_delClick() { deleteFocused(*m_selection, m_form.state().programFolder); }
+void StatisticsPage::BAnanliz_delClick()
+{
+    deleteFocused(*m_selection, m_form.state().programFolder, schoolFilter(), m_registerLock);
+}
 
 void StatisticsPage::BAnaliz_viewClick()
 {
@@ -638,7 +648,8 @@ void StatisticsPage::BExportClick()
         }
         // Asked before the views and the cursor are released.
         if (written
-            && showMessage(exportDoneQuestion(fileName), MsgKind::Confirmation, Buttons::YesNo) == Answer::Yes)
+            && showMessage(exportDoneQuestion(fileName, m_form.state().perUserProgramFolder ? folder : QString()),
+                           MsgKind::Confirmation, Buttons::YesNo) == Answer::Yes)
             shellOpen(QUrl::fromLocalFile(QDir(folder).filePath(fileName)));
     }
     if (!written)

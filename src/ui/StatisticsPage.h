@@ -72,6 +72,9 @@ public:
 
     // The clock that names the exports; tests fix it.
     void setClockForTests(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // How add and delete wait for another copy of the program that holds
+    // the register; tests shorten the wait.
+    RegisterLockPolicy& registerLock() { return m_registerLock; }
 
     QComboBox* combo_analiz_school = nullptr;
 
@@ -127,6 +130,7 @@ private:
     QWidget* m_topicTableBox = nullptr;
     QWidget* m_tabPages[2] = {};
     std::function<QDateTime()> m_clock;
+    RegisterLockPolicy m_registerLock;
 };
 
 } // namespace limentor

@@ -350,11 +350,30 @@ TEST_F(CardSessionTest, BadResultIdStopsTheLoadAfterThePersonalData)
 
 TEST_F(CardSessionTest, BadMaxIdStopsTheSaveWithTheFileUntouched)
 {
-    const QByteArray xml = test::teacherXml("<results max_id=\"один\"/>");
-    folder.write(QStringLiteral("t.xml"), xml);
-    typeTeacher();
-    EXPECT_THROW(session.SaveInfo1(folder.file(QStringLiteral("t.xml"))), DataError);
-    EXPECT_EQ(folder.read(QStringLiteral("t.xml")), xml);
+    struct Case {
+        const char* maxId;
+        DataError::Kind kind;
+    };
+    for (const Case& c : {Case{"один", DataError::Kind::NotInteger}, Case{"-5", DataError::Kind::Format}}) {
+        SCOPED_TRACE(c.maxId);
+        const QByteArray xml = test::teacherXml("<results max_id=\"" + QByteArray(c.maxId) + "\"/>");
+        folder.write(QStringLiteral("t.xml"), xml);
+        typeTeacher();
+        const QString path = QDir::toNativeSeparators(folder.file(QStringLiteral("t.xml")));
+        state.currentResultId = 0;
+        try {
+            session.SaveInfo1(path);
+            ADD_FAILURE() << "saved";
+        } catch (const DataError& e) {
+            EXPECT_EQ(e.kind(), c.kind);
+            if (c.kind == DataError::Kind::Format) {
+                // The same every time until the file is mended: it says which file and what value.
+                EXPECT_EQ(e.message(), QStringLiteral("Недопустимое значение max_id в файле педагога %1: -5").arg(path));
+            }
+        }
+        EXPECT_EQ(folder.read(QStringLiteral("t.xml")), xml);
+        EXPECT_EQ(state.currentResultId, 0);
+    }
 }
 
 TEST_F(CardSessionTest, MissingTemplateStopsAndTheNextPressTriesAgain)

@@ -86,10 +86,13 @@ TEST(TeacherFileInterviews, MaxIdMustBeAnInteger)
         {"<s/>", DataError::Kind::NotInteger},
         // No next number exists: refused rather than wrapping around.
         {"<s><results max_id=\"2147483647\"/></s>", DataError::Kind::Format},
+        // A hand-edited negative max_id would number the interview 0 or less.
+        {"<s><results max_id=\"-5\"/></s>", DataError::Kind::Format},
+        {"<s><results max_id=\"-1\"/></s>", DataError::Kind::Format},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        TeacherFile file = TeacherFile::fromDocument(xml::Document::parse(c.text, QStringLiteral("t.xml")));
+        TeacherFile file = TeacherFile::fromDocument(xml::Document::parse(c.text, QStringLiteral("t.xml")), QStringLiteral("t.xml"));
         const QByteArray before = file.document().serialize();
         try {
             file.appendInterview(QStringLiteral("01.02.2024"));

@@ -352,12 +352,62 @@ TEST(TeacherRegister, FailedRegisterWriteOnAddKeepsTheOldRegister)
     EXPECT_FALSE(out.added());
     EXPECT_EQ(out.warning, registerSaveWarningPrefix() + QStringLiteral("Отказано в доступе"));
     EXPECT_EQ(p.registerBytes(), before);
-    // The number was not taken: the next add gives it out again and replaces the copy.
-    p.folder.write(QStringLiteral("Files/results/1.xml"), "stale");
-    const RegisterAddOutcome again = p.reg.add(p.teacher());
-    EXPECT_TRUE(again.added());
-    EXPECT_EQ(again.entry.idText, QStringLiteral("1"));
+    // The copy made before the failed write stays; the next add passes its
+    // number rather than overwrite it.
     EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/1.xml")), fixture("teacher-interviews.xml"));
+    const RegisterAddOutcome again = p.reg.add(p.otherTeacher());
+    EXPECT_TRUE(again.added());
+    EXPECT_EQ(again.entry.idText, QStringLiteral("2"));
+    EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/1.xml")), fixture("teacher-interviews.xml"));
+    EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/2.xml")), p.folder.read(QStringLiteral("Орлов.xml")));
+    EXPECT_EQ(p.registerMaxId(), QStringLiteral("2"));
+}
+
+// A hand-damaged register or a copy left behind must never make an add take
+// a number in use: the new id passes max_id, every id in the register and
+// every copy's number, and nothing already there is overwritten.
+TEST(TeacherRegister, NewIdPassesEveryNumberInUse)
+{
+    struct Case {
+        const char* name;
+        QByteArray teachers;   // the content of <teachers>
+        const char* maxId;
+        QStringList copies;    // files already in Files/results/
+        const char* newId;
+    };
+    const Case cases[] = {
+        {"max_id behind an id in the register", "<teacher id=\"4\"/><teacher id=\"2\"/>", "2", {"4.xml", "2.xml"}, "5"},
+        {"max_id behind an id without its copy", "<teacher id=\"9\"/>", "3", {}, "10"},
+        {"a copy without an entry", "", "0", {"6.xml"}, "7"},
+        {"copies named with leading zeros or in capitals", "", "1", {"08.xml", "11.XML"}, "12"},
+        {"files that are not copies", "<teacher id=\"x\"/>", "1", {"30.txt", "a5.xml", "-40.xml", "7.xml.bak"}, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder p;
+        p.folder.write(QStringLiteral("Files/AnalysisData.xml"),
+                       "<analysis><teachers max_id=\"" + QByteArray(c.maxId) + "\">" + c.teachers + "</teachers></analysis>");
+        for (const QString& copy : c.copies)
+            p.folder.write(QStringLiteral("Files/results/") + copy, "copy " + copy.toUtf8());
+        const RegisterAddOutcome out = p.reg.add(p.teacher());
+        ASSERT_TRUE(out.added()) << out.warning.toStdString();
+        EXPECT_EQ(out.entry.idText, QString::fromLatin1(c.newId));
+        EXPECT_EQ(p.registerMaxId(), QString::fromLatin1(c.newId));
+        EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/%1.xml").arg(QString::fromLatin1(c.newId))),
+                  fixture("teacher-interviews.xml"));
+        for (const QString& copy : c.copies)
+            EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/") + copy), "copy " + copy.toUtf8()) << "overwritten";
+        ASSERT_FALSE(out.entries.isEmpty());
+        EXPECT_EQ(out.entries.last().idText, QString::fromLatin1(c.newId)) << "the entries as written, the new one last";
+        EXPECT_EQ(out.entries.size(), p.reg.entries().size());
+    }
+    // At the top of the range there is no number left: nothing is written.
+    ProgramFolder p;
+    const QByteArray full = "<analysis><teachers max_id=\"5\"><teacher id=\"2147483647\"/></teachers></analysis>";
+    p.folder.write(QStringLiteral("Files/AnalysisData.xml"), full);
+    expectDataError(DataError::Kind::Format, [&] { p.reg.add(p.teacher()); });
+    EXPECT_EQ(p.registerBytes(), full);
+    EXPECT_FALSE(p.folder.exists(QStringLiteral("Files/results")));
 }
 
 // Deleting writes the register first: when that fails, the entry and its copy both stay.

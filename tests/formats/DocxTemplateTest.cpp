@@ -334,14 +334,14 @@ struct ConverterGuard {
     ~ConverterGuard() { setConverterLookupForTests({}); }
 };
 
-bool haveSoffice() { return !QStringLiteral(LIMENTOR_SOFFICE).isEmpty(); }
+QString writer() { return test::soffice(test::Office::Writer); }
 
 // Runs LibreOffice with a profile of its own (other tests may run it at the same time).
 int runSoffice(const QStringList& args, const QString& profile, QString* output)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral(LIMENTOR_SOFFICE),
+    p.start(writer(),
             QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
                         QStringLiteral("--headless"), QStringLiteral("--norestore")}
                 + args);
@@ -698,8 +698,7 @@ TEST(DocxTemplate, OtherFormatsWithoutLibreOfficeAskForADocxTemplate)
 
 TEST(DocxTemplate, ConvertsAnRtfTemplateWithLibreOffice)
 {
-    if (!haveSoffice())
-        GTEST_SKIP() << "LibreOffice is not installed";
+    LIMENTOR_REQUIRE_READER(!writer().isEmpty(), "LibreOffice Writer (libreoffice-writer-nogui)");
     test::TempFolder dir;
     // Two label lines with bookmarks and a table of two rows, six columns.
     QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n"
@@ -781,8 +780,7 @@ TEST(DocxTemplate, SampleTemplateMakesTheTeachersPlan)
 
 TEST(DocxTemplate, LibreOfficeOpensTheFilledDocument)
 {
-    if (!haveSoffice())
-        GTEST_SKIP() << "LibreOffice is not installed";
+    LIMENTOR_REQUIRE_READER(!writer().isEmpty(), "LibreOffice Writer (libreoffice-writer-nogui)");
     test::TempFolder dir;
     ASSERT_EQ(fillTemplate(sampleRequest(dir.file(QStringLiteral("plan.docx")))), QString());
     QString output;

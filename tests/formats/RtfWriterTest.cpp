@@ -229,9 +229,8 @@ TEST(RtfWriter, MimeDataCarriesEveryFormat)
 // A word processor reads the written RTF: LibreOffice converts it to text.
 TEST(RtfWriter, LibreOfficeReadsTheRtf)
 {
-    const QString soffice = QStringLiteral(LIMENTOR_SOFFICE);
-    if (soffice.isEmpty() || !QFileInfo(soffice).isExecutable())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const QString soffice = test::soffice(test::Office::Writer);
+    LIMENTOR_REQUIRE_READER(!soffice.isEmpty(), "LibreOffice Writer (libreoffice-writer-nogui)");
     test::TempFolder folder;
     QTextDocument doc;
     fillResultsText(doc);

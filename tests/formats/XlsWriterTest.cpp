@@ -387,9 +387,8 @@ TEST(XlsWriter, LongNamesWrapAndTheTableFitsThePageWidth)
 // Cyrillic, numbers, a long text and a shared string table in several records.
 TEST(XlsWriter, LibreOfficeReadsTheWorkbook)
 {
-    const QString soffice = QStringLiteral(LIMENTOR_SOFFICE);
-    if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString soffice = test::soffice(test::Office::Calc);
+    LIMENTOR_REQUIRE_READER(!soffice.isEmpty(), "LibreOffice Calc (libreoffice-calc-nogui)");
 
     Sheet sheet{QStringLiteral("Темы"), {QStringLiteral("№"), QStringLiteral("Тема"), QStringLiteral("Доля")}, {}};
     QStringList expected{QStringLiteral("№,Тема,Доля")};

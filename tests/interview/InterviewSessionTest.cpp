@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace limentor;
@@ -442,23 +443,67 @@ TEST_F(InterviewSessionTest, MissingTeacherFileKeepsTheBlockOnDisplay)
     EXPECT_EQ(session->currentBlockId(), 3);
 }
 
+// A file damaged by an earlier failed save lacks the records of blocks that
+// were left: saving fills them in at their places, so that the k-th record
+// is block k's again, and the records present keep their data.
+TEST_F(InterviewSessionTest, MissingEarlierRecordsAreFilledInAtTheirPlaces)
+{
+    struct Case {
+        const char* name;
+        QList<int> present; // ids of the records in the file, in order
+        int saved;          // the block on display when saving
+    };
+    const Case cases[] = {
+        {"a block left out in the middle", {1, 3}, 2},
+        {"the block before the one on display", {1}, 3},
+        {"several, and the one on display already there", {2, 4}, 4},
+        {"all before the first", {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        {
+            TeacherFile f = TeacherFile::load(path);
+            for (int id : c.present)
+                TeacherFile::appendBlockRecord(f.interviewAt(1), id).setChildText("result_index", decimal(id % 3));
+            ASSERT_TRUE(f.save(path).isEmpty());
+        }
+        session->EnterInterview(c.saved);
+        tick(0);
+        session->step(-1);
+        EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+
+        const int count = std::max<int>(c.saved, c.present.isEmpty() ? 0 : *std::max_element(c.present.begin(), c.present.end()));
+        EXPECT_EQ(recordCount(path, 1), count);
+        for (int k = 1; k <= count; ++k) {
+            const RecordSnapshot r = readRecord(path, 1, k);
+            EXPECT_EQ(r.position, k) << "block " << k;
+            if (k == c.saved)
+                EXPECT_EQ(r.questionIds, QStringList{"5"});
+            else if (c.present.contains(k))
+                EXPECT_EQ(r.index, decimal(k % 3)) << "block " << k << " keeps its data";
+            else
+                EXPECT_EQ(r.index, "-1") << "block " << k << " gets an empty record";
+        }
+        EXPECT_EQ(session->currentBlockId(), c.saved - 1);
+    }
+}
+
 TEST_F(InterviewSessionTest, RecordOutOfPlaceIsNotOverwrittenWithAnotherBlocksData)
 {
     open();
     {
-        // A damaged interview: block 2 has no record, block 3's sits second.
+        // Damaged beyond repair: the records of blocks 1 and 2 in swapped places.
         TeacherFile f = TeacherFile::load(path);
+        TeacherFile::appendBlockRecord(f.interviewAt(1), 2).setChildText("result_index", "1");
         TeacherFile::appendBlockRecord(f.interviewAt(1), 1);
-        TeacherFile::appendBlockRecord(f.interviewAt(1), 3).setChildText("result_index", "1");
         ASSERT_TRUE(f.save(path).isEmpty());
     }
-    session->EnterInterview(2);
+    const QByteArray before = fileBytes();
+    session->EnterInterview(1);
     tick(0);
     EXPECT_THROW(session->SaveInfo2(), DataError);
-    const RecordSnapshot third = readRecord(path, 1, 3);
-    EXPECT_EQ(third.position, 2);
-    EXPECT_EQ(third.index, "1");
-    EXPECT_TRUE(third.questionIds.isEmpty());
+    EXPECT_EQ(fileBytes(), before);
 }
 
 TEST_F(InterviewSessionTest, SaveBeforeAnyLoadReportsTheMissingFile)
@@ -474,22 +519,64 @@ TEST_F(InterviewSessionTest, SaveBeforeAnyLoadReportsTheMissingFile)
     EXPECT_EQ(messages.count(), 0);
 }
 
-TEST_F(InterviewSessionTest, FailedSaveWarnsAndTheMoveGoesOn)
+// A block whose save fails stays on display with its edits, whichever way
+// the user tried to leave it; the next try writes it.
+TEST_F(InterviewSessionTest, FailedSaveKeepsTheBlockAndItsEditsForAnotherTry)
 {
-    open();
-    session->EnterInterview(1);
-    tick(0);
-    setWriteFaultForTests(QStringLiteral("Диск переполнен"));
-    session->step(+1);
-    setWriteFaultForTests(QString());
+    const QString warning = QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\nДиск переполнен");
+    enum class Leave { Next, Back, Jump, Finish };
+    for (Leave leave : {Leave::Next, Leave::Back, Leave::Jump, Leave::Finish}) {
+        SCOPED_TRACE(int(leave));
+        open(3);
+        session->EnterInterview(1);
+        session->step(+1);
+        session->step(+1);
+        session->jump(1); // on block 2 with blocks 1 to 3 reached
+        tick(0);
+        session->chooseAssessment(2);
+        choose(1);
+        const QByteArray before = fileBytes();
+        messages.clear();
+        int moves = 0;
+        session->setMoveHooks([&] { ++moves; }, [] {});
 
-    ASSERT_EQ(messages.count(), 1);
-    EXPECT_EQ(messages.shown()[0].text,
-              QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\nДиск переполнен"));
-    EXPECT_EQ(messages.shown()[0].kind, MsgKind::Warning);
-    EXPECT_EQ(session->currentBlockId(), 2);
-    EXPECT_FALSE(session->blockChanged()) << "the flag is cleared even though the save failed";
-    EXPECT_EQ(recordCount(path, 1), 0);
+        const auto tryToLeave = [&](InterviewSession::FinishOutcome finishing) {
+            switch (leave) {
+            case Leave::Next: session->step(+1); return;
+            case Leave::Back: session->step(-1); return;
+            case Leave::Jump: session->jump(0); return;
+            case Leave::Finish: EXPECT_EQ(session->finish(), finishing); return;
+            }
+        };
+        setWriteFaultForTests(QStringLiteral("Диск переполнен"));
+        tryToLeave(InterviewSession::FinishOutcome::Stay);
+        setWriteFaultForTests(QString());
+
+        EXPECT_EQ(messages.texts(), QStringList{warning});
+        EXPECT_EQ(messages.shown()[0].kind, MsgKind::Warning);
+        EXPECT_EQ(fileBytes(), before);
+        EXPECT_EQ(moves, 0) << "no other block was loaded";
+        EXPECT_EQ(session->currentBlockId(), 2);
+        EXPECT_EQ(session->jumpIndex(), 1);
+        EXPECT_EQ(session->blockHeading(), fixtureLabel(2));
+        EXPECT_TRUE(session->blockChanged()) << "the edits are still to be saved";
+        EXPECT_EQ(ticks(), (QList<bool>{true, false, false}));
+        EXPECT_EQ(session->assessment(), 2);
+        EXPECT_EQ(chosen(), (QList<bool>{false, true}));
+
+        messages.clear();
+        tryToLeave(InterviewSession::FinishOutcome::ToResults);
+        EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+        const RecordSnapshot r = readRecord(path, 1, 2);
+        EXPECT_EQ(r.position, 2);
+        EXPECT_EQ(r.questionIds, QStringList{"5"});
+        EXPECT_EQ(r.index, "2");
+        ASSERT_EQ(r.topics.size(), 1);
+        EXPECT_EQ(r.topics[0].id, "4");
+        EXPECT_EQ(recordCount(path, 1), 3);
+        EXPECT_FALSE(session->blockChanged());
+        EXPECT_EQ(endIs(path, 1), leave == Leave::Finish ? "1" : "0");
+    }
 }
 
 TEST_F(InterviewSessionTest, DamagedAssessmentStopsTheLoadAndStillEndsTheMove)

@@ -172,7 +172,8 @@ TEST_F(RegisterListTest, AddingTheSameFileTwiceMakesTwoEntries)
     const QString file = teacherFile(QStringLiteral("Кузнецова.xml"), teacher(QStringLiteral("Кузнецова"), QStringLiteral("7")));
     ASSERT_TRUE(addToRegister(list, folder.path(), {}, [&] { return file; }));
     ASSERT_TRUE(addToRegister(list, folder.path(), {}, [&] { return file; }));
-    EXPECT_EQ(numbers(list), (QList<int>{7, 8}));
+    // The list shows the register as written, the two new entries last.
+    EXPECT_EQ(numbers(list), (QList<int>{3, 5, 6, 7, 8}));
     const QList<RegisterEntry> entries = TeacherRegister(folder.path()).entries();
     ASSERT_EQ(entries.size(), 5);
     EXPECT_EQ(entries.at(3).idText, QStringLiteral("7"));
@@ -233,7 +234,7 @@ TEST_F(RegisterListTest, DeleteActsOnTheFocusedEntryOnly)
 
     // Nothing focused: asked, then nothing happens.
     messages.answer(Answer::Yes);
-    EXPECT_FALSE(deleteFocused(list, folder.path()));
+    EXPECT_FALSE(deleteFocused(list, folder.path(), {}));
     EXPECT_EQ(messages.texts(),
               QStringList{QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?")});
     EXPECT_EQ(messages.shown().at(0).buttons, Buttons::YesNo);
@@ -243,13 +244,13 @@ TEST_F(RegisterListTest, DeleteActsOnTheFocusedEntryOnly)
     // Answered No.
     list.setFocused(1);
     messages.answer(Answer::No);
-    EXPECT_FALSE(deleteFocused(list, folder.path()));
+    EXPECT_FALSE(deleteFocused(list, folder.path(), {}));
     EXPECT_EQ(list.count(), 3);
     EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
 
     // Yes: the entry, the register entry and the copy go; nothing stays focused.
     messages.answer(Answer::Yes);
-    EXPECT_TRUE(deleteFocused(list, folder.path()));
+    EXPECT_TRUE(deleteFocused(list, folder.path(), {}));
     EXPECT_EQ(numbers(list), (QList<int>{3, 6}));
     EXPECT_EQ(list.focused(), -1);
     EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/5.xml")));
@@ -257,6 +258,53 @@ TEST_F(RegisterListTest, DeleteActsOnTheFocusedEntryOnly)
     for (const RegisterEntry& e : TeacherRegister(folder.path()).entries())
         ids.append(e.idText);
     EXPECT_EQ(ids, (QStringList{QStringLiteral("3"), QStringLiteral("6")}));
+}
+
+// Another copy of the program may have changed the register since the list
+// was filled: after an add or a delete the list shows the register as
+// written, so that the id behind every entry is true.
+TEST_F(RegisterListTest, AddAndDeleteRebuildTheListFromTheRegisterAsWritten)
+{
+    const SchoolFilter school12{false, QStringLiteral("12")};
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, school12);
+    ASSERT_EQ(numbers(list), (QList<int>{3, 6}));
+    list.setAllChecked(true);
+    list.setFocused(1);
+
+    // The other copy deletes Смирнова and adds Орлова of school 12.
+    TeacherRegister other(folder.path());
+    ASSERT_TRUE(other.remove(3).removed);
+    ASSERT_TRUE(other.add(teacherFile(QStringLiteral("Орлова.xml"), teacher(QStringLiteral("Орлова"), QStringLiteral("12")))).added());
+
+    const QString file = teacherFile(QStringLiteral("Кузнецова.xml"), teacher(QStringLiteral("Кузнецова"), QStringLiteral("7")));
+    ASSERT_TRUE(addToRegister(list, folder.path(), school12, [&] { return file; }));
+    EXPECT_EQ(texts(list), (QStringList{QStringLiteral("Петров А. П. "), QStringLiteral("Орлова А. П. "),
+                                        QStringLiteral("Кузнецова А. П. ")}));
+    EXPECT_EQ(numbers(list), (QList<int>{6, 7, 8}));
+    EXPECT_EQ(list.focused(), 0) << "the focus stays with its teacher";
+    EXPECT_TRUE(list.at(0).checked);
+    EXPECT_FALSE(list.at(1).checked || list.at(2).checked);
+    EXPECT_EQ(folder.read(QStringLiteral("Files/results/8.xml")), folder.read(QStringLiteral("Кузнецова.xml")));
+
+    // Our delete of Петров while the other copy deleted Орлова: Кузнецова,
+    // of another school, stays listed until the next refresh.
+    ASSERT_TRUE(other.remove(7).removed);
+    messages.answer(Answer::Yes);
+    EXPECT_TRUE(deleteFocused(list, folder.path(), school12));
+    EXPECT_EQ(numbers(list), QList<int>{8});
+    EXPECT_EQ(list.focused(), -1);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/6.xml")));
+
+    // A teacher the other copy deleted first: the entry leaves the list, no message.
+    ASSERT_TRUE(other.remove(8).removed);
+    const QByteArray before = folder.read(QStringLiteral("Files/AnalysisData.xml"));
+    list.setFocused(0);
+    messages.clear();
+    messages.answer(Answer::Yes);
+    EXPECT_TRUE(deleteFocused(list, folder.path(), school12));
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(messages.count(), 1) << "only the question";
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
 }
 
 TEST_F(RegisterListTest, CheckAllAndNone)

@@ -46,8 +46,7 @@ class SheetExport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!test::pythonHasModule(QStringLiteral("xlrd")))
-            GTEST_SKIP() << "python3-xlrd is not installed";
+        LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("xlrd")), "python3-xlrd");
         test::writeTemplate(folder, test::sampleBlocks());
         test::TeacherSpec t;
         t.interviews = {{1, "01.02.2024", true, {{1, "0", {1, 3}}, {2, "1", {1}}, {3, "2", {1}}}}};

@@ -129,8 +129,7 @@ TEST_F(StatsRunner, ExportsEveryRow)
         EXPECT_GT(colours.size(), 3);
     }
 
-    if (!test::pythonHasModule(QStringLiteral("xlrd")))
-        GTEST_SKIP() << "python3-xlrd is not installed";
+    LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("xlrd")), "python3-xlrd");
     const QJsonArray blocks = test::readWorkbook(xlsBlocks).value("rows").toArray();
     ASSERT_EQ(blocks.size(), 4);
     EXPECT_EQ(blocks.at(0).toArray().at(2).toArray().at(1).toString(), QStringLiteral("Владеет"));

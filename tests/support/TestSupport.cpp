@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,26 @@ int runPython(const QString& script, const QStringList& args, QString* out, QStr
 bool pythonHasModule(const QString& module)
 {
     return runPython(QStringLiteral("import %1").arg(module), {}) == 0;
+}
+
+bool underCi() { return !qEnvironmentVariableIsEmpty("CI"); }
+
+QString soffice(Office component)
+{
+    QString path = QStringLiteral(LIMENTOR_SOFFICE);
+    if (path.isEmpty() || !QFileInfo(path).isExecutable())
+        path = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (path.isEmpty())
+        return {};
+    // The launcher lives beside the program folder of the installation, which
+    // holds one core library per component (sc: Calc, sw: Writer).
+    const QDir program = QFileInfo(QFileInfo(path).canonicalFilePath()).absoluteDir();
+    const QString library = component == Office::Calc ? QStringLiteral("libsclo.so") : QStringLiteral("libswlo.so");
+    if (!program.exists(library) && !program.exists(library.chopped(3) + QStringLiteral(".dll")))
+        return {};
+    return path;
 }
 
 QByteArray readTestData(const QString& relative)

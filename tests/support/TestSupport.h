@@ -52,6 +52,17 @@ private:
 int runPython(const QString& script, const QStringList& args, QString* out = nullptr, QString* err = nullptr);
 bool pythonHasModule(const QString& module);
 
+// LibreOffice, the independent reader of our documents and workbooks. Each
+// component is a package of its own, so a Writer-only installation cannot
+// convert a workbook. Returns the soffice executable when LibreOffice with that
+// component is installed, otherwise an empty text.
+enum class Office { Writer, Calc };
+QString soffice(Office component);
+
+// True when the suite runs under continuous integration (CI is set): there a
+// missing reader fails the test instead of skipping it.
+bool underCi();
+
 QByteArray readTestData(const QString& relative);
 
 // Types text into a widget as key presses; QTest::keyClicks takes only
@@ -59,3 +70,17 @@ QByteArray readTestData(const QString& relative);
 void typeText(QWidget* widget, const QString& text);
 
 } // namespace limentor::test
+
+// A test that reads our output with another program needs that program. Under
+// CI its absence fails the test with a clear message; elsewhere the test is
+// skipped with the same message.
+#define LIMENTOR_REQUIRE_READER(present, what)                                                              \
+    do {                                                                                                    \
+        if (!(present)) {                                                                                   \
+            if (::limentor::test::underCi())                                                                \
+                FAIL() << (what) << " is not installed; it is an independent reader this test needs "       \
+                       << "(install the packages of scripts/packages.txt, as ./test does)";                \
+            else                                                                                            \
+                GTEST_SKIP() << (what) << " is not installed";                                              \
+        }                                                                                                   \
+    } while (false)

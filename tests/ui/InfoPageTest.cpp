@@ -272,6 +272,27 @@ TEST_F(InfoPageFixture, AfterAFinishedInterviewANewOneStartsAtBlockOne)
     EXPECT_EQ(button("BNext")->text(), QStringLiteral("ПРОДОЛЖИТЬ"));
 }
 
+// A hand-edited negative max_id would have numbered the interview -4 and then
+// failed to find it at every try: "НАЧАЛО" refuses it, naming the file and
+// the value, and writes nothing.
+TEST_F(InfoPageFixture, NegativeMaxIdIsRefusedNamingTheFileAndTheValue)
+{
+    const QByteArray xml = teacherXml("<results max_id=\"-5\"/>");
+    folder.write(QStringLiteral("teacher.xml"), xml);
+    chosenFile = folder.file(QStringLiteral("teacher.xml"));
+    click(button("BOpen"));
+    ASSERT_EQ(button("BNext")->text(), QStringLiteral("НАЧАЛО"));
+    messages.clear();
+
+    click(button("BNext"));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.shown()[0].errorIcon);
+    EXPECT_EQ(messages.texts()[0], QStringLiteral("Недопустимое значение max_id в файле педагога %1: -5.")
+                                       .arg(QDir::toNativeSeparators(chosenFile)));
+    EXPECT_EQ(folder.read(QStringLiteral("teacher.xml")), xml);
+    EXPECT_EQ(form->currentPage(), Page::Info);
+}
+
 TEST_F(InfoPageFixture, OpenAnswerShowsTheStoredTeacherAndStaysOnThePage)
 {
     folder.write(QStringLiteral("Петрова_А_С.xml"), teacherXml(OpenInterview));

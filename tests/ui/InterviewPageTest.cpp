@@ -1,6 +1,7 @@
 #include "InterviewFixture.h"
 #include "support/TestSupport.h"
 
+#include "data/AtomicFile.h"
 #include "data/TeacherFile.h"
 #include "interview/InterviewSession.h"
 #include "ui/InterviewPage.h"
@@ -8,6 +9,7 @@
 #include "ui/MainForm.h"
 #include "support/Input.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -40,6 +42,8 @@ const QString MissingFile = QStringLiteral("Не удалось найти фа�
 
 class InterviewPageTest : public ::testing::Test {
 protected:
+    void TearDown() override { setWriteFaultForTests(QString()); }
+
     // A window on the interview of a fixture teacher file, at a block.
     void enter(int blocks = 5, int block = 1, const std::function<void(TeacherFile&)>& prepare = {})
     {
@@ -190,6 +194,78 @@ TEST_F(InterviewPageTest, MarksAssessmentAndTopicsByClicksAreSavedOnNext)
     EXPECT_TRUE(widget("pnl_ques_bottom")->isVisible());
     EXPECT_TRUE(checked(tema, 0));
     EXPECT_EQ(messages.count(), 0);
+}
+
+// The disk is full when the user leaves block 2: the warning, and block 2
+// stays on display with everything marked on it, whether the user pressed
+// "Далее" or picked another block in the jump list. Once there is room again,
+// "Далее" saves it and goes on, and the file holds block k's record k-th.
+TEST_F(InterviewPageTest, FailedSaveKeepsTheBlockOnDisplayForAnotherTry)
+{
+    enter(5, 1);
+    click("BQues_next");
+    QTableView* ques = grid("grid_ques");
+    QTableView* tema = grid("grid_tema");
+    clickCell(ques, 1, IndicatorTableModel::ColCb);
+    QTest::mouseClick(item(1), Qt::LeftButton);
+    clickCell(tema, 1, TopicTableModel::ColCb);
+    const QByteArray before = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    auto* combo = form->findChild<QComboBox*>("combo_ques");
+    const auto stillOnBlock2 = [&] {
+        EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(2));
+        EXPECT_EQ(combo->currentIndex(), 1);
+        EXPECT_TRUE(checked(ques, 1));
+        EXPECT_TRUE(item(1)->isChecked());
+        EXPECT_TRUE(widget("pnl_ques_bottom")->isVisible());
+        EXPECT_TRUE(checked(tema, 1));
+        EXPECT_TRUE(widget("pnl_ques_main")->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before) << "nothing was written";
+    };
+
+    setWriteFaultForTests(QStringLiteral("На устройстве не осталось свободного места"));
+    click("BQues_next");
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral(
+                                    "Возникли ошибки при сохранении файла педагога!\r\nНа устройстве не осталось свободного места")});
+    stillOnBlock2();
+
+    // The jump list, picked in its pop-up as the user does.
+    messages.clear();
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    // The pop-up takes no click that follows its opening as fast as a double click.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(messages.count(), 1);
+    stillOnBlock2();
+    setWriteFaultForTests(QString());
+
+    messages.clear();
+    click("BQues_next");
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(3));
+    const RecordSnapshot r = readRecord(path, 1, 2);
+    EXPECT_EQ(r.position, 2);
+    EXPECT_EQ(r.questionIds, QStringList{"7"});
+    EXPECT_EQ(r.index, "1");
+    ASSERT_EQ(r.topics.size(), 1);
+    EXPECT_EQ(r.topics[0].id, "4");
+
+    // And on to the end: every record in its place.
+    click("BQues_next");
+    click("BQues_next");
+    click("BQues_stop");
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(form->currentPage(), Page::Results);
+    EXPECT_EQ(endIs(path, 1), "1");
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(readRecord(path, 1, k).position, k);
 }
 
 TEST_F(InterviewPageTest, BetterAssessmentHidesTheTopicAreaAndKeepsTheChoice)

@@ -42,8 +42,7 @@ protected:
     void SetUp() override
     {
         ResultsPageFixture::SetUp();
-        if (!test::pythonHasModule(QStringLiteral("docx")))
-            GTEST_SKIP() << "python3-docx is not installed";
+        LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("docx")), "python3-docx");
     }
 
     void makeTemplate(const char* layout, const QString& name = QStringLiteral("plan_template.docx"))
@@ -280,8 +279,7 @@ TEST_F(ResultsPrint, RegisteredTeacherIsPrintedFromTheViewedCopy)
 TEST_F(ResultsPrint, SampleTemplateOfTheProgramFolderPrints)
 {
     const QString sample = QStringLiteral(LIMENTOR_SOURCE_DIR "/program/Files/plan_template.docx");
-    if (!QFile::exists(sample))
-        GTEST_SKIP() << "the sample print template is not in program/Files yet";
+    ASSERT_TRUE(QFile::exists(sample)) << "the sample print template is missing from program/Files";
     QDir().mkpath(folder.file(QStringLiteral("Files")));
     ASSERT_TRUE(QFile::copy(sample, folder.file(QStringLiteral("Files/plan_template.docx"))));
     enter(path);

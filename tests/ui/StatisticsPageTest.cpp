@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -33,6 +34,7 @@
 #include <QListView>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -288,6 +290,73 @@ TEST_F(StatisticsPageTest, ListButtonsAndFocus)
     EXPECT_TRUE(page->selection().isEmpty());
     EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/2.xml")));
     EXPECT_EQ(TeacherRegister(folder.path()).entries().size(), 1);
+}
+
+// Another copy of the program holds the register (a real process keeps its
+// lock): add and delete wait under the busy cursor, then say that the
+// register is busy and write nothing. Once it lets go, the add goes through.
+TEST_F(StatisticsPageTest, RegisterHeldByAnotherCopyIsReportedBusyAndNothingIsWritten)
+{
+    registerTwo();
+    TeacherSpec t;
+    t.lastname = QStringLiteral("Кузнецова");
+    t.interviews = {{1, "03.02.2024", true, {{1, "0", {}}}}};
+    folder.write(QStringLiteral("Кузнецова.xml"), test::teacherXml(test::sampleBlocks(), t));
+
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    click(form->findChild<QPushButton*>(QStringLiteral("BAnaliz")));
+    ASSERT_EQ(page->selection().count(), 2);
+    page->registerLock().waitMs = 300;
+    QList<bool> busyWhileWaiting;
+    const auto pageHook = page->registerLock().onWait;
+    page->registerLock().onWait = [&](bool waiting) {
+        pageHook(waiting);
+        if (waiting)
+            busyWhileWaiting.append(QApplication::overrideCursor()
+                                    && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+    };
+
+    QProcess holder;
+    holder.start(QStringLiteral(LIMENTOR_REGISTER_WORKER), {QStringLiteral("hold"), folder.path()});
+    QByteArray said;
+    while (!said.contains("locked") && holder.waitForReadyRead(30000))
+        said += holder.readAllStandardOutput();
+    ASSERT_TRUE(said.contains("locked")) << said.toStdString() << holder.readAllStandardError().toStdString();
+
+    const QByteArray before = folder.read(QStringLiteral("Files/AnalysisData.xml"));
+    const QList<SelectionEntry> listed = page->selection().entries();
+    chosen = QStringList{folder.file(QStringLiteral("Кузнецова.xml"))};
+    click(page->BAnaliz_add);
+    EXPECT_EQ(messages.texts(), QStringList{registerBusyText()});
+    EXPECT_EQ(messages.shown().at(0).kind, MsgKind::Warning);
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/3.xml")));
+    EXPECT_EQ(page->selection().entries(), listed);
+
+    clickEntry(page, 1);
+    messages.clear();
+    messages.answer(Answer::Yes);
+    click(page->BAnanliz_del);
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?"),
+                           registerBusyText()}));
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
+    EXPECT_TRUE(folder.exists(QStringLiteral("Files/results/2.xml")));
+    EXPECT_EQ(page->selection().count(), 2);
+    EXPECT_EQ(busyWhileWaiting, (QList<bool>{true, true}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    messages.clear();
+    chosen = QStringList{folder.file(QStringLiteral("Кузнецова.xml"))};
+    click(page->BAnaliz_add);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    ASSERT_EQ(page->selection().count(), 3);
+    EXPECT_EQ(page->selection().at(2).number, 3);
+    EXPECT_EQ(folder.read(QStringLiteral("Files/results/3.xml")), folder.read(QStringLiteral("Кузнецова.xml")));
+    EXPECT_FALSE(QFileInfo::exists(TeacherRegister(folder.path()).lockPath()));
 }
 
 TEST_F(StatisticsPageTest, ComputingShowsTheBusyCursorAndReleasesIt)
@@ -557,7 +626,9 @@ TEST_F(StatisticsPageTest, EndToEnd)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("print_01032024090507.xls"))));
-    if (test::pythonHasModule(QStringLiteral("xlrd"))) {
+    const bool haveXlrd = test::pythonHasModule(QStringLiteral("xlrd"));
+    EXPECT_TRUE(haveXlrd || !test::underCi()) << "python3-xlrd is not installed; CI needs this reader";
+    if (haveXlrd) {
         const QJsonArray rows = test::readWorkbook(folder.file(QStringLiteral("print_01032024090507.xls")))
                                     .value("rows")
                                     .toArray();
@@ -586,6 +657,16 @@ TEST_F(StatisticsPageTest, EndToEnd)
     const QImage picture(folder.file(QStringLiteral("print_01032024090508.bmp")), "BMP");
     EXPECT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), page->DBChart_analiztema->size() * page->DBChart_analiztema->devicePixelRatio());
+
+    // An installed program works in the user's own folder; "the folder of the
+    // program" would send the user to the installed one, so the path is named.
+    form->state().perUserProgramFolder = true;
+    page->setClockForTests([] { return QDateTime(QDate(2024, 3, 1), QTime(9, 5, 9)); });
+    messages.answer(Answer::No);
+    click(form->BExport);
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Файл: print_01032024090509.bmp сохранён в папке программы:\r\n")
+                                           + QDir::toNativeSeparators(folder.path()) + QStringLiteral("\r\nОткрыть?"));
+    EXPECT_FALSE(QImage(folder.file(QStringLiteral("print_01032024090509.bmp")), "BMP").isNull());
 }
 
 

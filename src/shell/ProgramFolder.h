@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace limentor {
+
+// Where the data files live. A program unpacked or staged into a folder of
+// its own keeps its data beside the executable. An installed program sits in
+// a folder that users cannot write (/opt/limentor); then every user gets a
+// program folder of their own, filled from the installed sample files.
+struct ProgramFolderChoice {
+    QString folder;           // the program folder in use, no trailing separator
+    QString executableFolder; // the folder of the executable
+    bool perUser = false;     // folder is the user's own, not the executable's
+};
+
+// True when the current user may create files in the folder.
+bool isWritableFolder(const QString& folder);
+
+// The user's own program folder (AppDataLocation, e.g. ~/.local/share/Limentor);
+// empty when the system names none.
+QString userProgramFolder();
+
+// The executable's folder when it is writable, otherwise userFolder.
+ProgramFolderChoice chooseProgramFolder(const QString& executableFolder, const QString& userFolder);
+
+// The files a program folder starts with: config.ini and everything under
+// Files/, as paths relative to the folder, in a stable order.
+QStringList sampleFiles(const QString& folder);
+
+// Copies the installed sample files (sampleFiles of source) that target does
+// not have yet. An existing file is never replaced, so the user's register,
+// lists and configuration survive an upgrade; a file that another copy of the
+// program writes at the same moment is left to it. Returns one line per
+// failure, each naming the file and the reason; empty when all went well.
+QStringList fillProgramFolder(const QString& source, const QString& target);
+
+// Chooses the program folder and, for a per-user folder, fills it. Failures
+// of the filling land in errors; the folder is used all the same, so that a
+// partial copy still lets the user work with what is there.
+ProgramFolderChoice prepareProgramFolder(const QString& executableFolder, const QString& userFolder,
+                                         QStringList* errors);
+
+// The warning shown when filling the per-user folder failed.
+QString programFolderFailureText(const QString& folder, const QStringList& errors);
+
+// What `limentor --help` prints: usage, and which program folder is in use and why.
+QString commandLineHelp(const ProgramFolderChoice& choice);
+
+// True when the arguments (without the program name) ask for the help text.
+bool asksForHelp(const QStringList& arguments);
+
+} // namespace limentor

@@ -1,0 +1,236 @@
+#include "ReadOnlyFolder.h"
+#include "shell/ProgramFolder.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace limentor;
+using limentor::test::ReadOnlyFolder;
+using limentor::test::TempFolder;
+
+namespace {
+
+QString native(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// Every byte value, and more than one read chunk.
+QByteArray binaryBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes.append(char((i * 7 + i / 256) & 0xff));
+    return bytes;
+}
+
+// An installed program folder like the package's: the executable, config.ini
+// and Files/; also a teacher file, which belongs to the folder's own user and
+// is not a sample file.
+void fillInstalled(ReadOnlyFolder& installed)
+{
+    installed.write("limentor", "\x7f" "ELF executable");
+    installed.write("config.ini", "[place]\r\nschool=15\r\n");
+    installed.write("Files/DefaultSettings.xml", "<settings version=\"1\"/>");
+    installed.write("Files/lists.txt", "[discipline]\r\nМатематика\r\n");
+    installed.write("Files/AnalysisData.xml", "<analysis><teachers max_id=\"0\"/></analysis>");
+    installed.write("Files/logo.png", binaryBytes());
+    installed.write(QStringLiteral("Files/шаблон плана.docx"), "PK template");
+    installed.write("Files/results/1.xml", "<teacher/>");
+    installed.write(QStringLiteral("Иванов И.И..xml"), "<teacher/>");
+}
+
+const QStringList SampleFiles = {
+    "config.ini",        "Files/AnalysisData.xml", "Files/DefaultSettings.xml", "Files/lists.txt",
+    "Files/logo.png",    "Files/results/1.xml",    QStringLiteral("Files/шаблон плана.docx"),
+};
+
+QStringList hiddenLeftovers(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileName().startsWith(QLatin1Char('.')))
+            found.append(path);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(ProgramFolderChoice, FollowsWhetherTheExecutableFolderIsWritable)
+{
+    TempFolder home;
+    const QString user = home.file("share/Limentor");
+
+    // An unpacked or staged program keeps its data beside the executable.
+    TempFolder staged;
+    ProgramFolderChoice choice = chooseProgramFolder(staged.path(), user);
+    EXPECT_EQ(choice.folder, native(staged.path()));
+    EXPECT_FALSE(choice.perUser);
+    QString help = commandLineHelp(choice);
+    EXPECT_TRUE(help.contains(QStringLiteral("Папка программы: ") + native(staged.path()) + "\n")) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("доступна для записи, поэтому данные хранятся\n  рядом с программой")));
+
+    // An installed one, in a folder the user cannot write, works in the user's folder.
+    ReadOnlyFolder installed;
+    LIMENTOR_REQUIRE(installed.problem().isEmpty(), installed.problem().toStdString());
+    ASSERT_TRUE(installed.lock());
+    choice = chooseProgramFolder(installed.path(), user);
+    EXPECT_EQ(choice.folder, native(user));
+    EXPECT_EQ(choice.executableFolder, native(installed.path()));
+    EXPECT_TRUE(choice.perUser);
+    help = commandLineHelp(choice);
+    EXPECT_TRUE(help.contains(QStringLiteral("Папка программы: ") + native(user) + "\n")) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("Папка исполняемого файла %1 недоступна для записи").arg(native(installed.path()))))
+        << help.toStdString();
+
+    // Without a user folder the installed files are all there is: said, not hidden.
+    QStringList errors;
+    choice = prepareProgramFolder(installed.path(), QString(), &errors);
+    EXPECT_EQ(choice.folder, native(installed.path()));
+    EXPECT_FALSE(choice.perUser);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(commandLineHelp(choice).contains(QStringLiteral("данные можно только читать")));
+}
+
+TEST(ProgramFolderFill, FirstStartCopiesTheSampleFilesIntoANewFolder)
+{
+    ReadOnlyFolder installed;
+    LIMENTOR_REQUIRE(installed.problem().isEmpty(), installed.problem().toStdString());
+    fillInstalled(installed);
+    ASSERT_TRUE(installed.lock());
+    TempFolder home;
+    const QString user = home.file("deep/share/Limentor");
+
+    QStringList errors{"not set"};
+    const ProgramFolderChoice choice = prepareProgramFolder(installed.path(), user, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(choice.folder, native(user));
+
+    EXPECT_EQ(sampleFiles(user), SampleFiles);
+    for (const QString& relative : SampleFiles)
+        EXPECT_EQ(readFile(QDir(user).filePath(relative)), readFile(installed.file(relative))) << relative.toStdString();
+    // Copies belong to the user, who edits them.
+    EXPECT_TRUE(QFileInfo(QDir(user).filePath("Files/lists.txt")).isWritable());
+    // Neither the executable nor another user's teacher files come along, nor
+    // any temporary file of the copying.
+    EXPECT_FALSE(QFileInfo::exists(QDir(user).filePath("limentor")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(user).filePath(QStringLiteral("Иванов И.И..xml"))));
+    EXPECT_EQ(hiddenLeftovers(user), QStringList());
+}
+
+TEST(ProgramFolderFill, NeverReplacesTheUsersFilesAndAddsNewOnes)
+{
+    ReadOnlyFolder installed;
+    LIMENTOR_REQUIRE(installed.problem().isEmpty(), installed.problem().toStdString());
+    fillInstalled(installed);
+    // An upgrade brought a file the user's folder does not have yet.
+    installed.write("Files/instr_5.rtf", "{\\rtf1 new}");
+    ASSERT_TRUE(installed.lock());
+
+    TempFolder user;
+    const QByteArray edited[][2] = {
+        {"config.ini", "[place]\r\nschool=42\r\n"},
+        {"Files/lists.txt", "[discipline]\r\nФизика\r\n"},
+        {"Files/AnalysisData.xml", "<analysis><teachers max_id=\"3\"/></analysis>"},
+        {"Files/results/1.xml", "<teacher name=\"registered\"/>"},
+    };
+    for (const auto& file : edited)
+        user.write(QString::fromUtf8(file[0]), file[1]);
+
+    for (int start = 0; start < 2; ++start) {
+        QStringList errors;
+        prepareProgramFolder(installed.path(), user.path(), &errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        for (const auto& file : edited)
+            EXPECT_EQ(user.read(QString::fromUtf8(file[0])), file[1]) << file[0].constData();
+        EXPECT_EQ(user.read("Files/instr_5.rtf"), QByteArray("{\\rtf1 new}"));
+        EXPECT_EQ(user.read("Files/DefaultSettings.xml"), readFile(installed.file("Files/DefaultSettings.xml")));
+    }
+}
+
+TEST(ProgramFolderFill, FailuresNameTheFileAndTheRestIsStillCopied)
+{
+    ReadOnlyFolder installed;
+    LIMENTOR_REQUIRE(installed.problem().isEmpty(), installed.problem().toStdString());
+    fillInstalled(installed);
+    ASSERT_TRUE(installed.lock());
+
+    // Files cannot be made: a plain file stands where the folder should be.
+    TempFolder blocked;
+    blocked.write("Files", "not a folder");
+    QStringList errors;
+    prepareProgramFolder(installed.path(), blocked.path(), &errors);
+    EXPECT_EQ(errors.size(), SampleFiles.size() - 1) << errors.join('\n').toStdString();
+    for (const QString& error : errors)
+        EXPECT_TRUE(error.startsWith(QDir::toNativeSeparators("Files/"))) << error.toStdString();
+    EXPECT_EQ(blocked.read("config.ini"), readFile(installed.file("config.ini")));
+    EXPECT_EQ(blocked.read("Files"), QByteArray("not a folder"));
+    const QString text = programFolderFailureText(blocked.path(), errors);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Не удалось подготовить папку программы ") + native(blocked.path())
+                                + QStringLiteral(":\r\n")))
+        << text.toStdString();
+
+    // The folder itself cannot be made.
+    TempFolder home;
+    home.write("share", "not a folder");
+    prepareProgramFolder(installed.path(), home.file("share/Limentor"), &errors);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.at(0).contains(native(home.file("share/Limentor")))) << errors.at(0).toStdString();
+}
+
+// Two copies of the program started at the same moment by the same user fill
+// the same folder: neither reports a failure, and every file is whole.
+TEST(ProgramFolderFill, TwoCopiesStartingTogetherBothSucceed)
+{
+    ReadOnlyFolder installed;
+    LIMENTOR_REQUIRE(installed.problem().isEmpty(), installed.problem().toStdString());
+    const QByteArray big = binaryBytes();
+    for (int i = 0; i < 200; ++i)
+        installed.write(QStringLiteral("Files/f%1.bin").arg(i, 3, 10, QLatin1Char('0')), big.left(1000 + i * 997));
+    ASSERT_TRUE(installed.lock());
+    TempFolder user;
+
+    for (int round = 0; round < 3; ++round) {
+        QDir(user.file("Files")).removeRecursively();
+        QStringList first, second;
+        std::thread other([&] { first = fillProgramFolder(installed.path(), user.path()); });
+        second = fillProgramFolder(installed.path(), user.path());
+        other.join();
+        EXPECT_TRUE(first.isEmpty()) << first.join('\n').toStdString();
+        EXPECT_TRUE(second.isEmpty()) << second.join('\n').toStdString();
+        for (int i = 0; i < 200; ++i)
+            ASSERT_EQ(user.read(QStringLiteral("Files/f%1.bin").arg(i, 3, 10, QLatin1Char('0'))), big.left(1000 + i * 997));
+        EXPECT_EQ(hiddenLeftovers(user.path()), QStringList());
+    }
+}
+
+TEST(CommandLine, HelpIsAskedOnlyByItsOptions)
+{
+    const struct {
+        QStringList arguments;
+        bool help;
+    } cases[] = {
+        {{}, false},
+        {{"--help"}, true},
+        {{"-h"}, true},
+        {{"-?"}, true},
+        {{"-platform", "offscreen", "--help"}, true},
+        {{"-platform", "offscreen"}, false},
+        {{"--helpful"}, false},
+        {{"--", "--help"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(asksForHelp(c.arguments), c.help) << c.arguments.join(' ').toStdString();
+}

@@ -1,0 +1,138 @@
+// The real executable, started as a user starts it: from a staged folder
+// and from an installed one that the user cannot write.
+#include "ReadOnlyFolder.h"
+#include "shell/ProgramFolder.h"
+#include "support/TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace limentor;
+using limentor::test::ReadOnlyFolder;
+using limentor::test::TempFolder;
+
+namespace {
+
+const QString Executable = QStringLiteral(LIMENTOR_EXECUTABLE);
+const QString StagedFolder = QFileInfo(Executable).absolutePath();
+
+QString native(const QString& path) { return QDir::toNativeSeparators(QDir::cleanPath(path)); }
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+// A user's session: own home, data and settings folders, no display unless asked.
+QProcessEnvironment userEnvironment(const TempFolder& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        env.remove(QString::fromLatin1(name));
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.file(".local/share"));
+    env.insert("XDG_CONFIG_HOME", home.file(".config"));
+    return env;
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Outcome runHelp(const QString& executable, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(executable, {QStringLiteral("--help")});
+    Outcome run;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return run;
+    }
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+// The staged program copied into a folder the user cannot write, as the
+// package puts it into /opt/limentor.
+void installInto(ReadOnlyFolder& installed)
+{
+    ASSERT_TRUE(QFile::copy(Executable, installed.file("limentor")));
+    QFile::setPermissions(installed.file("limentor"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                                          | QFile::ReadOther | QFile::ExeOther);
+    for (const QString& relative : sampleFiles(StagedFolder))
+        installed.write(relative, readFile(QDir(StagedFolder).filePath(relative)));
+    ASSERT_TRUE(installed.lock());
+}
+
+} // namespace
+
+TEST(ProgramStart, HelpSaysWhichFolderIsInUseAndWhyWithoutADisplay)
+{
+    TempFolder home;
+    const QString user = home.file(".local/share/Limentor");
+
+    Outcome run = runHelp(Executable, userEnvironment(home));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("Использование: limentor [--help]\n"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Папка программы: ") + native(StagedFolder) + "\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("доступна для записи"))) << run.out.toStdString();
+
+    ReadOnlyFolder installed;
+    LIMENTOR_REQUIRE(installed.problem().isEmpty(), installed.problem().toStdString());
+    installInto(installed);
+    run = runHelp(installed.file("limentor"), userEnvironment(home));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Папка программы: ") + native(user) + "\n")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Папка исполняемого файла %1 недоступна для записи").arg(native(installed.path()))))
+        << run.out.toStdString();
+    // Asking for help changes nothing on disk.
+    EXPECT_FALSE(QFileInfo::exists(user));
+}
+
+TEST(ProgramStart, InstalledProgramFillsTheUsersFolderAndKeepsTheUsersFiles)
+{
+    ReadOnlyFolder installed;
+    LIMENTOR_REQUIRE(installed.problem().isEmpty(), installed.problem().toStdString());
+    installInto(installed);
+    TempFolder home;
+    const QDir user(home.file(".local/share/Limentor"));
+    // The user's lists, from an earlier version.
+    home.write(".local/share/Limentor/Files/lists.txt", "[discipline]\r\nФизика\r\n");
+
+    QProcess program;
+    QProcessEnvironment env = userEnvironment(home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.start(installed.file("limentor"), {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+
+    const QStringList expected = sampleFiles(installed.path());
+    ASSERT_TRUE(expected.contains("Files/DefaultSettings.xml"));
+    QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired() && program.state() == QProcess::Running && sampleFiles(user.path()) != expected)
+        QThread::msleep(100);
+    // The window is up and waits for the user: the program does not stop on its own.
+    const bool stopped = program.state() != QProcess::Running || program.waitForFinished(3000);
+    program.kill();
+    program.waitForFinished(30000);
+    EXPECT_FALSE(stopped) << program.readAllStandardError().toStdString();
+
+    ASSERT_EQ(sampleFiles(user.path()), expected);
+    for (const QString& relative : expected) {
+        if (relative != QLatin1String("Files/lists.txt")) {
+            EXPECT_EQ(readFile(user.filePath(relative)), readFile(installed.file(relative))) << relative.toStdString();
+        }
+    }
+    EXPECT_EQ(readFile(user.filePath("Files/lists.txt")), QByteArray("[discipline]\r\nФизика\r\n"));
+}
