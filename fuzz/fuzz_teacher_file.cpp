@@ -107,15 +107,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         untouched = doc.serialize();
     } catch (const DataError&) {
-        return 0; // an encoding the writer does not know
+        // An encoding the writer does not know or cannot carry this document
+        // in; never a Unicode file.
+        check(doc.savesAreReadBack());
+        return 0;
     }
     xml::Document::parse(untouched, QStringLiteral("untouched.xml"));
 
     TeacherFile file = TeacherFile::fromDocument(std::move(doc));
     walk(file);
 
-    // What a save writes must load again, with the changes in it.
-    const QByteArray saved = file.document().serialize();
+    // What a save writes must load again, with the changes in it. Only an
+    // encoder the writer does not trust may refuse (the bytes would not read
+    // back); Unicode files are never refused.
+    QByteArray saved;
+    try {
+        saved = file.document().serialize();
+    } catch (const DataError& e) {
+        check(e.kind() == DataError::Kind::Format && file.document().savesAreReadBack());
+        return 0;
+    }
     TeacherFile again = TeacherFile::fromDocument(xml::Document::parse(saved, QStringLiteral("saved.xml")));
     check(again.personalValue("lastname") == QStringLiteral("Иванова & <Петрова>"));
     check(again.interviewCount() == file.interviewCount());

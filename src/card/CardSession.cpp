@@ -1,6 +1,8 @@
 #include "CardSession.h"
 
 #include "data/AtomicFile.h"
+#include "data/DataError.h"
+#include "data/Xml.h"
 #include "shell/Messages.h"
 
 #include <QFileInfo>
@@ -123,6 +125,14 @@ bool CardSession::createFromTemplate(const QString& path)
     const QString templatePath = m_state.templatePath();
     if (!isFile(templatePath)) {
         showMessage(CardText::TemplateMissing, MsgKind::Error);
+        return false;
+    }
+    // A broken or hostile template is reported as the template's fault, before
+    // a teacher file is made from it.
+    try {
+        xml::Document::load(templatePath);
+    } catch (const DataError& e) {
+        reportError(e.message());
         return false;
     }
     const QString error = copyFileAtomically(templatePath, path);

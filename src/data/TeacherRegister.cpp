@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "DataError.h"
+#include "ErrorText.h"
 #include "TeacherFile.h"
 
 #include <QDateTime>
@@ -112,7 +113,8 @@ QString ensureFolder(const QString& folder)
         return {};
     if (!ec)
         ec = std::make_error_code(std::errc::not_a_directory);
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder), QString::fromLocal8Bit(ec.message()));
+    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder),
+                                        describeSystemError(ec.value(), QString::fromLocal8Bit(ec.message())));
 }
 
 } // namespace
@@ -398,7 +400,7 @@ RegisterRemoveOutcome TeacherRegister::remove(int id)
     if (QFileInfo::exists(copy)) {
         QFile file(copy);
         if (!file.remove())
-            outcome.copyError = file.errorString();
+            outcome.copyError = describeFileError(file);
     }
     QList<RegisterEntry> entries;
     for (const Node& teacher : reg.root().child("teachers").children())

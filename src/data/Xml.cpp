@@ -2,8 +2,11 @@
 
 #include "AtomicFile.h"
 #include "DataError.h"
+#include "ErrorText.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -268,6 +271,7 @@ struct ParseGuard {
     // The first error is the cause; the parser may report follow-up errors after it.
     QString firstMessage;
     int firstLine = 0;
+    int firstCode = 0;
 };
 
 void keepFirstError(void* ctx, xmlErrorPtr error)
@@ -278,6 +282,7 @@ void keepFirstError(void* ctx, xmlErrorPtr error)
         return;
     guard->firstMessage = QString::fromUtf8(error->message).trimmed();
     guard->firstLine = error->line;
+    guard->firstCode = error->code;
 }
 
 // Entity declarations are refused outright: the program's files never use
@@ -378,6 +383,11 @@ SourceForm readSourceForm(const QByteArray& bytes, const xmlDoc* doc)
         form.bodyEncoding = reinterpret_cast<const char*>(doc->encoding);
     else
         form.bodyEncoding = "UTF-8";
+    // A declaration that names an encoding but does not read as ASCII: the
+    // file is in EBCDIC or another encoding where "<?xml" has other bytes.
+    // Only the writer itself can put such a declaration back.
+    form.declarationByWriter = form.bom == SourceForm::Bom::None && form.declaration.isEmpty() && doc
+                               && doc->encoding;
     return form;
 }
 
@@ -436,12 +446,15 @@ Document Document::parse(const QByteArray& bytes, const QString& sourceName)
                                       nullptr, nullptr, options);
     QString parserMessage;
     int line = 0;
+    int code = 0;
     if (!guard.firstMessage.isEmpty()) {
         parserMessage = guard.firstMessage;
         line = guard.firstLine;
+        code = guard.firstCode;
     } else if (const xmlError* err = xmlCtxtGetLastError(ctxt); err && err->message) {
         parserMessage = QString::fromUtf8(err->message).trimmed();
         line = err->line;
+        code = err->code;
     }
     const bool wellFormed = ctxt->wellFormed != 0;
     xmlFreeParserCtxt(ctxt);
@@ -456,12 +469,9 @@ Document Document::parse(const QByteArray& bytes, const QString& sourceName)
     if (!doc || !wellFormed || !xmlDocGetRootElement(doc)) {
         if (doc)
             xmlFreeDoc(doc);
-        if (parserMessage.isEmpty())
-            parserMessage = QStringLiteral("документ пуст или не содержит корневого элемента");
-        QString where = line > 0 ? QStringLiteral(" (строка %1)").arg(line) : QString();
-        throw DataError(DataError::Kind::Malformed,
-                        QStringLiteral("Файл %1 не является правильным XML-документом%2: %3")
-                            .arg(sourceName, where, parserMessage));
+        if (parserMessage.isEmpty() && code == 0)
+            code = XML_ERR_DOCUMENT_EMPTY;
+        throw DataError(DataError::Kind::Malformed, describeXmlError(sourceName, line, code, parserMessage));
     }
     Document result;
     result.m_doc = doc;
@@ -508,48 +518,154 @@ QByteArray toCrlf(const QByteArray& in, const QByteArray& bodyEncoding)
     return out;
 }
 
-} // namespace
-
-QByteArray Document::serialize() const
+QByteArray encodingOf(const SourceForm& form)
 {
-    if (!m_doc)
-        return {};
+    return form.bodyEncoding.isEmpty() ? QByteArray("UTF-8") : form.bodyEncoding;
+}
+
+QString unsupportedEncodingText(const QByteArray& encoding)
+{
+    return QStringLiteral("Файл нельзя сохранить: программа не умеет записывать кодировку %1.")
+        .arg(QString::fromLatin1(encoding));
+}
+
+QString lossyEncodingText(const QByteArray& encoding)
+{
+    return QStringLiteral("Файл нельзя сохранить в его кодировке %1 без потерь: записанный заново, он читался бы "
+                          "иначе (например, пропали бы буквы, которых в этой кодировке нет). Файл оставлен без "
+                          "изменений. Пересохраните его в кодировке UTF-8 в текстовом редакторе.")
+        .arg(QString::fromLatin1(encoding));
+}
+
+// The document as libxml2 writes it in UTF-8, without a declaration: the
+// form in which two documents with the same content are byte-identical.
+QByteArray canonicalUtf8(xmlDoc* doc)
+{
     xmlBufferPtr buffer = xmlBufferCreate();
-    const QByteArray encoding = m_form.bodyEncoding.isEmpty() ? QByteArray("UTF-8") : m_form.bodyEncoding;
-    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding.constData(), XML_SAVE_NO_DECL);
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL);
+    QByteArray out;
+    if (save) {
+        xmlSaveDoc(save, doc);
+        xmlSaveClose(save);
+        out = QByteArray(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    }
+    xmlBufferFree(buffer);
+    return out;
+}
+
+// The bytes of a document in the encoding, declaration, byte-order mark and
+// line ends of its source, as the encoder makes them; nothing checked.
+QByteArray encodeDocument(xmlDoc* doc, const SourceForm& form)
+{
+    const QByteArray encoding = encodingOf(form);
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer, encoding.constData(), form.declarationByWriter ? 0 : XML_SAVE_NO_DECL);
     if (!save) {
         xmlBufferFree(buffer);
-        throw DataError(DataError::Kind::Io,
-                        QStringLiteral("Кодировка %1 не поддерживается").arg(QString::fromLatin1(encoding)));
+        throw DataError(DataError::Kind::Format, unsupportedEncodingText(encoding));
     }
-    xmlSaveDoc(save, m_doc);
+    xmlSaveDoc(save, doc);
     xmlSaveClose(save);
     QByteArray body(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
     xmlBufferFree(buffer);
+    if (form.declarationByWriter)
+        return body;
 
     // The writer ends with one line feed; put back the original ending instead.
     const QByteArray lf = encodeAscii(QStringLiteral("\n"), encoding);
     if (body.endsWith(lf))
         body.chop(lf.size());
     QByteArray out;
-    switch (m_form.bom) {
+    switch (form.bom) {
     case SourceForm::Bom::Utf8: out = "\xEF\xBB\xBF"; break;
     case SourceForm::Bom::Utf16Le: out = QByteArray("\xFF\xFE", 2); break;
     case SourceForm::Bom::Utf16Be: out = QByteArray("\xFE\xFF", 2); break;
     case SourceForm::Bom::None: break;
     }
-    QString prolog = m_form.declaration;
+    QString prolog = form.declaration;
     if (!prolog.isEmpty())
-        prolog += m_form.afterDeclaration;
-    QString trailing = m_form.hadTrailingInfo ? m_form.trailing : QStringLiteral("\n");
+        prolog += form.afterDeclaration;
+    QString trailing = form.hadTrailingInfo ? form.trailing : QStringLiteral("\n");
     // Line ends inside the content follow the file's own convention.
     QByteArray content = body;
-    if (m_form.crlf)
+    if (form.crlf)
         content = toCrlf(content, encoding);
     out += encodeAscii(prolog, encoding);
     out += content;
     out += encodeAscii(trailing, encoding);
     return out;
+}
+
+// Whether bytes read back as the document they were made from.
+bool readsBackAs(const QByteArray& bytes, xmlDoc* doc)
+{
+    try {
+        const Document again = Document::parse(bytes, QStringLiteral("check"));
+        return canonicalUtf8(again.raw()) == canonicalUtf8(doc);
+    } catch (const DataError&) {
+        return false;
+    }
+}
+
+bool isUnicode(const QByteArray& encoding)
+{
+    const QByteArray e = encoding.toUpper();
+    return e == "UTF-8" || e == "UTF8" || e == "UTF-16LE" || e == "UTF-16BE";
+}
+
+// Whether the writer can be trusted with an encoding: it is tried once on a
+// text that holds what a teacher file may hold (Cyrillic, typographic signs,
+// characters of other scripts, markup signs) and must read back the same.
+// libxml2 turns characters an encoding lacks into character references, but
+// with some encoders (those it reaches through ICU, for labels such as
+// "windows.1252") it garbles them without a word.
+bool encoderKeepsEverything(const SourceForm& form)
+{
+    if (form.declarationByWriter)
+        return false;
+    const QByteArray encoding = encodingOf(form);
+    if (isUnicode(encoding))
+        return true;
+    static QMutex mutex;
+    static QHash<QByteArray, bool> known;
+    const QByteArray key = encoding.toUpper() + (form.crlf ? "\r\n" : "\n");
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto it = known.constFind(key); it != known.constEnd())
+            return it.value();
+    }
+    bool keeps = false;
+    try {
+        const QString sample = QStringLiteral("Иванова & ‹Петрова> \"Ёж\" 'é' №5 — € ™ 中文 😀 Zoë\tx\ny");
+        Document probe = Document::parse(QByteArrayLiteral("<r><a/><b/></r>"), QStringLiteral("probe"));
+        probe.root().child("a").setText(sample);
+        probe.root().child("b").setAttr("v", sample);
+        SourceForm probeForm = form;
+        probeForm.declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>").arg(QString::fromLatin1(encoding));
+        probeForm.afterDeclaration = QStringLiteral("\n");
+        keeps = readsBackAs(encodeDocument(probe.raw(), probeForm), probe.raw());
+    } catch (const DataError&) {
+        keeps = false;
+    }
+    const QMutexLocker lock(&mutex);
+    known.insert(key, keeps);
+    return keeps;
+}
+
+} // namespace
+
+bool Document::savesAreReadBack() const { return m_doc && !encoderKeepsEverything(m_form); }
+
+QByteArray Document::serialize() const
+{
+    if (!m_doc)
+        return {};
+    const QByteArray bytes = encodeDocument(m_doc, m_form);
+    // An encoder that cannot be trusted: the bytes must read back as this
+    // document, or the save is refused before the old file is touched.
+    if (savesAreReadBack() && !readsBackAs(bytes, m_doc))
+        throw DataError(DataError::Kind::Format, lossyEncodingText(encodingOf(m_form)));
+    return bytes;
 }
 
 QString Document::save(const QString& path) const

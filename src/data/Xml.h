@@ -79,6 +79,9 @@ struct SourceForm {
     bool crlf = false;      // lines ended with CR LF
     QByteArray bodyEncoding; // encoding in which the content is written
     bool hadTrailingInfo = false;
+    // The declaration could not be read as ASCII (EBCDIC and the like), so the
+    // writer puts its own, in the file's encoding.
+    bool declarationByWriter = false;
 };
 
 // An XML document parsed with libxml2. Parsing never touches the network,
@@ -101,12 +104,20 @@ public:
     bool isNull() const { return m_doc == nullptr; }
     Node root() const;
 
-    // The document in its original encoding, declaration, byte-order mark and line ends.
+    // The document in its original encoding, declaration, byte-order mark and
+    // line ends. Throws DataError(Format) when those bytes would not read back
+    // as this document (an encoding that cannot carry it), so that no save
+    // writes a file that opens differently or not at all.
     QByteArray serialize() const;
+    // Whether serialize() reads its bytes back to check them: the encoder of
+    // this document's encoding is not trusted to carry every character.
+    // Unicode files, the usual case, are never read back.
+    bool savesAreReadBack() const;
     // Saves atomically; returns an empty text on success, else the system's error text.
     QString save(const QString& path) const;
 
     const SourceForm& sourceForm() const { return m_form; }
+    _xmlDoc* raw() const { return m_doc; }
 
 private:
     _xmlDoc* m_doc = nullptr;

@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include "data/AtomicFile.h"
+#include "data/ErrorText.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -87,8 +89,13 @@ DocPtr parsePart(const QByteArray& bytes, QString* problem)
     DocPtr doc(xmlCtxtReadMemory(ctxt, bytes.constData(), int(qMin<qsizetype>(bytes.size(), INT_MAX)), nullptr,
                                  nullptr, options));
     QString message;
-    if (const xmlError* err = xmlCtxtGetLastError(ctxt); err && err->message)
+    int line = 0;
+    int code = 0;
+    if (const xmlError* err = xmlCtxtGetLastError(ctxt); err && err->message) {
         message = QString::fromUtf8(err->message).trimmed();
+        line = err->line;
+        code = err->code;
+    }
     const bool wellFormed = ctxt->wellFormed != 0;
     xmlFreeParserCtxt(ctxt);
     if (guard.refused) {
@@ -96,7 +103,12 @@ DocPtr parsePart(const QByteArray& bytes, QString* problem)
         return nullptr;
     }
     if (!doc || !wellFormed || !xmlDocGetRootElement(doc.get())) {
-        *problem = message.isEmpty() ? QStringLiteral("часть пуста") : message;
+        if (message.isEmpty()) {
+            *problem = QStringLiteral("часть пуста");
+        } else {
+            const QString where = line > 0 ? QStringLiteral("в строке %1 ").arg(line) : QString();
+            *problem = withOriginalText(where + xmlErrorPhrase(code, message), message);
+        }
         return nullptr;
     }
     return doc;
@@ -842,7 +854,15 @@ struct ZipDiscard {
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
 
-QString zipErrorText(zip_error_t* error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
+// The archive library's text; a failure of the system underneath it is told
+// as the system's error.
+QString zipErrorText(zip_error_t* error)
+{
+    const QString text = QString::fromLocal8Bit(zip_error_strerror(error));
+    if (zip_error_system_type(error) == ZIP_ET_SYS)
+        return describeSystemError(zip_error_code_system(error), text);
+    return text;
+}
 
 // An open template package with its parts of interest.
 struct Package {
@@ -897,7 +917,7 @@ DocPtr parseEntry(zip_t* zip, zip_int64_t index, zip_uint64_t limit, const QStri
     QString problem;
     DocPtr doc = parsePart(bytes, &problem);
     if (!doc)
-        fail(QStringLiteral("часть %1 не является правильным XML: %2").arg(name, problem));
+        fail(QStringLiteral("часть %1 повреждена: %2").arg(name, problem));
     return doc;
 }
 
@@ -1130,7 +1150,7 @@ QString convertToDocx(const QString& soffice, const QString& path, const QString
                             QStringLiteral("--convert-to"), QStringLiteral("docx"), QStringLiteral("--outdir"),
                             converted, QFileInfo(path).absoluteFilePath()});
     if (!process.waitForStarted(30000))
-        failWith(process.errorString());
+        failWith(withOriginalText(QStringLiteral("программа не запустилась"), process.errorString()));
     if (!process.waitForFinished(180000)) {
         process.kill();
         process.waitForFinished(5000);
@@ -1148,22 +1168,22 @@ void readTemplate(const QString& path, QByteArray& bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Не удалось прочитать шаблон печати %1: %2").arg(nativePath(path), file.errorString()));
+        fail(QStringLiteral("Не удалось прочитать шаблон печати %1: %2").arg(nativePath(path), describeFileError(file)));
     if (file.size() > kMaxTemplateBytes)
         fail(QStringLiteral("Шаблон печати %1 слишком велик (больше %2 МБ).")
                  .arg(nativePath(path))
                  .arg(kMaxTemplateBytes / (1024 * 1024)));
     bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("Не удалось прочитать шаблон печати %1: %2").arg(nativePath(path), file.errorString()));
+        fail(QStringLiteral("Не удалось прочитать шаблон печати %1: %2").arg(nativePath(path), describeFileError(file)));
 }
 
 void writeResult(const QString& path, const QByteArray& bytes)
 {
-    // Written beside the target and renamed over it only when complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        fail(QStringLiteral("Не удалось записать документ %1: %2").arg(nativePath(path), file.errorString()));
+    // Written beside the target and renamed over it only when complete and checked.
+    const QString error = writeFileAtomically(path, bytes);
+    if (!error.isEmpty())
+        fail(QStringLiteral("Не удалось записать документ %1: %2").arg(nativePath(path), error));
 }
 
 } // namespace
@@ -1210,7 +1230,7 @@ QString fillTemplate(const FillRequest& request)
                          .arg(nativePath(path)));
             QTemporaryDir work;
             if (!work.isValid())
-                fail(QStringLiteral("Не удалось создать временную папку: %1").arg(work.errorString()));
+                fail(QStringLiteral("Не удалось создать временную папку: %1").arg(describeSystemError(work.errorString())));
             const QString converted = convertToDocx(soffice, path, work.path());
             package.zip.reset(); // before the buffer it reads from
             package = Package();

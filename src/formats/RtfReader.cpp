@@ -1,5 +1,6 @@
 #include "formats/RtfReader.h"
 
+#include "data/ErrorText.h"
 #include "data/TextDecoding.h"
 
 #include <QColor>
@@ -832,13 +833,13 @@ bool readRtfFile(const QString& path, QTextDocument& doc, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, file.errorString());
+            *error = QStringLiteral("Не удалось открыть файл «%1»: %2").arg(path, describeFileError(file));
         return false;
     }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            *error = QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, file.errorString());
+            *error = QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(path, describeFileError(file));
         return false;
     }
     if (!readRtf(data, doc, nullptr)) {

@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "data/DataError.h"
+#include "data/ErrorText.h"
 #include "data/ReferenceLists.h"
 #include "formats/RtfReader.h"
 
@@ -76,6 +77,22 @@ bool bmpComplete(QFile& file)
     return file.size() >= dataStart + dataSize;
 }
 
+// Why a picture could not be read, in Russian, with the reader's own text.
+QString pictureProblem(const QImageReader& reader)
+{
+    switch (reader.error()) {
+    case QImageReader::DeviceError: return describeSystemError(reader.errorString());
+    case QImageReader::FileNotFoundError:
+        return withOriginalText(QStringLiteral("Файл не найден"), reader.errorString());
+    case QImageReader::UnsupportedFormatError:
+        return withOriginalText(QStringLiteral("Формат картинки не поддерживается"), reader.errorString());
+    case QImageReader::InvalidDataError:
+        return withOriginalText(QStringLiteral("Картинка повреждена"), reader.errorString());
+    case QImageReader::UnknownError: break;
+    }
+    return withOriginalText(QStringLiteral("Картинку не удалось прочитать"), reader.errorString());
+}
+
 } // namespace
 
 void readStartupPicture(const QString& path, QImage& picture, QStringList& errors)
@@ -84,18 +101,20 @@ void readStartupPicture(const QString& path, QImage& picture, QStringList& error
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        errors.append(unreadable(path, file.errorString()));
+        errors.append(unreadable(path, describeFileError(file)));
         return;
     }
     if (!bmpComplete(file)) {
-        // The toolkit's own wording for a picture whose data cannot be read.
-        errors.append(unreadable(path, QCoreApplication::translate("QImageReader", "Unable to read image data")));
+        // Worded as the reader words a picture whose data it cannot read.
+        errors.append(unreadable(path, withOriginalText(QStringLiteral("Картинка повреждена"),
+                                                        QCoreApplication::translate("QImageReader",
+                                                                                    "Unable to read image data"))));
         return;
     }
     QImageReader reader(&file);
     if (!reader.read(&picture)) {
         picture = QImage();
-        errors.append(unreadable(path, reader.errorString()));
+        errors.append(unreadable(path, pictureProblem(reader)));
     }
 }
 
@@ -113,7 +132,7 @@ StartupFiles loadStartupFiles(const QString& programFolder)
             continue;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            files.errors.append(unreadable(path, file.errorString()));
+            files.errors.append(unreadable(path, describeFileError(file)));
             continue;
         }
         auto doc = std::make_unique<QTextDocument>();

@@ -18,9 +18,12 @@ QString exportDoneQuestion(const QString& fileName, const QString& perUserFolder
     return QStringLiteral("Файл: ") + fileName + QStringLiteral(" сохранён в папке с программой. Открыть?");
 }
 
-QString exportFailedText(const QString& fileName)
+QString exportFailedText(const QString& fileName, const QString& reason)
 {
-    return QStringLiteral("Во время сохранения: ") + fileName + QStringLiteral(" произошла ошибка!");
+    QString text = QStringLiteral("Во время сохранения: ") + fileName + QStringLiteral(" произошла ошибка!");
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    return text;
 }
 
 xls::Sheet sheetFromModel(const QAbstractItemModel& model, const QList<int>& columns, const QString& sheetName)

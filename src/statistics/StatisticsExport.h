@@ -16,9 +16,10 @@ QString exportBaseName(const QDateTime& when);
 
 // The export's question after a successful write and its error text. With a
 // per-user program folder the question names that folder by its path, since
-// "the folder of the program" would send the user to the installed one.
+// "the folder of the program" would send the user to the installed one. The
+// reason of a failure, when known, follows on a line of its own.
 QString exportDoneQuestion(const QString& fileName, const QString& perUserFolder = QString());
-QString exportFailedText(const QString& fileName);
+QString exportFailedText(const QString& fileName, const QString& reason = QString());
 
 // A worksheet from what a table view shows: the given columns (the visible
 // ones, in display order) with their header captions, and every row of the

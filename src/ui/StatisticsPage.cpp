@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <new>
 
 namespace limentor {
 
@@ -626,6 +627,7 @@ void StatisticsPage::BExportClick()
     const int tab = tb_analiz->currentIndex();
     const QString folder = m_form.state().programFolder;
     QString fileName;
+    QString failure;
     bool written = false;
     {
         const BusyViews busy(lockedViews());
@@ -635,14 +637,16 @@ void StatisticsPage::BExportClick()
                 fileName += QStringLiteral(".xls");
                 QTableView* view = tab == 1 ? DBTable_analiztema : DBTable_analiz;
                 const xls::Sheet sheet = sheetFromModel(*view->model(), visibleColumns(view), tb_analiz->tabText(tab));
-                written = xls::writeWorkbook(QDir(folder).filePath(fileName), sheet).isEmpty();
+                failure = xls::writeWorkbook(QDir(folder).filePath(fileName), sheet);
             } else {
                 fileName += QStringLiteral(".bmp");
                 QChartView* view = tab == 1 ? DBChart_analiztema : DBChart_analiz;
                 settleCharts();
-                const QPixmap picture = grabLocked(view);
-                written = !picture.isNull() && picture.save(QDir(folder).filePath(fileName), "BMP");
+                failure = writePicture(grabLocked(view).toImage(), QDir(folder).filePath(fileName), "BMP");
             }
+            written = failure.isEmpty();
+        } catch (const std::bad_alloc&) {
+            failure = QStringLiteral("Недостаточно памяти");
         } catch (...) {
             written = false;
         }
@@ -653,7 +657,7 @@ void StatisticsPage::BExportClick()
             shellOpen(QUrl::fromLocalFile(QDir(folder).filePath(fileName)));
     }
     if (!written)
-        showMessage(exportFailedText(fileName), MsgKind::Error);
+        showMessage(exportFailedText(fileName, failure), MsgKind::Error);
 }
 
 } // namespace limentor

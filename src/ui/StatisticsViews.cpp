@@ -1,5 +1,7 @@
 #include "StatisticsViews.h"
 
+#include "data/AtomicFile.h"
+#include "data/ErrorText.h"
 #include "statistics/StatisticsTables.h"
 
 #include <QAbstractItemView>
@@ -7,6 +9,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
@@ -14,6 +17,8 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLegend>
 #include <QLegendMarker>
@@ -472,7 +477,22 @@ bool saveChartPicture(QChart* chart, const QSize& size, const QString& path, con
     view.show();
     settleCharts();
     const QPixmap picture = view.grab();
-    return !picture.isNull() && picture.save(path, format);
+    return !picture.isNull() && writePicture(picture.toImage(), path, format).isEmpty();
+}
+
+QString writePicture(const QImage& picture, const QString& path, const char* format)
+{
+    if (picture.isNull())
+        return QStringLiteral("Изображение диаграммы не построено");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(picture))
+        return withOriginalText(QStringLiteral("Изображение не удалось преобразовать в формат %1")
+                                    .arg(QString::fromLatin1(format)),
+                                writer.errorString());
+    return writeFileAtomically(path, bytes);
 }
 
 // ---------------------------------------------------------------- CheckComboBox

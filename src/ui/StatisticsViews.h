@@ -58,6 +58,11 @@ void settleCharts();
 // redrawing (a locked widget draws nothing into a picture either).
 QPixmap grabLocked(QWidget* widget);
 
+// Writes a picture into a file of that format, through the same checked,
+// atomic save as every other file. Returns an empty text on success,
+// otherwise what went wrong.
+QString writePicture(const QImage& picture, const QString& path, const char* format = "BMP");
+
 // Draws a chart (taken over and freed) at a size into a picture file the way
 // the page's export grabs its chart view. Returns whether the file was written.
 bool saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format = "BMP");

@@ -431,6 +431,52 @@ TEST_F(CardSessionTest, FailedTemplateCopyIsAnErrorWithTheSystemsText)
     }
 }
 
+// A broken or hostile template is the template's fault: the message names it,
+// and no teacher file is made from it.
+TEST_F(CardSessionTest, ABrokenTemplateIsNamedAndLeavesNoTeacherFile)
+{
+    const QByteArray cases[] = {
+        "<?xml version=\"1.0\"?>\n<settings>\n  <personal_info>\n</settings>\n",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE s [<!ENTITY a \"aaaa\">]>\n<settings>&a;</settings>\n",
+    };
+    const QString templatePath = folder.file(QStringLiteral("Files/DefaultSettings.xml"));
+    for (const QByteArray& broken : cases) {
+        SCOPED_TRACE(broken.constData());
+        folder.write(QStringLiteral("Files/DefaultSettings.xml"), broken);
+        session.clear();
+        typeTeacher();
+        messages.clear();
+
+        EXPECT_FALSE(session.BNextClick().has_value());
+        ASSERT_EQ(messages.count(), 1);
+        const Message& m = messages.shown()[0];
+        EXPECT_TRUE(m.errorIcon);
+        EXPECT_TRUE(m.text.contains(templatePath)) << m.text.toStdString();
+        EXPECT_FALSE(m.text.contains(teacherPath())) << m.text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(teacherPath()));
+        EXPECT_TRUE(state.currentTeacherFile.isEmpty());
+    }
+    // Mended, the same press makes the teacher file.
+    folder.write(QStringLiteral("Files/DefaultSettings.xml"), test::cardTemplateXml());
+    messages.clear();
+    EXPECT_EQ(session.BNextClick(), 1);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join('|').toStdString();
+}
+
+// A surname as long as the editor allows makes a file name the file system
+// refuses: the message says so in Russian, with the system's own text after it.
+TEST_F(CardSessionTest, ANameTooLongIsToldInRussian)
+{
+    typeTeacher();
+    session.card.lastname = QString(300, u'Щ');
+    EXPECT_FALSE(session.BNextClick().has_value());
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith(
+        CardText::CreateFailed + QStringLiteral("Слишком длинное имя файла или путь к нему (File name too long)")))
+        << messages.texts().first().toStdString();
+    EXPECT_TRUE(state.currentTeacherFile.isEmpty());
+}
+
 TEST_F(CardSessionTest, FailedSaveWarnsKeepsTheFileAndDoesNotStart)
 {
     const QByteArray xml = test::teacherXml("<results max_id=\"0\"/>");

@@ -275,6 +275,73 @@ TEST(XmlRoundTrip, CharactersXmlCannotCarryAreDropped)
     }
 }
 
+// Unicode and the usual single-byte encodings are written without reading the
+// bytes back (a save must cost no more than writing); only encoders that
+// cannot be trusted with every character are checked.
+TEST(XmlEncodingCheck, OnlyUntrustedEncodersAreReadBack)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"small-utf8.xml", false},     {"small-utf8-nodecl.xml", false},  {"small-utf16le.xml", false},
+        {"small-utf16be.xml", false},  {"small-cp1251-crlf.xml", false},  {"small-windows.1252.xml", true},
+        {"small-ibm037.xml", true},
+    };
+    for (const auto& [file, readBack] : cases) {
+        SCOPED_TRACE(file);
+        const Document doc = Document::parse(test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(file)),
+                                             QString::fromLatin1(file));
+        EXPECT_EQ(doc.savesAreReadBack(), readBack);
+    }
+}
+
+// An encoding label that only a lenient converter knows: its encoder garbles
+// characters it lacks, so such a save is refused and the file kept; a change
+// the encoding can carry is saved.
+TEST(XmlEncodingCheck, ASaveThatWouldNotReadBackIsRefused)
+{
+    test::TempFolder folder;
+    const QByteArray original = test::readTestData(QStringLiteral("data-fixtures/small-windows.1252.xml"));
+    folder.write(QStringLiteral("t.xml"), original);
+    const QString path = folder.file(QStringLiteral("t.xml"));
+
+    Document doc = Document::load(path);
+    EXPECT_EQ(doc.root().child("personal_info").childText("lastname"), QStringLiteral("Müller"));
+    doc.root().child("personal_info").setChildText("lastname", QStringLiteral("Иванова & ‹Петрова>"));
+    try {
+        doc.serialize();
+        ADD_FAILURE() << "serialised";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.kind(), DataError::Kind::Format);
+    }
+    const QString error = doc.save(path);
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Файл нельзя сохранить в его кодировке windows.1252 без потерь")))
+        << error.toStdString();
+    EXPECT_EQ(folder.read(QStringLiteral("t.xml")), original);
+
+    doc.root().child("personal_info").setChildText("lastname", QStringLiteral("Zoë & <Ä>"));
+    ASSERT_EQ(doc.save(path), QString());
+    EXPECT_EQ(Document::load(path).root().child("personal_info").childText("lastname"), QStringLiteral("Zoë & <Ä>"));
+}
+
+// EBCDIC: the declaration is not ASCII, so the writer puts its own; the file
+// opens again after a save, with the change in it.
+TEST(XmlEncodingCheck, AnEbcdicFileKeepsItsDeclaration)
+{
+    test::TempFolder folder;
+    folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("data-fixtures/small-ibm037.xml")));
+    const QString path = folder.file(QStringLiteral("t.xml"));
+    Document doc = Document::load(path);
+    EXPECT_EQ(doc.root().child("personal_info").childText("lastname"), QStringLiteral("Ivanova"));
+    doc.root().child("personal_info").setChildText("lastname", QStringLiteral("Петрова & Co"));
+    ASSERT_EQ(doc.save(path), QString());
+
+    const QByteArray saved = folder.read(QStringLiteral("t.xml"));
+    EXPECT_TRUE(saved.startsWith("\x4C\x6F\xA7\x94\x93")) << "\"<?xml\" in EBCDIC";
+    const Document again = Document::load(path);
+    EXPECT_EQ(again.root().child("personal_info").childText("lastname"), QStringLiteral("Петрова & Co"));
+    EXPECT_EQ(again.root().child("personal_info").childText("firstname"), QStringLiteral("Maria"));
+    EXPECT_EQ(again.sourceForm().bodyEncoding.toUpper(), QByteArray("IBM037"));
+}
+
 TEST(XmlSave, FailedSaveKeepsTheOldBytes)
 {
     test::TempFolder folder;

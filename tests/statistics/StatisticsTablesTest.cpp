@@ -99,6 +99,35 @@ TEST_F(StatisticsTablesTest, LoadBuildsRowsFromTheTemplate)
     EXPECT_EQ(messages.count(), 0);
 }
 
+// The statistics count a topic only when its active flag equals the number 1,
+// unlike the interview page, which reads "1x" leniently as 1.
+TEST_F(StatisticsTablesTest, OnlyATopicWhoseActiveIsTheNumberOneGetsARow)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"active=\"1\"", true}, {"active=\"01\"", true}, {"active=\"2\"", false},
+        {"active=\"1x\"", false}, {"active=\"\"", false}, {"active=\" 1\"", false}, {"", false},
+    };
+    QList<test::TopicSpec> topics;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        topics.append({i + 1, true, QStringLiteral("Тема %1").arg(i + 1)});
+    test::writeTemplate(folder, {{1, QStringLiteral("Обучение"), QStringLiteral("1.1"), QStringLiteral("Блок"), topics}});
+    QByteArray xml = folder.read(QStringLiteral("Files/DefaultSettings.xml"));
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        xml.replace(QStringLiteral("<tema id=\"%1\" active=\"1\"").arg(i + 1).toUtf8(),
+                    QStringLiteral("<tema id=\"%1\" %2").arg(i + 1).arg(QString::fromLatin1(cases[i].first)).toUtf8());
+    folder.write(QStringLiteral("Files/DefaultSettings.xml"), xml);
+
+    ASSERT_TRUE(tables.AnalizLoad());
+    QList<int> expected;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        if (cases[i].second)
+            expected.append(i + 1);
+    QList<int> rows;
+    for (const TopicRow& t : tables.topics())
+        rows.append(t.temaId);
+    EXPECT_EQ(rows, expected);
+}
+
 TEST_F(StatisticsTablesTest, LoadCutsLongTexts)
 {
     test::writeTemplate(folder, {{1, QString(1200, u'М'), QString(30, u'1'), QString(400, u'Н'),

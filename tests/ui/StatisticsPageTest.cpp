@@ -522,7 +522,10 @@ TEST_F(StatisticsPageTest, ExportFailureIsReportedAfterRelease)
     QList<BusyState> seen;
     const MessageHandler scripted = setMessageHandler([&](const Message& m) {
         seen.append(busyState(page));
-        EXPECT_EQ(m.text, QStringLiteral("Во время сохранения: print_10122015143005.bmp произошла ошибка!"));
+        // The fixed sentence, then the reason on a line of its own.
+        EXPECT_TRUE(m.text.startsWith(
+            QStringLiteral("Во время сохранения: print_10122015143005.bmp произошла ошибка!\r\nНа месте файла находится папка")))
+            << m.text.toStdString();
         EXPECT_EQ(m.kind, MsgKind::Error);
         return Answer::Ok;
     });
