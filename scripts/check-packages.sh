@@ -35,14 +35,8 @@ for tool in dpkg-query apt-cache ldd; do
 done
 
 # The packages listed for the purposes.
-listed=()
-for purpose in $purposes; do
-    while read -r line; do
-        line="${line%%#*}"
-        [[ "$line" == "$purpose:"* ]] || continue
-        for p in ${line#*:}; do listed+=("$p"); done
-    done < "$list"
-done
+# shellcheck disable=SC2086 # the purposes are words
+mapfile -t listed < <(LIMENTOR_PACKAGE_LIST="$list" "$here/listed-packages.sh" $purposes)
 [ ${#listed[@]} -gt 0 ] || { echo "check-packages: $list lists nothing for: $purposes" >&2; exit 1; }
 
 # What the build used under /usr: the config file of every CMake package found

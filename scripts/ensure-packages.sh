@@ -3,14 +3,7 @@
 # purposes ("build", "test"), only those that are missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-want=()
-for purpose in "$@"; do
-    while read -r line; do
-        line="${line%%#*}"
-        [[ "$line" == "$purpose:"* ]] || continue
-        for p in ${line#*:}; do want+=("$p"); done
-    done < "$here/packages.txt"
-done
+mapfile -t want < <("$here/listed-packages.sh" "$@")
 
 missing=()
 for p in "${want[@]}"; do

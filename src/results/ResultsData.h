@@ -75,6 +75,8 @@ public:
     // missing file shows the error; a failed write shows the save warning.
     // Returns whether the file was written.
     bool SaveInfo3() const;
+    // Whether an interview is on show, that is, whether there is a plan to save.
+    bool showsInterview() const { return m_shownId > 0; }
 
 private:
     QTextDocument& m_text;

@@ -392,7 +392,12 @@ bool TMainForm::FormCloseQuery()
         case CloseOutcome::Close:
             break;
         case CloseOutcome::SaveThenClose:
-            m_results->BOkClick();
+            // A plan that could not be saved keeps the window open: closing
+            // would lose the edits the user just asked to keep.
+            close = false;
+            if (!m_results->BOkClick())
+                break;
+            close = true;
             m_info->saveOnClose();
             break;
         case CloseOutcome::Stay:
@@ -415,13 +420,15 @@ void TMainForm::BCancelClick() { close(); }
 
 void TMainForm::BBackClick(QObject* sender)
 {
+    // Pending plan edits are saved first; when that fails the user stays on
+    // the results page with them, instead of losing them to a new teacher card.
+    const bool back = sender == BBack;
+    if (back && m_results->hasUnsavedEdits() && !m_results->BOkClick())
+        return;
     switchPage(Page::Info);
     gb_info->move(centredLeft(tab_0_info->width(), gb_info->width()), InfoBoxTop);
-    if (sender == BBack) {
-        if (m_results->hasUnsavedEdits())
-            m_results->BOkClick();
+    if (back)
         m_info->BNewClick();
-    }
 }
 
 void TMainForm::img_devClick() { shellOpen(QUrl(developerSite())); }

@@ -328,10 +328,12 @@ bool ResultsPage::saveShown()
     return m_session->SaveInfo3();
 }
 
-void ResultsPage::BOkClick()
+bool ResultsPage::BOkClick()
 {
-    saveShown();
+    if (m_session->showsInterview() && !saveShown())
+        return false;
     m_form.BOk->setEnabled(false);
+    return true;
 }
 
 void ResultsPage::BCopyClick()

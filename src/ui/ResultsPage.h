@@ -39,7 +39,9 @@ public:
     // taken from that file.
     void enterResults(PageOrigin origin = PageOrigin::Other);
     // Saves the plan into the interview on show, then disables BOk.
-    void BOkClick();
+    // Saves the plan on show. A failed save keeps BOk enabled, so that the
+    // edits still count as unsaved; returns whether they reached the file.
+    bool BOkClick();
     // BOk is enabled: the plan has unsaved edits.
     bool hasUnsavedEdits() const;
     // The choices of the "Форма" and "Результат" columns.

@@ -263,8 +263,9 @@ TEST_F(MainFormTest, CloseFlowStoresGeometryAndAsksOnlyWithUnsavedResults)
         EXPECT_EQ(readSetting("FormWidth"), QStringLiteral("987"));
         EXPECT_EQ(readSetting("FormHeight"), QStringLiteral("765"));
         EXPECT_EQ(readSetting("FullScreen"), QStringLiteral("0"));
-        if (c.answer == Answer::Yes)
+        if (c.answer == Answer::Yes) {
             EXPECT_FALSE(form.BOk->isEnabled()); // saved through BOkClick
+        }
     }
 }
 

@@ -281,13 +281,14 @@ TEST_F(ResultsPage_, BOkSavesTheShownInterviewAndIsDisabledAfterwards)
     EXPECT_EQ(fx::readTopics(path, 2, 3)[0].comments, QString(100, u'к'));
     EXPECT_EQ(fx::readTopics(path, 1, 1)[0].comments, QStringLiteral("Первое"));
 
-    // A failed write warns, keeps the edits in the table, and BOk is off all the same.
+    // A failed write warns and keeps the edits in the table, still unsaved:
+    // BOk stays on, so that closing asks about them.
     editCell(2, PlanTable::ColComments, QStringLiteral("не сохранится"));
     setWriteFaultForTests(QStringLiteral("Нет доступа"));
     form->BOk->click();
     setWriteFaultForTests(QString());
     EXPECT_EQ(messages.texts(), QStringList{"Возникли ошибки при сохранении файла педагога!\r\nНет доступа"});
-    EXPECT_FALSE(form->BOk->isEnabled());
+    EXPECT_TRUE(form->BOk->isEnabled());
     EXPECT_EQ(plan().record(2).comments, QStringLiteral("не сохранится"));
 }
 

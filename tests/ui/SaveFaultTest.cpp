@@ -75,6 +75,7 @@ TEST_F(ResultsPageSaveFaults, TheTeacherFile)
         EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\n") + kDiskFull});
         EXPECT_EQ(folder.read(QStringLiteral("Петрова_А_С.xml")), before);
         EXPECT_TRUE(hiddenFiles(folder.path()).isEmpty());
+        EXPECT_TRUE(form->BOk->isEnabled()) << "the edits are still unsaved";
 
         // The same edit saved again.
         messages.clear();
@@ -82,6 +83,42 @@ TEST_F(ResultsPageSaveFaults, TheTeacherFile)
         form->BOk->click();
         EXPECT_EQ(messages.count(), 0) << messages.texts().join('|').toStdString();
         EXPECT_EQ(fx::readTopics(path, 2, 3)[0].comments, QStringLiteral("после сбоя %1").arg(stageName(stage)));
+    }
+}
+
+// Closing the window or going back to the first page saves pending plan
+// edits; when that save fails the user stays with the edits instead of
+// losing them, and the next try saves them.
+TEST_F(ResultsPageSaveFaults, ClosingOrGoingBackKeepsEditsThatCouldNotBeSaved)
+{
+    for (const bool viaClose : {true, false}) {
+        SCOPED_TRACE(viaClose ? "close" : "back");
+        form->show();
+        enter(path);
+        editCell(2, PlanTable::ColComments, QStringLiteral("не потерять"));
+        messages.clear();
+        failNextWriteForTests(WriteStage::Write, ENOSPC, path);
+        if (viaClose) {
+            messages.answer(Answer::Yes); // save the edits?
+            EXPECT_FALSE(form->close());
+        } else {
+            QTest::mouseClick(form->BBack, Qt::LeftButton);
+        }
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->currentPage(), Page::Results);
+        EXPECT_TRUE(form->BOk->isEnabled());
+        EXPECT_EQ(messages.texts().last(), QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\n") + kDiskFull);
+
+        messages.clear();
+        if (viaClose) {
+            messages.answer(Answer::Yes);
+            EXPECT_TRUE(form->close());
+        } else {
+            QTest::mouseClick(form->BBack, Qt::LeftButton);
+            EXPECT_EQ(form->currentPage(), Page::Info);
+        }
+        EXPECT_EQ(fx::readTopics(path, 2, 3)[0].comments, QStringLiteral("не потерять"));
+        EXPECT_FALSE(form->BOk->isEnabled());
     }
 }
 
