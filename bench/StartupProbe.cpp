@@ -6,22 +6,26 @@
 
 #include "FirstFrame.h"
 #include "shell/ProgramFolder.h"
+#include "ui/Application.h"
 #include "ui/MainForm.h"
-#include "ui/Program.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    limentor::prepareApplication(app);
+    limentor::setUpApplication(app);
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(LIMENTOR_APP_ID));
     limentor::bench::FirstFrame probe;
 
     QStringList folderErrors;
     const limentor::ProgramFolderChoice folder = limentor::prepareProgramFolder(
         argc > 1 ? QString::fromLocal8Bit(argv[1]) : QCoreApplication::applicationDirPath(),
         limentor::userProgramFolder(), &folderErrors);
-    limentor::setApplicationIcon(folder.folder);
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QString::fromLatin1(LIMENTOR_APP_ID), QIcon(QDir(folder.folder).filePath(QStringLiteral("Files/logo.png")))));
 
     limentor::TMainForm form(folder.folder);
     form.state().perUserProgramFolder = folder.perUser;

@@ -3,6 +3,7 @@
 if(TARGET limentor_ui AND UNIX)
     add_executable(limentor-startup-probe ${CMAKE_CURRENT_LIST_DIR}/StartupProbe.cpp ${CMAKE_CURRENT_LIST_DIR}/FirstFrame.h)
     target_link_libraries(limentor-startup-probe PRIVATE limentor_ui)
+    target_compile_definitions(limentor-startup-probe PRIVATE LIMENTOR_APP_ID="${LIMENTOR_APP_ID}")
     add_executable(bare-window-probe ${CMAKE_CURRENT_LIST_DIR}/BareWindowProbe.cpp ${CMAKE_CURRENT_LIST_DIR}/FirstFrame.h)
     target_link_libraries(bare-window-probe PRIVATE Qt6::Widgets)
     add_executable(label-window-probe ${CMAKE_CURRENT_LIST_DIR}/LabelWindowProbe.cpp ${CMAKE_CURRENT_LIST_DIR}/FirstFrame.h)

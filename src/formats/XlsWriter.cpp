@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace limentor::xls {
@@ -26,6 +27,10 @@ enum : quint16 {
     RecRefMode = 0x000F,
     RecDelta = 0x0010,
     RecIteration = 0x0011,
+    RecLeftMargin = 0x0026,
+    RecRightMargin = 0x0027,
+    RecTopMargin = 0x0028,
+    RecBottomMargin = 0x0029,
     RecProtect = 0x0012,
     RecPassword = 0x0013,
     RecWindowProtect = 0x0019,
@@ -57,6 +62,7 @@ enum : quint16 {
     RecLabelSst = 0x00FD,
     RecExtSst = 0x00FF,
     RecBoundSheet = 0x0085,
+    RecSetup = 0x00A1,
     RecTabId = 0x013D,
     RecUsesElfs = 0x0160,
     RecDsf = 0x0161,
@@ -78,9 +84,22 @@ enum : quint16 {
 constexpr int MaxRecordBody = 8224;
 constexpr int RowsPerBlock = 32;
 constexpr quint16 RowHeight = 0x00FF;     // 12.75 pt, the height of a 10 pt Arial row
+constexpr int MaxRowHeight = 8180;        // 409 pt, the tallest row Excel allows
 constexpr quint16 XfCell = 15;            // the default cell format
-constexpr quint16 XfCaption = 16;         // bold, for the caption row
+constexpr quint16 XfCaption = 16;         // bold, wrapped, for the caption row
+constexpr quint16 XfText = 17;            // a text cell: wrapped within its column, top-aligned
+constexpr quint16 XfNumber = 18;          // a number cell, top-aligned beside wrapped texts
 constexpr quint16 FontBold = 5;           // font index 4 does not exist in BIFF
+
+// Column widths are in characters of the default font (Arial 10). A4 portrait
+// with 0.7-inch side margins leaves 6.87 inches, about 90 such characters
+// with each column's padding; the columns are kept a little inside that so
+// that a printed table keeps its counts on the page of their names.
+constexpr int PageWidthChars = 84;
+constexpr int MinTextColumnChars = 16;
+constexpr int MaxColumnChars = 255;
+constexpr double SideMarginInches = 0.7;
+constexpr double TopBottomMarginInches = 0.75;
 
 // Little-endian record body builder.
 class Body {
@@ -249,12 +268,18 @@ QByteArray font(quint16 weight)
     return b.data();
 }
 
-// An XF record: font, the type/protection word, the attribute-used flags; no
-// number format, bottom alignment, no borders, automatic pattern colours.
-QByteArray xf(quint16 fontIndex, quint16 typeAndParent, quint8 usedAttributes)
+// Alignment bytes of an XF record: general horizontal alignment, the wrap
+// flag, and the vertical alignment.
+constexpr quint8 AlignBottom = 0x20;
+constexpr quint8 AlignTop = 0x00;
+constexpr quint8 Wrap = 0x08;
+
+// An XF record: font, the type/protection word, alignment, the
+// attribute-used flags; no number format, no borders, automatic pattern colours.
+QByteArray xf(quint16 fontIndex, quint16 typeAndParent, quint8 usedAttributes, quint8 alignment = AlignBottom)
 {
     Body b;
-    b.u16(fontIndex).u16(0).u16(typeAndParent).u8(0x20).u8(0).u8(0).u8(usedAttributes).u32(0).u32(0).u16(0x20C0);
+    b.u16(fontIndex).u16(0).u16(typeAndParent).u8(alignment).u8(0).u8(0).u8(usedAttributes).u32(0).u32(0).u16(0x20C0);
     return b.data();
 }
 
@@ -318,7 +343,9 @@ qint64 writeGlobals(Stream& s, const QString& name, const SharedStrings& sst)
     for (int i = 1; i <= 14; ++i)
         s.record(RecXf, xf(i <= 2 ? 1 : i <= 4 ? 2 : 0, 0xFFF5, 0xF4));
     s.record(RecXf, xf(0, 0x0001, 0x00));
-    s.record(RecXf, xf(FontBold, 0x0001, 0x08));
+    s.record(RecXf, xf(FontBold, 0x0001, 0x18, Wrap | AlignTop)); // font and alignment differ from Normal
+    s.record(RecXf, xf(0, 0x0001, 0x10, Wrap | AlignTop));
+    s.record(RecXf, xf(0, 0x0001, 0x10, AlignTop));
     s.record(RecStyle, Body().u16(0x8000).u8(0).u8(0xFF)); // Normal, on XF 0
 
     s.record(RecUsesElfs, Body().u16(0));
@@ -379,6 +406,78 @@ void writeCell(Stream& s, quint16 row, quint16 col, quint16 format, const Cell& 
         s.record(RecNumber, Body().u16(row).u16(col).u16(format).f64(v));
 }
 
+// The lines a text takes when wrapped at word boundaries into a column of
+// that many characters (a character of the default font, with a little room
+// for the cell's padding).
+int wrappedLines(const QString& text, int columnChars)
+{
+    const int perLine = std::max(1, columnChars - 1);
+    int lines = 0;
+    for (const auto paragraph : QStringView(text).split(u'\n')) {
+        int used = 0;
+        ++lines;
+        for (const auto word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            int length = int(word.size());
+            if (used > 0 && used + 1 + length <= perLine) {
+                used += 1 + length;
+                continue;
+            }
+            if (used > 0)
+                ++lines;
+            while (length > perLine) { // a word longer than the column breaks anywhere
+                length -= perLine;
+                ++lines;
+            }
+            used = length;
+        }
+    }
+    return lines;
+}
+
+// How many lines the tallest cell of a row needs at the column widths.
+int rowLines(const QList<Cell>& row, const std::vector<int>& widths)
+{
+    int lines = 1;
+    for (qsizetype c = 0; c < row.size() && c < qsizetype(widths.size()); ++c)
+        if (const auto* text = std::get_if<QString>(&row[c]); text && !text->isEmpty())
+            lines = std::max(lines, wrappedLines(*text, widths[size_t(c)]));
+    return std::min(lines, MaxRowHeight / int(RowHeight));
+}
+
+// Column widths, in characters: each column as wide as its longest content;
+// when together they are wider than a printed page, the columns that hold
+// long texts give up width (down to a floor) and their texts wrap, so the
+// numbers beside them stay on the same page.
+std::vector<int> columnWidths(const QList<QList<Cell>>& grid, int columns)
+{
+    std::vector<int> natural(size_t(columns), 0);
+    std::vector<bool> text(size_t(columns), false);
+    for (qsizetype r = 0; r < grid.size(); ++r) {
+        for (qsizetype c = 0; c < grid[r].size(); ++c) {
+            const int length = displayLength(grid[r][c]);
+            // Captions are bold; a caption's words may wrap, but none is cut.
+            natural[size_t(c)] = std::max(natural[size_t(c)], r == 0 ? length + length / 8 : length);
+            if (r > 0 && std::holds_alternative<QString>(grid[r][c]))
+                text[size_t(c)] = true;
+        }
+    }
+    std::vector<int> widths(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        widths[size_t(c)] = std::clamp(natural[size_t(c)] + 2, 8, MaxColumnChars);
+    const auto total = [&] { return std::accumulate(widths.cbegin(), widths.cend(), 0); };
+    if (total() <= PageWidthChars)
+        return widths;
+    // The widest text columns come down to a common width, as far as the floor.
+    int level = MaxColumnChars;
+    while (level > MinTextColumnChars && total() > PageWidthChars) {
+        --level;
+        for (int c = 0; c < columns; ++c)
+            if (text[size_t(c)])
+                widths[size_t(c)] = std::min(widths[size_t(c)], level);
+    }
+    return widths;
+}
+
 void writeSheet(Stream& s, const QList<QList<Cell>>& grid, int columns, const SharedStrings& sst)
 {
     // Rows that hold at least one cell, with their first and last-plus-one columns.
@@ -429,21 +528,20 @@ void writeSheet(Stream& s, const QList<QList<Cell>>& grid, int columns, const Sh
     s.record(RecGuts, Body().u16(0).u16(0).u16(0).u16(0));
     s.record(RecDefaultRowHeight, Body().u16(0).u16(RowHeight));
     s.record(RecWsBool, Body().u16(0x04C1));
-    s.patchU32(indexBody + 12, quint32(s.record(RecDefColWidth, Body().u16(8))));
 
-    // Column widths from the longest text, so the table reads without resizing.
-    for (int c = 0; c < columns; ++c) {
-        int chars = 0;
-        for (qsizetype r = 0; r < grid.size(); ++r) {
-            if (c < grid[r].size()) {
-                const int length = displayLength(grid[r][c]);
-                chars = std::max(chars, r == 0 ? length + length / 8 : length); // captions are bold
-            }
-        }
-        chars = std::clamp(chars + 2, 8, 80);
-        s.record(RecColInfo, Body().u16(quint16(c)).u16(quint16(c)).u16(quint16(chars * 256)).u16(XfCell)
-                                 .u16(0x0002).u16(0));
-    }
+    // Page set-up: A4 portrait at full size, with the usual margins.
+    s.record(RecLeftMargin, Body().f64(SideMarginInches));
+    s.record(RecRightMargin, Body().f64(SideMarginInches));
+    s.record(RecTopMargin, Body().f64(TopBottomMarginInches));
+    s.record(RecBottomMargin, Body().f64(TopBottomMarginInches));
+    s.record(RecSetup, Body().u16(9).u16(100).u16(1).u16(1).u16(1).u16(0x0002).u16(600).u16(600)
+                           .f64(0.3).f64(0.3).u16(1));
+
+    const std::vector<int> widths = columnWidths(grid, columns);
+    s.patchU32(indexBody + 12, quint32(s.record(RecDefColWidth, Body().u16(8))));
+    for (int c = 0; c < columns; ++c)
+        s.record(RecColInfo, Body().u16(quint16(c)).u16(quint16(c)).u16(quint16(widths[size_t(c)] * 256))
+                                 .u16(XfCell).u16(0x0002).u16(0));
 
     s.record(RecDimensions, Body().u32(rowMin).u32(rowEnd).u16(colMin).u16(colEnd).u16(0));
 
@@ -452,15 +550,19 @@ void writeSheet(Stream& s, const QList<QList<Cell>>& grid, int columns, const Sh
     for (size_t b = 0; b < blocks.size(); ++b) {
         const qint64 blockStart = s.pos();
         for (const RowSpan& span : blocks[b])
-            s.record(RecRow, Body().u16(span.row).u16(span.first).u16(span.end).u16(RowHeight).u16(0).u16(0)
+            s.record(RecRow, Body().u16(span.row).u16(span.first).u16(span.end)
+                                 .u16(quint16(RowHeight * rowLines(grid[span.row], widths))).u16(0).u16(0)
                                  .u16(0x0100).u16(XfCell));
         std::vector<qint64> firstCell;
         for (const RowSpan& span : blocks[b]) {
             firstCell.push_back(s.pos());
             const QList<Cell>& row = grid[span.row];
             for (int c = span.first; c < span.end; ++c) {
-                if (!isBlank(row[c]))
-                    writeCell(s, span.row, quint16(c), span.row == 0 ? XfCaption : XfCell, row[c], sst.index);
+                if (isBlank(row[c]))
+                    continue;
+                const quint16 format = span.row == 0 ? XfCaption
+                                       : std::holds_alternative<QString>(row[c]) ? XfText : XfNumber;
+                writeCell(s, span.row, quint16(c), format, row[c], sst.index);
             }
         }
         const qint64 dbCell = s.pos();

@@ -5,11 +5,15 @@
 #include "data/ReferenceLists.h"
 #include "formats/RtfReader.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTextDocument>
+#include <QtEndian>
+
+#include <limits>
 
 namespace limentor {
 
@@ -23,6 +27,54 @@ namespace {
 QString unreadable(const QString& path, const QString& reason)
 {
     return QStringLiteral("Не удалось загрузить файл %1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+quint16 le16(const QByteArray& bytes, int at)
+{
+    return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(bytes.constData()) + at);
+}
+
+quint32 le32(const QByteArray& bytes, int at)
+{
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(bytes.constData()) + at);
+}
+
+// Whether a BMP file holds all the pixel data its header announces. The
+// toolkit's reader fills a picture cut short with whatever the memory held
+// and reports success, so the check is made here. Files that are not BMP,
+// or whose header does not allow the check, are left to the reader.
+bool bmpComplete(QFile& file)
+{
+    const QByteArray head = file.peek(54);
+    if (head.size() < 26 || !head.startsWith("BM"))
+        return true;
+    const qint64 dataStart = le32(head, 10);
+    const quint32 infoSize = le32(head, 14);
+    qint64 width = 0, height = 0;
+    quint32 bits = 0, compression = 0, imageSize = 0;
+    if (infoSize == 12) { // the old OS/2 header
+        width = le16(head, 18);
+        height = le16(head, 20);
+        bits = le16(head, 24);
+    } else if (infoSize >= 40 && head.size() >= 54) {
+        width = qint32(le32(head, 18));
+        height = qint32(le32(head, 22));
+        bits = le16(head, 28);
+        compression = le32(head, 30);
+        imageSize = le32(head, 34);
+    } else {
+        return true;
+    }
+    qint64 dataSize = 0;
+    if (compression == 0 || compression == 3 || compression == 6) { // uncompressed rows
+        const qint64 rowBytes = (qAbs(width) * bits + 31) / 32 * 4;
+        if (rowBytes > 0 && qAbs(height) > std::numeric_limits<qint64>::max() / 4 / rowBytes)
+            return false; // more than any file could hold
+        dataSize = rowBytes * qAbs(height);
+    } else {
+        dataSize = imageSize; // run-length data: the header's own count, when it gives one
+    }
+    return file.size() >= dataStart + dataSize;
 }
 
 // Why a picture could not be read, in Russian, with the reader's own text.
@@ -41,26 +93,38 @@ QString pictureProblem(const QImageReader& reader)
     return withOriginalText(QStringLiteral("Картинку не удалось прочитать"), reader.errorString());
 }
 
-void loadPicture(const QString& path, QImage& picture, QStringList& errors)
+} // namespace
+
+void readStartupPicture(const QString& path, QImage& picture, QStringList& errors)
 {
     if (!QFileInfo::exists(path))
         return;
-    QImageReader reader(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        errors.append(unreadable(path, describeFileError(file)));
+        return;
+    }
+    if (!bmpComplete(file)) {
+        // Worded as the reader words a picture whose data it cannot read.
+        errors.append(unreadable(path, withOriginalText(QStringLiteral("Картинка повреждена"),
+                                                        QCoreApplication::translate("QImageReader",
+                                                                                    "Unable to read image data"))));
+        return;
+    }
+    QImageReader reader(&file);
     if (!reader.read(&picture)) {
         picture = QImage();
         errors.append(unreadable(path, pictureProblem(reader)));
     }
 }
 
-} // namespace
-
 StartupFiles loadStartupFiles(const QString& programFolder)
 {
     StartupFiles files;
     const QDir dir(QDir(programFolder).filePath(QStringLiteral("Files")));
 
-    loadPicture(dir.filePath(QStringLiteral("back_text_1.bmp")), files.backText1, files.errors);
-    loadPicture(dir.filePath(QStringLiteral("back_text_2.bmp")), files.backText2, files.errors);
+    readStartupPicture(dir.filePath(QStringLiteral("back_text_1.bmp")), files.backText1, files.errors);
+    readStartupPicture(dir.filePath(QStringLiteral("back_text_2.bmp")), files.backText2, files.errors);
 
     for (int i = 0; i < 4; ++i) {
         const QString path = dir.filePath(QStringLiteral("instr_%1.rtf").arg(i + 1));
@@ -80,7 +144,7 @@ StartupFiles loadStartupFiles(const QString& programFolder)
         files.instructions[i] = std::move(doc);
     }
 
-    loadPicture(dir.filePath(QStringLiteral("logo.png")), files.logo, files.errors);
+    readStartupPicture(dir.filePath(QStringLiteral("logo.png")), files.logo, files.errors);
 
     try {
         const ReferenceLists lists = loadReferenceLists(programFolder);

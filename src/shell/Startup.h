@@ -33,4 +33,9 @@ struct StartupFiles {
 
 StartupFiles loadStartupFiles(const QString& programFolder);
 
+// Reads one picture file that exists: on failure (a damaged file, a BMP cut
+// short included) the picture is left null and an error naming the file is
+// added. A missing file is skipped silently.
+void readStartupPicture(const QString& path, QImage& picture, QStringList& errors);
+
 } // namespace limentor

@@ -5,17 +5,17 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
-#include <QStylePainter>
 
 namespace limentor {
 
 CheckCombo::CheckCombo(const QString& emptyCaption, QWidget* parent)
-    : QComboBox(parent), m_emptyCaption(emptyCaption)
+    : ComboBox(parent), m_emptyCaption(emptyCaption)
 {
     setEditable(false);
     setView(new QListView(this));
     // The menu-style delegate of a plain combo box draws no check boxes.
     setItemDelegate(new QStyledItemDelegate(this));
+    // Installed after the combo box's own filters, so these run first.
     view()->viewport()->installEventFilter(this);
     view()->installEventFilter(this);
 }
@@ -64,28 +64,43 @@ QString CheckCombo::caption() const
     return texts.isEmpty() ? m_emptyCaption : texts.join(QStringLiteral("; "));
 }
 
-void CheckCombo::paintEvent(QPaintEvent*)
+void CheckCombo::showPopup()
 {
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    option.currentText = caption();
-    option.currentIcon = QIcon();
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    // The press that opens the list went to the box, not to an item: its
+    // release, over whatever item the list puts under the pointer, toggles nothing.
+    m_pressedRow = -1;
+    ComboBox::showPopup();
 }
 
 bool CheckCombo::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == view()->viewport()) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const QModelIndex index = view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return true;
+            const QModelIndex index = view()->indexAt(mouse->position().toPoint());
+            m_pressedRow = index.isValid() ? index.row() : -1;
             if (index.isValid())
+                view()->setCurrentIndex(index);
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                return true;
+            const QModelIndex index = view()->indexAt(mouse->position().toPoint());
+            const int pressed = m_pressedRow;
+            m_pressedRow = -1;
+            if (index.isValid() && index.row() == pressed)
                 toggle(index.row());
             return true; // the list stays open
         }
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-            return true;
+        default:
+            break;
+        }
     } else if (watched == view() && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
             const QModelIndex index = view()->currentIndex();
@@ -94,7 +109,7 @@ bool CheckCombo::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return QComboBox::eventFilter(watched, event);
+    return ComboBox::eventFilter(watched, event);
 }
 
 } // namespace limentor

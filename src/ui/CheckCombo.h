@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QComboBox>
+#include "ComboBox.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +11,11 @@ namespace limentor {
 
 // A drop-down of check boxes over the first column of its model. It shows
 // the checked items joined with "; ", or its empty caption when none is
-// checked. Clicking an item or pressing Space toggles it and keeps the list
-// open for more choices.
-class CheckCombo : public QComboBox {
+// checked. In the open list a press and a release on the same item toggle
+// it and keep the list open; Space toggles the current item; Escape closes
+// the list and changes nothing. The release of the click that opened the
+// list never toggles, wherever it lands.
+class CheckCombo : public ComboBox {
     Q_OBJECT
 public:
     explicit CheckCombo(const QString& emptyCaption, QWidget* parent = nullptr);
@@ -25,16 +28,19 @@ public:
     void toggle(int row);
     QStringList checkedTexts() const;
     QString caption() const;
+    QString shownText() const override { return caption(); }
+
+    void showPopup() override;
 
 signals:
     void checkToggled(int row);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString m_emptyCaption;
+    int m_pressedRow = -1; // the item a press in the open list landed on
 };
 
 } // namespace limentor

@@ -1,5 +1,6 @@
 #include "InfoPage.h"
 
+#include "ComboBox.h"
 #include "DateEdit.h"
 #include "InterviewPage.h"
 #include "MainForm.h"
@@ -91,7 +92,7 @@ QLineEdit* textEditor(QWidget* parent, const char* name, int maxLength)
 
 QComboBox* listEditor(QWidget* parent, const char* name)
 {
-    auto* c = new QComboBox(parent);
+    auto* c = new ComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
     c->setEditable(false);
     c->setFixedHeight(EditorHeight);

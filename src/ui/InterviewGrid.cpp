@@ -230,8 +230,10 @@ bool TextColumnDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    if (cachedLayout(opt.text, opt.font, textRect(opt).width()).cut)
-        QToolTip::showText(event->globalPos(), index.data(Qt::ToolTipRole).toString(), view->viewport(), option.rect);
+    if (cachedLayout(opt.text, opt.font, textRect(opt).width()).cut) {
+        const QString hint = index.data(Qt::ToolTipRole).toString();
+        QToolTip::showText(event->globalPos(), hint.isEmpty() ? opt.text : hint, view->viewport(), option.rect);
+    }
     else
         QToolTip::hideText();
     return true;

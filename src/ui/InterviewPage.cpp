@@ -177,9 +177,14 @@ void InterviewPage::buildPage()
     setUpGrid(grid_tema, TopicTableModel::ColCb, TopicTableModel::ColTema,
               {TopicTableModel::ColId, TopicTableModel::ColHours, TopicTableModel::ColActive});
     grid_tema->horizontalHeader()->hide();
-    m_temaText = new TextColumnDelegate(1, grid_tema);
+    // Wrapped over up to three lines like the indicators; edited on one line.
+    m_temaText = new TextColumnDelegate(3, grid_tema);
     m_temaText->setEditStartedHandler([this] { m_session->beginEdit(); });
     grid_tema->setItemDelegateForColumn(TopicTableModel::ColTema, m_temaText);
+    connect(grid_tema->horizontalHeader(), &QHeaderView::sectionResized, grid_tema, [this](int column) {
+        if (column == TopicTableModel::ColTema)
+            grid_tema->resizeRowsToContents();
+    });
     bottomLayout->addWidget(grid_tema);
     spl_ques->addWidget(pnl_ques_bottom);
     spl_ques->setStretchFactor(0, 3);

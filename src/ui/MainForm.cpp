@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include "ClickableLabel.h"
+#include "ComboBox.h"
 #include "InfoPage.h"
 #include "InterviewPage.h"
 #include "Platform.h"
@@ -87,7 +88,9 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
     // than squeezed to its minimum; the windowing system places it.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize area = screen->availableSize();
-        resize(qMax(MinWindowWidth, qMin(1120, area.width())), qMax(MinWindowHeight, qMin(820, area.height())));
+        const QSize wanted = preferredSize();
+        resize(qMax(MinWindowWidth, qMin(wanted.width(), area.width())),
+               qMax(MinWindowHeight, qMin(wanted.height(), area.height())));
     }
     buildFrame();
 
@@ -99,6 +102,8 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
 }
 
 TMainForm::~TMainForm() = default;
+
+QSize TMainForm::preferredSize() { return {qMax(1120, ResultsPage::wholePlanWidth()), 820}; }
 
 InterviewPage* TMainForm::interview()
 {
@@ -277,7 +282,7 @@ void TMainForm::buildBars(QWidget* central)
 
     pnl_ques = bar(central, "pnl_ques");
     BQues_back = barButton(pnl_ques, "BQues_back", QStringLiteral("Назад"));
-    combo_ques = new QComboBox(pnl_ques);
+    combo_ques = new ComboBox(pnl_ques);
     combo_ques->setObjectName(QStringLiteral("combo_ques"));
     combo_ques->setEditable(false);
     combo_ques->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -294,7 +299,7 @@ void TMainForm::buildBars(QWidget* central)
     BBack = barButton(pnl_rez, "BBack", QStringLiteral("В начало"), QStringLiteral("На первую страницу"));
     BCopy = barButton(pnl_rez, "BCopy", QStringLiteral("Копировать"),
                       QStringLiteral("Копировать отмеченные показатели в буфер обмена"));
-    rez_combo = new QComboBox(pnl_rez);
+    rez_combo = new ComboBox(pnl_rez);
     rez_combo->setObjectName(QStringLiteral("rez_combo"));
     rez_combo->setEditable(false);
     rez_combo->setMaximumWidth(150);
@@ -380,14 +385,10 @@ void TMainForm::FormCreate()
         m_later.logo = QPixmap::fromImage(files.logo);
         img_back_1->setPicture(m_later.logo);
     }
-    const QString devLogo = m_state.filesPath(QStringLiteral("dev_logo.png"));
-    if (QFileInfo::exists(devLogo)) {
-        QPixmap picture;
-        if (picture.load(devLogo))
-            img_dev->setPicture(picture);
-        else
-            files.errors.append(QStringLiteral("Не удалось загрузить файл %1").arg(devLogo));
-    }
+    QImage devLogo;
+    readStartupPicture(m_state.filesPath(QStringLiteral("dev_logo.png")), devLogo, files.errors);
+    if (!devLogo.isNull())
+        img_dev->setPicture(QPixmap::fromImage(devLogo));
 
     m_info->setReferenceLists(files.subjects, files.districts);
     m_later.schools = files.schools;

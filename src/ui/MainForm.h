@@ -69,6 +69,10 @@ public:
     void BCancelClick();
     void img_devClick();
 
+    // The size the window opens at on first start, where the screen allows:
+    // wide enough for the whole training plan.
+    static QSize preferredSize();
+
     // Address of the developer's web site opened by img_dev.
     static QString developerSite();
 

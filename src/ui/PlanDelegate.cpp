@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDate>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -13,11 +14,73 @@
 
 namespace limentor {
 
-OptionalSpinBox::OptionalSpinBox(QWidget* parent) : QSpinBox(parent) {}
+OptionalSpinBox::OptionalSpinBox(QWidget* parent) : QSpinBox(parent)
+{
+    // Whatever leaves the text empty (the user clearing it included) empties
+    // the field; a spin box alone would put its last number back.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { m_empty = cleanText().trimmed().isEmpty(); });
+}
 
-bool OptionalSpinBox::isEmpty() const { return cleanText().trimmed().isEmpty(); }
+void OptionalSpinBox::setEmpty()
+{
+    m_empty = true;
+    lineEdit()->clear();
+}
 
-void OptionalSpinBox::setEmpty() { lineEdit()->clear(); }
+void OptionalSpinBox::setNumber(int value)
+{
+    m_empty = false;
+    setValue(value);
+    showValue(); // also when the value was already the one held behind an empty text
+}
+
+void OptionalSpinBox::showValue() { lineEdit()->setText(textFromValue(value())); }
+
+QValidator::State OptionalSpinBox::validate(QString& text, int& pos) const
+{
+    if (text.trimmed().isEmpty())
+        return QValidator::Acceptable;
+    return QSpinBox::validate(text, pos);
+}
+
+void OptionalSpinBox::fixup(QString& input) const
+{
+    if (!input.trimmed().isEmpty())
+        QSpinBox::fixup(input);
+}
+
+int OptionalSpinBox::valueFromText(const QString& text) const
+{
+    return text.trimmed().isEmpty() ? value() : QSpinBox::valueFromText(text);
+}
+
+QString OptionalSpinBox::textFromValue(int value) const
+{
+    return m_empty ? QString() : QSpinBox::textFromValue(value);
+}
+
+void OptionalSpinBox::stepBy(int steps)
+{
+    if (!m_empty) {
+        QSpinBox::stepBy(steps);
+        return;
+    }
+    setNumber(qBound(minimum(), m_start, maximum()));
+    selectAll();
+}
+
+QAbstractSpinBox::StepEnabled OptionalSpinBox::stepEnabled() const
+{
+    if (m_empty && !isReadOnly())
+        return StepUpEnabled | StepDownEnabled;
+    return QSpinBox::stepEnabled();
+}
+
+void OptionalSpinBox::focusInEvent(QFocusEvent* event)
+{
+    QSpinBox::focusInEvent(event);
+    selectAll();
+}
 
 PlanDelegate::PlanDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -43,6 +106,8 @@ QWidget* PlanDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     case PlanTable::ColPlan: {
         auto* spin = new OptionalSpinBox(parent);
         spin->setRange(PlanTable::YearMin, PlanTable::YearMax);
+        // Training is planned for the coming years.
+        spin->setStartValue(QDate::currentDate().year() + 1);
         editor = spin;
         break;
     }
@@ -79,12 +144,10 @@ void PlanDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setText(value.toString());
     } else if (auto* spin = qobject_cast<OptionalSpinBox*>(editor)) {
-        if (value.isNull()) {
-            spin->setValue(spin->minimum());
+        if (value.isNull())
             spin->setEmpty();
-        } else {
-            spin->setValue(value.toInt());
-        }
+        else
+            spin->setNumber(value.toInt());
     } else if (auto* combo = qobject_cast<PlanCheckCombo*>(editor)) {
         combo->setSelection(value.toString());
     }

@@ -6,14 +6,33 @@
 
 namespace limentor {
 
-// A spin box that may be left empty: an empty field in the plan stays empty
-// unless the user types or steps a number into it.
+// The number editor of the plan: an empty field opens empty, the digits the
+// user types are the value, and clearing the text leaves the field empty.
+// The text is selected when the editor takes the focus, so typing replaces it.
 class OptionalSpinBox : public QSpinBox {
     Q_OBJECT
 public:
     explicit OptionalSpinBox(QWidget* parent = nullptr);
-    bool isEmpty() const;
+    bool isEmpty() const { return m_empty; }
     void setEmpty();
+    void setNumber(int value);
+    // Where a step from an empty field lands.
+    void setStartValue(int value) { m_start = value; }
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& input) const override;
+    int valueFromText(const QString& text) const override;
+    QString textFromValue(int value) const override;
+    void stepBy(int steps) override;
+    StepEnabled stepEnabled() const override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void showValue();
+
+    bool m_empty = false;
+    int m_start = 0;
 };
 
 // The editors and the look of the plan grid (DBTable_rez): text editors cut

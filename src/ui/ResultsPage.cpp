@@ -10,6 +10,7 @@
 #include "results/ResultsData.h"
 #include "shell/Messages.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTextDocument>
@@ -39,8 +41,9 @@ namespace limentor {
 namespace {
 
 constexpr int LeftPanelWidth = 321;
+constexpr int RightPanelMargins = 2 + 4;
 
-// Minimum widths of the plan columns; the columns share whatever is wider.
+// Minimum widths of the plan columns; the topic column takes whatever is wider.
 constexpr int ColumnMinWidth[PlanTable::ColumnCount] = {0, 300, 80, 200, 200, 80, 300};
 
 QFont pageFont()
@@ -137,7 +140,7 @@ void ResultsPage::buildPage()
     pnl_rez_right = new QWidget(spl_rez);
     pnl_rez_right->setObjectName(QStringLiteral("pnl_rez_right"));
     auto* right = new QVBoxLayout(pnl_rez_right);
-    right->setContentsMargins(2, 0, 4, 4);
+    right->setContentsMargins(2, 0, RightPanelMargins - 2, 4);
     lab_3_2 = new QLabel(QStringLiteral("Выбранные темы:"), pnl_rez_right);
     lab_3_2->setObjectName(QStringLiteral("lab_3_2"));
     grid_rez = new QFrame(pnl_rez_right);
@@ -179,7 +182,7 @@ void ResultsPage::buildPage()
     spl_rez->setSizes({LeftPanelWidth, 10000});
     pnl_rez_left->resize(LeftPanelWidth, pnl_rez_left->height());
 
-    // Columns share the grid's width; row heights follow the texts (at most
+    // Columns fill the grid's width; row heights follow the texts (at most
     // three lines each).
     m_gridViewport = DBTable_rez->viewport();
     m_gridViewport->installEventFilter(this);
@@ -204,22 +207,28 @@ bool ResultsPage::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+int ResultsPage::wholePlanWidth()
+{
+    const QStyle* style = QApplication::style();
+    int width = LeftPanelWidth + style->pixelMetric(QStyle::PM_SplitterWidth) + RightPanelMargins
+                + 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth)
+                + style->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c)
+        width += ColumnMinWidth[c];
+    return width;
+}
+
 void ResultsPage::fitColumns()
 {
+    // Every column at its minimum; the topic, the longest text, takes
+    // whatever room is left. A narrower grid scrolls sideways rather than
+    // squeezing a column below its minimum.
     int minimum = 0;
     for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c)
         minimum += ColumnMinWidth[c];
-    const int available = DBTable_rez->viewport()->width();
-    int used = 0;
-    for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c) {
-        int width = ColumnMinWidth[c];
-        if (available > minimum) {
-            width = c == PlanTable::ColumnCount - 1 ? available - used
-                                                    : ColumnMinWidth[c] * available / minimum;
-        }
-        used += width;
-        DBTable_rez->setColumnWidth(c, width);
-    }
+    const int spare = qMax(0, DBTable_rez->viewport()->width() - minimum);
+    for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c)
+        DBTable_rez->setColumnWidth(c, ColumnMinWidth[c] + (c == PlanTable::ColName ? spare : 0));
 }
 
 QString ResultsPage::copiedText() { return QStringLiteral("Информация скопирована!"); }

@@ -70,6 +70,9 @@ public:
     std::optional<PrintSource> printSource() const;
 
     static QString copiedText(); // "Информация скопирована!"
+    // The width of a window that shows the whole plan, every column at its
+    // minimum width, beside the indicator text at its starting width.
+    static int wholePlanWidth();
 
     // Controls of the page.
     QWidget* pnl_rez_left = nullptr;

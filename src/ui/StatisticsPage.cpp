@@ -1,5 +1,6 @@
 #include "StatisticsPage.h"
 
+#include "ComboBox.h"
 #include "InfoPage.h"
 #include "MainForm.h"
 #include "Platform.h"
@@ -186,9 +187,13 @@ void StatisticsPage::buildList(QWidget* area)
     chl_rezults->setSelectionMode(QAbstractItemView::SingleSelection);
     chl_rezults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     chl_rezults->setUniformItemSizes(true);
+    chl_rezults->setItemDelegate(new EntryDelegate(chl_rezults));
+    // An entry too long is cut in place (the delegate keeps its school
+    // number), never scrolled to sideways.
+    chl_rezults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     pnl_analiz_rez_bottom = panel(gb_rezults, "pnl_analiz_rez_bottom");
-    combo_analiz_school = new QComboBox(pnl_analiz_rez_bottom);
+    combo_analiz_school = new ComboBox(pnl_analiz_rez_bottom);
     combo_analiz_school->setObjectName(QStringLiteral("combo_analiz_school"));
     combo_analiz_school->setEditable(false);
     combo_analiz_school->setMinimumContentsLength(4);
@@ -259,7 +264,7 @@ void StatisticsPage::buildData(QWidget* area)
     ccb_data_view->setModel(m_tables->mainBlockModel());
     ccb_data_view->setMinimumWidth(150);
     ccb_data_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    cb_data_view = new QComboBox(pnl_analiz_data);
+    cb_data_view = new ComboBox(pnl_analiz_data);
     cb_data_view->setObjectName(QStringLiteral("cb_data_view"));
     cb_data_view->setEditable(false);
     cb_data_view->addItems(StatisticsTables::topNCaptions());
@@ -402,7 +407,14 @@ void StatisticsPage::setSchoolText(const QString& school)
         combo_analiz_school->setCurrentIndex(0);
         return;
     }
-    combo_analiz_school->setCurrentIndex(combo_analiz_school->findText(school));
+    // A configured school the lists file does not name is added, as the
+    // district is: without an item to select, the filter would match no one.
+    int i = combo_analiz_school->findText(school, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i < 0) {
+        combo_analiz_school->addItem(school);
+        i = combo_analiz_school->count() - 1;
+    }
+    combo_analiz_school->setCurrentIndex(i);
 }
 
 SchoolFilter StatisticsPage::schoolFilter() const
@@ -633,7 +645,7 @@ void StatisticsPage::BExportClick()
                 fileName += QStringLiteral(".bmp");
                 QChartView* view = tab == 1 ? DBChart_analiztema : DBChart_analiz;
                 settleCharts();
-                failure = writePicture(view->grab().toImage(), QDir(folder).filePath(fileName), "BMP");
+                failure = writePicture(grabLocked(view).toImage(), QDir(folder).filePath(fileName), "BMP");
             }
             written = failure.isEmpty();
         } catch (const std::bad_alloc&) {

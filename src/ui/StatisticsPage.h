@@ -42,7 +42,8 @@ public:
 
     // Start-up loading: "Все" first, then the school numbers of the lists file.
     void setSchoolList(const QStringList& schools);
-    // The configured school; an empty text selects "Все".
+    // The configured school; an empty text selects "Все", and a school the
+    // list lacks is added to it and selected.
     void setSchoolText(const QString& school);
 
     // Entering the page from the information page.

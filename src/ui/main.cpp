@@ -1,13 +1,17 @@
+#include "Application.h"
 #include "MainForm.h"
-#include "Program.h"
 #include "shell/Messages.h"
 #include "shell/ProgramFolder.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 
 #include <cstdio>
 
 namespace {
+
+const QString ApplicationName = QStringLiteral("Limentor");
 
 QStringList argumentsOf(int argc, char** argv)
 {
@@ -21,7 +25,7 @@ QStringList argumentsOf(int argc, char** argv)
 int printHelp(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(limentor::applicationName());
+    QCoreApplication::setApplicationName(ApplicationName);
     const limentor::ProgramFolderChoice choice =
         limentor::chooseProgramFolder(QCoreApplication::applicationDirPath(), limentor::userProgramFolder());
     const QByteArray text = limentor::commandLineHelp(choice).toUtf8();
@@ -37,14 +41,17 @@ int main(int argc, char** argv)
         return printHelp(argc, argv);
 
     QApplication app(argc, argv);
-    limentor::prepareApplication(app);
+    limentor::setUpApplication(app);
+    // Lets the desktop match the window with the installed menu entry.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(LIMENTOR_APP_ID));
 
     // Beside the executable when that folder is writable, else the user's own
     // folder, filled with the installed sample files before anything reads them.
     QStringList folderErrors;
     const limentor::ProgramFolderChoice folder = limentor::prepareProgramFolder(
         QCoreApplication::applicationDirPath(), limentor::userProgramFolder(), &folderErrors);
-    limentor::setApplicationIcon(folder.folder);
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QString::fromLatin1(LIMENTOR_APP_ID), QIcon(QDir(folder.folder).filePath(QStringLiteral("Files/logo.png")))));
 
     limentor::TMainForm form(folder.folder);
     form.state().perUserProgramFolder = folder.perUser;

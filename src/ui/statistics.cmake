@@ -1,6 +1,8 @@
-# The statistics page and its views. The charts, the check combo box and the
-# table footers form a library of their own, which limentor-stats shares.
+# The statistics page and its views. The charts, the program's drop-down and
+# its check-list kind, and the table footers form a library of their own,
+# which limentor-stats shares.
 add_library(limentor_statistics_views STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ComboBox.cpp ${CMAKE_CURRENT_LIST_DIR}/ComboBox.h
     ${CMAKE_CURRENT_LIST_DIR}/CheckCombo.cpp ${CMAKE_CURRENT_LIST_DIR}/CheckCombo.h
     ${CMAKE_CURRENT_LIST_DIR}/StatisticsViews.cpp ${CMAKE_CURRENT_LIST_DIR}/StatisticsViews.h
 )

@@ -4,6 +4,8 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -282,6 +284,103 @@ TEST(XlsWriter, ReportsAFailedWrite)
     const QString path = folder.file(QStringLiteral("missing/print.xls"));
     EXPECT_FALSE(xls::writeWorkbook(path, statisticsSheet()).isEmpty());
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// Tables as the statistics page exports them, with the long names real
+// methodologies have.
+Sheet longNamesSheet(bool blocks)
+{
+    const QString name = QStringLiteral("Проектирование и реализация образовательного процесса в соответствии "
+                                        "с требованиями федеральных государственных образовательных стандартов");
+    Sheet s;
+    if (blocks) {
+        s = {QStringLiteral("Блоки собеседования"),
+             {QStringLiteral("#"), QStringLiteral("Название блока"), QStringLiteral("Владеет"),
+              QStringLiteral("Частично"), QStringLiteral("Не владеет")},
+             {}};
+        for (int i = 1; i <= 8; ++i)
+            s.rows.append({QStringLiteral("%1.%2").arg(1 + i / 4).arg(i % 4 + 1), name.left(60 + i * 10), double(i),
+                           double(10 - i), 3.0});
+    } else {
+        s = {QStringLiteral("Темы для переподготовки"), {QStringLiteral("Тема"), QStringLiteral("Кол-во")}, {}};
+        for (int i = 1; i <= 12; ++i)
+            s.rows.append({name.left(80 + i * 5) + QStringLiteral(" %1").arg(i), double(20 - i)});
+    }
+    return s;
+}
+
+// The pages LibreOffice prints a workbook on, by converting it to PDF.
+int printedPages(const QString& xlsPath, const test::TempFolder& folder, QString* error)
+{
+    QProcess p;
+    p.start(QStringLiteral(LIMENTOR_SOFFICE),
+            {QStringLiteral("-env:UserInstallation=file://") + folder.file(QStringLiteral("profile")),
+             QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+             QStringLiteral("--outdir"), folder.file(QStringLiteral("pdf")), xlsPath});
+    if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+        *error = QString::fromUtf8(p.readAllStandardError());
+        return -1;
+    }
+    QFile pdf(folder.file(QStringLiteral("pdf/") + QFileInfo(xlsPath).completeBaseName() + QStringLiteral(".pdf")));
+    if (!pdf.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("no PDF written");
+        return -1;
+    }
+    // Each page is one object "/Type /Page" (the page tree is "/Type /Pages").
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s])"));
+    return int(QString::fromLatin1(pdf.readAll()).count(page));
+}
+
+// Long names wrap within columns of sensible width, rows grow to hold them,
+// and a table prints on A4 with its counts on the page of their names.
+TEST(XlsWriter, LongNamesWrapAndTheTableFitsThePageWidth)
+{
+    ASSERT_TRUE(test::pythonHasModule(QStringLiteral("xlrd")));
+    const QString soffice = QStringLiteral(LIMENTOR_SOFFICE);
+    for (const bool blocks : {true, false}) {
+        SCOPED_TRACE(blocks ? "block table" : "topic table");
+        const Sheet sheet = longNamesSheet(blocks);
+        test::TempFolder folder;
+        const QString path = folder.file(QStringLiteral("print_10122015143005.xls"));
+        ASSERT_EQ(xls::writeWorkbook(path, sheet), QString());
+
+        QString out, err;
+        ASSERT_EQ(test::runPython(script("read_layout.py"), {path}, &out, &err), 0) << err.toStdString();
+        const QJsonObject layout = QJsonDocument::fromJson(out.toUtf8()).object();
+        const QJsonArray widths = layout.value(u"widths").toArray();
+        ASSERT_EQ(widths.size(), sheet.captions.size());
+        double total = 0;
+        for (int c = 0; c < widths.size(); ++c) {
+            total += widths[c].toDouble();
+            // A caption is never narrower than its longest word.
+            int longestWord = 0;
+            for (const QString& word : sheet.captions[c].split(u' '))
+                longestWord = std::max(longestWord, int(word.size()));
+            EXPECT_GE(widths[c].toDouble(), longestWord) << c;
+        }
+        EXPECT_LE(total, 90); // about the width of A4 in characters of the default font
+        const int nameColumn = blocks ? 1 : 0;
+        const double nameWidth = widths[nameColumn].toDouble();
+        EXPECT_GE(nameWidth, 16);
+
+        const QJsonArray wrapped = layout.value(u"wrapped").toArray();
+        const QJsonArray heights = layout.value(u"heights").toArray();
+        for (int r = 0; r < sheet.rows.size(); ++r) {
+            const QString name = std::get<QString>(sheet.rows[r][nameColumn]);
+            EXPECT_TRUE(wrapped[r + 1].toArray()[nameColumn].toBool()) << r;
+            // At least as many lines as the text is longer than its column.
+            const int lines = int(std::ceil(name.size() / nameWidth));
+            EXPECT_GE(heights[r + 1].toInt(), lines * 255) << r;
+        }
+
+        if (soffice.isEmpty()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                FAIL() << "LibreOffice is needed to check the printed pages";
+            continue;
+        }
+        QString error;
+        EXPECT_EQ(printedPages(path, folder, &error), 1) << error.toStdString();
+    }
 }
 
 // LibreOffice reads the same file: one conversion to CSV of a sheet with

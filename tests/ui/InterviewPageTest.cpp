@@ -5,7 +5,9 @@
 #include "data/TeacherFile.h"
 #include "interview/InterviewSession.h"
 #include "ui/InterviewPage.h"
+#include "ui/ComboBox.h"
 #include "ui/MainForm.h"
+#include "support/Input.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyleOptionComboBox>
 #include <QTableView>
 #include <QTest>
 #include <QToolTip>
@@ -567,6 +570,100 @@ TEST_F(InterviewPageTest, LongIndicatorTakesThreeLinesAndShowsItsFullTextAsHint)
     EXPECT_EQ(hintAt(1), QString()) << "a text shown whole needs no hint";
     EXPECT_EQ(hintAt(0), longText);
     QToolTip::hideText();
+}
+
+// A long topic is drawn wrapped over up to three lines, as tall as its row,
+// and shows its whole wording as a hint; a short one takes one line.
+TEST_F(InterviewPageTest, LongTopicIsDrawnOverUpToThreeLines)
+{
+    const QString longTopic = QStringLiteral("Формирующее оценивание и обратная связь ").repeated(14).trimmed();
+    enter(3, 1, [&](TeacherFile& f) {
+        f.blockAt(1).child("temas").childAt(1).setChildText("name_tema", longTopic);
+    });
+    for (const QSize size : {QSize(1120, 820), QSize(900, 700)}) {
+        SCOPED_TRACE(size.width());
+        form->resize(size);
+        QTest::mouseClick(item(2), Qt::LeftButton); // the topics appear
+        QApplication::processEvents();
+        QTableView* tema = grid("grid_tema");
+        ASSERT_TRUE(tema->isVisible());
+        tema->clearSelection();
+        tema->setCurrentIndex({});
+        const int line = QFontMetrics(tema->font()).lineSpacing();
+        EXPECT_GE(tema->rowHeight(0), 3 * line);
+        EXPECT_LT(tema->rowHeight(0), 4 * line);
+        EXPECT_LT(tema->rowHeight(1), 2 * line);
+
+        const QImage picture = tema->viewport()->grab().toImage();
+        const auto cell = [&](int row) {
+            return tema->visualRect(tema->model()->index(row, TopicTableModel::ColTema));
+        };
+        EXPECT_EQ(test::inkBands(picture, cell(0)), 3);
+        EXPECT_EQ(test::inkBands(picture, cell(1)), 1);
+
+        const QPoint at = cell(0).center();
+        QHelpEvent help(QEvent::ToolTip, at, tema->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tema->viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), longTopic);
+        QToolTip::hideText();
+    }
+}
+
+// A wheel turned over the jump list, which has no focus, neither saves nor
+// moves: it goes on to what is around the list.
+TEST_F(InterviewPageTest, WheelOverTheJumpListWithoutFocusDoesNothing)
+{
+    enter(5, 3);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QComboBox* jump = form->combo_ques;
+    ASSERT_EQ(jump->count(), 3);
+    ASSERT_EQ(jump->currentIndex(), 2);
+    ASSERT_FALSE(jump->hasFocus());
+    const QByteArray before = dir.read(QStringLiteral("Иванова И.И..xml"));
+    for (const int notches : {1, -1, 2}) {
+        EXPECT_FALSE(test::turnWheel(jump, jump->rect().center(), notches)) << notches;
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(jump->currentIndex(), 2);
+    EXPECT_EQ(form->state().currentBlockId, 3);
+    EXPECT_FALSE(jump->hasFocus());
+    EXPECT_EQ(dir.read(QStringLiteral("Иванова И.И..xml")), before);
+    EXPECT_EQ(messages.count(), 0);
+}
+
+// At 900 pixels the jump list ends a long block label with an ellipsis and
+// shows the whole label as its hint.
+TEST_F(InterviewPageTest, JumpListEndsALongLabelWithAnEllipsis)
+{
+    const QString longName = QStringLiteral("Проектирование и реализация образовательного процесса по ФГОС");
+    enter(3, 1, [&](TeacherFile& f) { f.blockAt(1).setChildText("name_block", longName); });
+    form->resize(900, 700);
+    QApplication::processEvents();
+    auto* jump = qobject_cast<ComboBox*>(form->combo_ques);
+    ASSERT_TRUE(jump);
+    const QString label = jump->currentText();
+    ASSERT_TRUE(label.endsWith(longName));
+    EXPECT_TRUE(jump->isTextCut());
+    const QString drawn = jump->drawnText();
+    EXPECT_TRUE(drawn.endsWith(QChar(0x2026))) << drawn.toStdString();
+    EXPECT_TRUE(label.startsWith(drawn.chopped(1))) << drawn.toStdString();
+    QStyleOptionComboBox option;
+    option.initFrom(jump);
+    option.editable = false;
+    const QRect field = jump->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, jump);
+    EXPECT_LE(jump->fontMetrics().horizontalAdvance(drawn), field.width());
+
+    const QPoint at = jump->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, jump->mapToGlobal(at));
+    QApplication::sendEvent(jump, &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), label);
+    QToolTip::hideText();
+
+    form->resize(1800, 800); // room enough: the whole label
+    QApplication::processEvents();
+    EXPECT_FALSE(jump->isTextCut());
+    EXPECT_EQ(jump->drawnText(), label);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QPushButton>
@@ -47,16 +48,20 @@ QStringList items(QComboBox* combo)
     return result;
 }
 
-QByteArray png(int w, int h)
+QByteArray picture(int w, int h, const char* format)
 {
     QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::white);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 4 % 256, y * 4 % 256, 128));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
 }
+
+QByteArray png(int w, int h) { return picture(w, h, "PNG"); }
 
 const QByteArray Lists = "\xEF\xBB\xBF[school]\r\n12\r\n15\r\n[discipline]\r\nМатематика\r\n[area]\r\nЦентральный район\r\n";
 const QByteArray Rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 \\'cf\\'f0\\'e8\\'ec\\'e5\\'f0\\par}";
@@ -193,6 +198,54 @@ TEST_F(MainFormTest, DamagedFilesOfLaterPagesAreReportedAtStartUpInOrder)
     form.interview();
     EXPECT_EQ(messages.count(), 3) << "nothing more when the pages are built";
     EXPECT_EQ(form.re_instr_1->toPlainText().trimmed(), QStringLiteral("Пример"));
+}
+
+// A picture cut short is reported by name and not shown: the toolkit reads a
+// cut BMP without complaint and fills the missing rows with whatever memory held.
+TEST_F(MainFormTest, PicturesCutShortAreReportedAndNotShown)
+{
+    const QByteArray bmp = picture(64, 64, "BMP");
+    const QByteArray pngBytes = picture(64, 64, "PNG");
+    ASSERT_EQ(bmp.size(), 54 + 64 * 64 * 3);
+    struct Case {
+        const char* name;
+        const char* file;
+        QByteArray bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"whole BMP", "back_text_1.bmp", bmp, false},
+        {"BMP cut after its header and three rows", "back_text_1.bmp", bmp.left(54 + 3 * 64 * 3), true},
+        {"BMP one byte short", "back_text_2.bmp", bmp.left(bmp.size() - 1), true},
+        {"PNG cut in the middle", "logo.png", pngBytes.left(pngBytes.size() / 2), true},
+        {"whole PNG", "logo.png", pngBytes, false},
+        {"developer's logo, a BMP cut short", "dev_logo.png", bmp.left(bmp.size() / 2), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder.file(QStringLiteral("Files"))).removeRecursively();
+        folder.write(QStringLiteral("Files/") + QString::fromLatin1(c.file), c.bytes);
+        messages.clear();
+        TMainForm form(folder.path());
+        const QString file = QString::fromLatin1(c.file);
+        // The second background is shown on the pages built later.
+        if (file == QStringLiteral("back_text_2.bmp"))
+            form.interview();
+        const QBrush background = (file == QStringLiteral("back_text_2.bmp") ? form.re_instr_2 : form.re_instr_1)
+                                      ->viewport()->palette().brush(QPalette::Base);
+        const bool shown = file == QStringLiteral("logo.png")       ? form.img_back_1->hasPicture()
+                           : file == QStringLiteral("dev_logo.png") ? form.img_dev->hasPicture()
+                                                                    : !background.texture().isNull();
+        if (c.damaged) {
+            ASSERT_EQ(messages.count(), 1);
+            EXPECT_TRUE(messages.shown().front().text.contains(file));
+            EXPECT_TRUE(messages.shown().front().errorIcon);
+            EXPECT_FALSE(shown);
+        } else {
+            EXPECT_EQ(messages.count(), 0);
+            EXPECT_TRUE(shown);
+        }
+    }
 }
 
 TEST_F(MainFormTest, GeometryRules)

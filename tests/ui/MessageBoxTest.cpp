@@ -1,9 +1,14 @@
 #include "ui/MessageBox.h"
 
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 using namespace limentor;
 
@@ -77,4 +82,42 @@ TEST(MessageBox, ClickedButtonAnswers)
     box.show();
     QTest::mouseClick(box.button(Answer::No), Qt::LeftButton);
     EXPECT_EQ(box.answer(), Answer::No);
+}
+
+// On a real display every box carries exactly the title of its kind, and the
+// main window the application title: the windowing system is given nothing
+// to append ("Внимание — Лиментор").
+TEST(MessageBox, TitlesOnARealDisplay)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xvfbRun.isEmpty() || xprop.isEmpty()) {
+        if (qEnvironmentVariableIsSet("CI"))
+            FAIL() << "xvfb-run and xprop are needed (Debian packages xvfb and x11-utils)";
+        GTEST_SKIP() << "xvfb-run or xprop is not installed";
+    }
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The desktop libraries a real display brings keep memory to the end.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    probe.setProcessEnvironment(env);
+    probe.start(xvfbRun, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x1024x24"),
+                          QStringLiteral(LIMENTOR_TITLE_PROBE)});
+    ASSERT_TRUE(probe.waitForFinished(180000));
+    ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+
+    std::map<std::string, std::string> titles; // UTF-8, readable in a failure message
+    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(u'\t');
+        if (parts.size() == 2)
+            titles[parts[0].toStdString()] = parts[1].toStdString();
+    }
+    const std::map<std::string, std::string> expected{
+        {"main", "Лиментор"},          {"warning", "Внимание"},   {"error", "Ошибка"},
+        {"information", "Информация"}, {"confirmation", "Подтверждение"}, {"plain", "Лиментор"},
+        {"general error", "Лиментор"},
+    };
+    EXPECT_EQ(titles, expected) << probe.readAllStandardError().toStdString();
 }

@@ -226,8 +226,9 @@ TEST_F(StatisticsSaveFaults, TheRegisterAndItsCopy)
             EXPECT_EQ(messages.texts(), QStringList{registerSaveWarningPrefix() + kDiskFull});
             EXPECT_EQ(messages.shown().value(0).kind, MsgKind::Warning);
             EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), registerBefore);
-            if (failCopy)
+            if (failCopy) {
                 EXPECT_TRUE(QDir(results).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no copy, not even a part of one";
+            }
             EXPECT_TRUE(hiddenFiles(folder.file(QStringLiteral("Files"))).isEmpty());
             EXPECT_TRUE(hiddenFiles(results).isEmpty());
 

@@ -9,8 +9,13 @@
 #include "ui/Platform.h"
 #include "ui/StatisticsPage.h"
 #include "ui/StatisticsViews.h"
+#include "support/Input.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QScrollBar>
+#include <QSet>
+#include <QToolTip>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -39,6 +44,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
 
 namespace limentor {
 namespace {
@@ -454,9 +462,14 @@ TEST_F(StatisticsPageTest, DisplayChoicesApplyOnRefreshOrTabChange)
     EXPECT_EQ(pie->slices().at(0)->label(), QStringLiteral("7"));
     EXPECT_EQ(pie->slices().at(0)->labelPosition(), QPieSlice::LabelOutside);
     EXPECT_EQ(pie->slices().at(0)->labelFont().pixelSize(), 13);
-    EXPECT_EQ(page->DBChart_analiztema->chart()->legend()->alignment(), Qt::AlignRight);
-    EXPECT_EQ(page->DBChart_analiztema->chart()->legend()->font().pixelSize(), 11);
-    EXPECT_EQ(page->DBChart_analiztema->chart()->legend()->markers(pie).at(0)->label(), QStringLiteral("Тема 1"));
+    // The legend, right of the pie, names the topics in Arial 11 px.
+    QApplication::processEvents(); // the chart lays itself out
+    const QList<TopicLegendEntry> legend = topicLegend(page->DBChart_analiztema->chart());
+    ASSERT_EQ(legend.size(), 7);
+    EXPECT_EQ(legend.at(0).text, QStringLiteral("Тема 1"));
+    EXPECT_GT(legend.at(0).rect.left(), page->DBChart_analiztema->chart()->plotArea().right());
+    EXPECT_EQ(topicLegendFont().pixelSize(), 11);
+    EXPECT_EQ(topicLegendFont().family(), QStringLiteral("Arial"));
 
     // The topic table sorts by a header click without touching the table.
     click(page->rb_table);
@@ -681,6 +694,311 @@ TEST_F(StatisticsPageTest, EndToEnd)
     EXPECT_EQ(messages.texts().last(), QStringLiteral("Файл: print_01032024090509.bmp сохранён в папке программы:\r\n")
                                            + QDir::toNativeSeparators(folder.path()) + QStringLiteral("\r\nОткрыть?"));
     EXPECT_FALSE(QImage(folder.file(QStringLiteral("print_01032024090509.bmp")), "BMP").isNull());
+}
+
+
+// ---------------------------------------------------------------- real input
+
+// The opening click of the main-block list ticks nothing, wherever its
+// release lands; a click on an item ticks it, Escape only closes the list.
+// Turning the wheel over the top-N choice without focus changes nothing and
+// goes on to what is around it.
+TEST_F(StatisticsPageTest, DisplayChoicesUnderTheMouseAndTheWheel)
+{
+    registerTwo();
+    auto form = makeForm();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    StatisticsPage* page = form->statistics();
+    page->BAnalizClick();
+    click(page->BAnaliz_run);
+    ASSERT_TRUE(page->ccb_data_view->isVisible());
+    click(page->rb_table);
+    ASSERT_EQ(page->DBTable_analiz->model()->rowCount(), 3);
+
+    CheckCombo* choices = page->ccb_data_view;
+    QAbstractItemView* list = choices->view();
+    for (const int holdMs : {0, QApplication::doubleClickInterval() + 100}) {
+        SCOPED_TRACE(holdMs ? "slow click" : "quick click");
+        test::clickWhere(choices, choices->rect().center(), holdMs);
+        ASSERT_TRUE(list->isVisible());
+        const QPoint releasedAt = list->viewport()->mapFromGlobal(choices->mapToGlobal(choices->rect().center()));
+        EXPECT_TRUE(list->indexAt(releasedAt).isValid()); // the list opened over the box
+        EXPECT_TRUE(choices->checkedTexts().isEmpty());
+        QTest::keyClick(test::keyboardTarget(), Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(choices->caption(), QStringLiteral("Все"));
+    }
+    test::clickWhere(choices, choices->rect().center());
+    test::clickItem(list, 1); // "Воспитание"
+    EXPECT_TRUE(list->isVisible());
+    QTest::keyClick(test::keyboardTarget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(choices->caption(), QStringLiteral("Воспитание"));
+    click(page->BAnaliz_dataref);
+    EXPECT_EQ(page->DBTable_analiz->model()->rowCount(), 1);
+
+    // The wheel over the top-N choice, which has no focus.
+    page->tb_analiz->setCurrentIndex(1);
+    QComboBox* topN = page->cb_data_view;
+    ASSERT_TRUE(topN->isVisible());
+    ASSERT_FALSE(topN->hasFocus());
+    EXPECT_FALSE(test::turnWheel(topN, topN->rect().center(), -1));
+    EXPECT_FALSE(test::turnWheel(topN, topN->rect().center(), 1));
+    EXPECT_EQ(topN->currentIndex(), 0);
+    EXPECT_FALSE(topN->hasFocus());
+    // Once the user has moved to it, the wheel steps through its choices.
+    topN->setFocus(Qt::TabFocusReason);
+    test::turnWheel(topN, topN->rect().center(), -1);
+    EXPECT_EQ(topN->currentIndex(), 1);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+}
+
+// The exported picture is the chart as the view shows it, on both tabs,
+// although the views are locked against redrawing while it is taken.
+TEST_F(StatisticsPageTest, ExportedPictureIsTheChartOnShow)
+{
+    registerTwo();
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    int second = 0;
+    page->setClockForTests([&] { return QDateTime(QDate(2024, 3, 1), QTime(9, 5, second++)); });
+    page->BAnalizClick();
+    click(page->BAnaliz_run);
+    ASSERT_TRUE(page->rb_graph->isChecked());
+    for (const int tab : {0, 1}) {
+        SCOPED_TRACE(tab);
+        page->tb_analiz->setCurrentIndex(tab);
+        QApplication::processEvents();
+        QWidget* view = page->shownView();
+        ASSERT_EQ(view, tab ? static_cast<QWidget*>(page->DBChart_analiztema) : page->DBChart_analiz);
+        const QString name = QStringLiteral("print_010320240905%1.bmp").arg(second, 2, 10, QLatin1Char('0'));
+        messages.answer(Answer::No);
+        click(form->BExport);
+        ASSERT_EQ(messages.texts().last(),
+                  QStringLiteral("Файл: %1 сохранён в папке с программой. Открыть?").arg(name));
+        const QImage exported = QImage(folder.file(name), "BMP").convertToFormat(QImage::Format_RGB32);
+        const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(exported.size(), shown.size());
+        EXPECT_TRUE(exported == shown);
+        // Not one colour all over (an empty or black picture).
+        QSet<QRgb> colours;
+        for (int y = 0; y < exported.height(); y += 5)
+            for (int x = 0; x < exported.width(); x += 5)
+                colours.insert(exported.pixel(x, y));
+        EXPECT_GT(colours.size(), 10);
+    }
+}
+
+// A school that config.ini names but lists.txt does not is added to the
+// school filter and selected, so its teachers are listed.
+TEST_F(StatisticsPageTest, ConfiguredSchoolMissingFromTheListsStillFindsItsTeachers)
+{
+    registerTwo(); // Смирнова of school 12, Иванов of school 7
+    folder.write(QStringLiteral("Files/lists.txt"), "[school]\r\n12\r\n15\r\n");
+    folder.write(QStringLiteral("config.ini"), "[place]\r\nschool=7\r\n");
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    QStringList items;
+    for (int i = 0; i < page->combo_analiz_school->count(); ++i)
+        items.append(page->combo_analiz_school->itemText(i));
+    EXPECT_EQ(items, (QStringList{"Все", "12", "15", "7"}));
+    EXPECT_EQ(page->combo_analiz_school->currentIndex(), 3);
+    page->BAnalizClick();
+    ASSERT_EQ(page->selection().count(), 1);
+    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Иванов П. И. "));
+}
+
+// A teacher label too long for the list keeps its school number and cuts
+// the name; the whole label is the entry's hint.
+TEST_F(StatisticsPageTest, TeacherLabelKeepsItsSchoolNumber)
+{
+    TeacherSpec longName;
+    longName.lastname = QStringLiteral("Константинопольская");
+    longName.firstname = QStringLiteral("Александра");
+    longName.fathername = QStringLiteral("Владимировна");
+    longName.school = QStringLiteral("1234");
+    longName.interviews = {{1, "01.02.2024", true, {{1, "0", {1}}}}};
+    TeacherSpec shortName;
+    shortName.lastname = QStringLiteral("Ли");
+    shortName.school = QStringLiteral("7");
+    shortName.interviews = longName.interviews;
+    test::writeRegister(folder, {test::writeCopy(folder, test::sampleBlocks(), 1, longName),
+                                 test::writeCopy(folder, test::sampleBlocks(), 2, shortName)});
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    page->BAnalizClick();
+    QApplication::processEvents(); // the page lays itself out
+    ASSERT_EQ(page->selection().count(), 2);
+    ASSERT_EQ(page->gb_rezults->width(), 185);
+
+    QListView* list = page->chl_rezults;
+    auto* delegate = qobject_cast<EntryDelegate*>(list->itemDelegate());
+    ASSERT_TRUE(delegate);
+    const auto shown = [&](int row) {
+        // The options the list draws an entry with.
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.widget = list;
+        option.font = list->font();
+        option.fontMetrics = list->fontMetrics();
+        option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        option.decorationAlignment = Qt::AlignCenter;
+        option.decorationPosition = QStyleOptionViewItem::Left;
+        const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
+        option.decorationSize = QSize(icon, icon);
+        option.textElideMode = list->textElideMode();
+        option.rect = list->visualRect(page->selection().index(row));
+        return delegate->shownText(option, page->selection().index(row));
+    };
+    const QString label = page->selection().at(0).text;
+    EXPECT_EQ(label, QStringLiteral("Константинопольская А. В.  (1234)"));
+    const QString cut = shown(0);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral(" (1234)"))) << cut.toStdString();
+    EXPECT_TRUE(cut.contains(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("Конст"))) << cut.toStdString();
+    EXPECT_EQ(shown(1), page->selection().at(1).text); // a short label stays whole
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+
+    // The hint, as the pointer resting on each entry asks for it.
+    for (const int row : {1, 0}) { // the short one first: a hint takes a while to fade
+        const QRect r = list->visualRect(page->selection().index(row));
+        QHelpEvent help(QEvent::ToolTip, r.center(), list->viewport()->mapToGlobal(r.center()));
+        QApplication::sendEvent(list->viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), row == 0 ? label : QString()) << row;
+        QToolTip::hideText();
+    }
+}
+
+// The pie of every topic: each shown topic has its own strong colour, its
+// neighbours clearly different; the legend lists every topic inside the
+// chart, whole at the usual window size; the exported picture shows the same.
+TEST_F(StatisticsPageTest, PieOfEveryTopicIsFitForAReport)
+{
+    constexpr int Topics = 33;
+    const QStringList subjects = {QStringLiteral("на уроках математики"), QStringLiteral("в начальной школе"),
+                                  QStringLiteral("для обучающихся с ОВЗ"), QStringLiteral("в проектной деятельности")};
+    QList<test::BlockSpec> blocks;
+    for (int b = 0; b < 3; ++b) {
+        test::BlockSpec block{b + 1, QStringLiteral("Обучение"), QStringLiteral("1.%1").arg(b + 1), QStringLiteral("Блок"), {}};
+        for (int t = 1; t <= 11; ++t)
+            block.topics.append({t, true, QStringLiteral("Тема %1: формирующее оценивание %2")
+                                              .arg(b * 11 + t).arg(subjects[(b * 11 + t) % 4])});
+        blocks.append(block);
+    }
+    test::writeTemplate(folder, blocks);
+    // Teacher k chooses the first 34 - k topics: counts 33 down to 1.
+    QList<test::RegisteredSpec> reg;
+    for (int k = 1; k <= Topics; ++k) {
+        QList<test::BlockResult> results;
+        for (int b = 0; b < 3; ++b) {
+            QList<int> chosen;
+            for (int t = 1; t <= 11; ++t)
+                if (b * 11 + t <= Topics + 1 - k)
+                    chosen.append(t);
+            results.append({b + 1, "1", chosen});
+        }
+        TeacherSpec t;
+        t.interviews = {{1, "01.02.2024", true, results}};
+        reg.append(test::writeCopy(folder, blocks, k, t));
+    }
+    test::writeRegister(folder, reg);
+
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    page->setClockForTests([] { return QDateTime(QDate(2024, 3, 1), QTime(9, 5, 9)); });
+    page->BAnalizClick();
+    click(page->BAnaliz_run);
+    page->tb_analiz->setCurrentIndex(1);
+    page->cb_data_view->setCurrentIndex(page->cb_data_view->count() - 1); // "Все"
+    click(page->BAnaliz_dataref);
+    QChartView* view = page->DBChart_analiztema;
+    ASSERT_EQ(page->shownView(), view);
+    auto* pie = qobject_cast<QPieSeries*>(view->chart()->series().at(0));
+    ASSERT_EQ(pie->count(), Topics);
+
+    // Colours: the slices' own, strong, each clearly apart from its neighbours.
+    const QList<QColor> colours = topicColors(Topics);
+    for (int i = 0; i < Topics; ++i)
+        EXPECT_EQ(pie->slices().at(i)->brush().color(), colours[i]) << i;
+    EXPECT_GE(colours[0].hsvSaturationF(), 0.5); // the most chosen topic is not the palest
+    EXPECT_LE(colours[0].valueF(), 0.95);
+
+    struct Size {
+        QSize window;
+        bool namesWhole;
+    };
+    for (const Size& size : {Size{{1120, 820}, true}, Size{{900, 700}, false}}) {
+        SCOPED_TRACE(size.window.width());
+        form->resize(size.window);
+        QApplication::processEvents();
+        const QList<TopicLegendEntry> legend = topicLegend(view->chart());
+        ASSERT_EQ(legend.size(), Topics);
+        const QRectF chartArea = view->chart()->rect();
+        for (int i = 0; i < Topics; ++i) {
+            const TopicLegendEntry& e = legend[i];
+            EXPECT_EQ(e.text, page->tables().topics().at(i).temaname);
+            EXPECT_EQ(e.color, colours[i]);
+            EXPECT_TRUE(chartArea.contains(e.rect)) << i; // nothing falls outside the chart
+            EXPECT_GT(e.rect.left(), view->chart()->plotArea().right()) << i; // right of the pie
+            if (size.namesWhole) {
+                EXPECT_FALSE(e.cut) << e.text.toStdString();
+                EXPECT_EQ(e.lines.join(u' '), e.text);
+            }
+        }
+    }
+
+    // The exported picture shows the legend with each topic's colour.
+    messages.answer(Answer::No);
+    click(form->BExport);
+    const QImage exported =
+        QImage(folder.file(QStringLiteral("print_01032024090509.bmp")), "BMP").convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(exported.isNull());
+    EXPECT_TRUE(exported == view->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    const QList<TopicLegendEntry> legend = topicLegend(view->chart());
+    for (int i = 0; i < Topics; ++i) {
+        // The middle of the entry's colour marker, beside its first line.
+        const QRectF& r = legend[i].rect;
+        const QPointF marker = view->chart()->mapToScene(QPointF(r.left() + 4, r.top() + 7));
+        const QPoint at = view->mapFromScene(marker);
+        EXPECT_EQ(exported.pixel(at), colours[i].rgb()) << i;
+    }
+}
+
+// CIE L*a*b* distance between two colours as the eye tells them apart.
+double colourGap(const QColor& a, const QColor& b)
+{
+    const auto lab = [](const QColor& c) {
+        const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const double r = lin(c.redF()), g = lin(c.greenF()), bl = lin(c.blueF());
+        const double x = (0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047;
+        const double y = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+        const double z = (0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883;
+        const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+        return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+    };
+    const auto p = lab(a), q = lab(b);
+    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
+}
+
+// Neighbouring slices, the last and the first included, differ clearly for
+// any number of topics, and no two slices share a colour.
+TEST(TopicColours, NeighboursDifferClearly)
+{
+    for (int count = 1; count <= 60; ++count) {
+        SCOPED_TRACE(count);
+        const QList<QColor> colours = topicColors(count);
+        ASSERT_EQ(colours.size(), count);
+        for (int i = 0; i + 1 < count; ++i)
+            EXPECT_GE(colourGap(colours[i], colours[i + 1]), 30) << i;
+        if (count > 2) {
+            EXPECT_GE(colourGap(colours.last(), colours.first()), 30);
+        }
+        for (int i = 0; i < count; ++i)
+            for (int j = i + 1; j < count; ++j)
+                EXPECT_GE(colourGap(colours[i], colours[j]), 3) << i << " " << j;
+    }
 }
 
 } // namespace
