@@ -181,6 +181,127 @@ Node TeacherFile::topicRecord(const Node& blockRecord, int topicId)
     return {};
 }
 
+QList<InterviewRecords> interviewRecords(const TeacherFile& file)
+{
+    QList<InterviewRecords> interviews;
+    for (const Node& interview : file.results().children()) {
+        InterviewRecords r;
+        r.id = interview.attr("id");
+        for (const Node& record : interview.child("result_blocks").children()) {
+            InterviewRecords::Block b;
+            b.id = record.attr("id");
+            b.index = record.childText("result_index");
+            for (const Node& tema : record.child("result_temas").children())
+                b.topicIds.append(tema.attr("id"));
+            r.blocks.append(std::move(b));
+        }
+        interviews.append(std::move(r));
+    }
+    return interviews;
+}
+
+namespace {
+
+// Follows the elements of a teacher file down to what interviewRecords
+// takes: "first child of that name" is the first met at its level.
+class RecordsReader : public xml::StreamReader {
+public:
+    QList<InterviewRecords> interviews;
+
+    void startElement(const xml::StreamElement& e) override
+    {
+        ++m_depth;
+        switch (m_depth) {
+        case 2: // the root's children
+            if (!m_resultsSeen && e.hasName("results"))
+                m_inResults = m_resultsSeen = true;
+            break;
+        case 3: // the interviews
+            if (m_inResults) {
+                interviews.append(InterviewRecords{e.attr("id"), {}});
+                m_inInterview = true;
+                m_blocksSeen = false;
+            }
+            break;
+        case 4:
+            if (m_inInterview && !m_blocksSeen && e.hasName("result_blocks"))
+                m_inBlocks = m_blocksSeen = true;
+            break;
+        case 5: // the block records
+            if (m_inBlocks) {
+                interviews.last().blocks.append(InterviewRecords::Block{e.attr("id"), {}, {}});
+                m_inRecord = true;
+                m_indexSeen = m_temasSeen = false;
+            }
+            break;
+        case 6:
+            if (m_inRecord && !m_indexSeen && e.hasName("result_index"))
+                m_inIndex = m_indexSeen = true;
+            else if (m_inRecord && !m_temasSeen && e.hasName("result_temas"))
+                m_inTemas = m_temasSeen = true;
+            break;
+        case 7: // the topic records
+            if (m_inTemas)
+                interviews.last().blocks.last().topicIds.append(e.attr("id"));
+            break;
+        default:
+            break;
+        }
+    }
+
+    void endElement() override
+    {
+        switch (m_depth) {
+        case 2: m_inResults = false; break;
+        case 3: m_inInterview = false; break;
+        case 4: m_inBlocks = false; break;
+        case 5: m_inRecord = false; break;
+        case 6:
+            if (m_inIndex) {
+                interviews.last().blocks.last().index = QString::fromUtf8(m_index);
+                m_index.clear();
+            }
+            m_inIndex = m_inTemas = false;
+            break;
+        default: break;
+        }
+        --m_depth;
+    }
+
+    // The text of result_index is all the text within it, as a tree gives it.
+    void text(const char* utf8, int length) override
+    {
+        if (m_inIndex)
+            m_index.append(utf8, length);
+    }
+
+private:
+    int m_depth = 0;
+    bool m_resultsSeen = false, m_inResults = false;
+    bool m_inInterview = false, m_blocksSeen = false, m_inBlocks = false;
+    bool m_inRecord = false, m_indexSeen = false, m_temasSeen = false;
+    bool m_inIndex = false, m_inTemas = false;
+    QByteArray m_index;
+};
+
+} // namespace
+
+std::optional<QList<InterviewRecords>> readInterviewRecords(const QString& path)
+{
+    RecordsReader reader;
+    if (!xml::readAsStream(path, reader))
+        return std::nullopt;
+    return std::move(reader.interviews);
+}
+
+std::optional<QList<InterviewRecords>> readInterviewRecords(const QByteArray& bytes)
+{
+    RecordsReader reader;
+    if (!xml::readAsStream(bytes, reader))
+        return std::nullopt;
+    return std::move(reader.interviews);
+}
+
 QList<bool> decodeSelection(const QString& selection, int listSize)
 {
     QList<bool> chosen(listSize, false);

@@ -4,6 +4,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace limentor {
 
@@ -85,6 +88,33 @@ private:
     xml::Document m_doc;
     QString m_sourceName;
 };
+
+// One interview of a teacher file as the statistics count it: the id of a
+// result element, and for each element child of its first result_blocks the
+// id, the text of the first result_index and the ids of the element
+// children of the first result_temas, all as the file writes them.
+struct InterviewRecords {
+    struct Block {
+        QString id;
+        QString index;
+        QStringList topicIds;
+        bool operator==(const Block&) const = default;
+    };
+    QString id;
+    QList<Block> blocks;
+    bool operator==(const InterviewRecords&) const = default;
+};
+
+// The interviews (the element children of the root's first results
+// element), in document order, from a loaded file.
+QList<InterviewRecords> interviewRecords(const TeacherFile& file);
+// The same, read from the file as a stream without building its tree, which
+// takes a fraction of the time and memory. Empty when the file is not read
+// so (see xml::readAsStream): TeacherFile::load then reads it, or reports
+// what is wrong with it.
+std::optional<QList<InterviewRecords>> readInterviewRecords(const QString& path);
+// The same for the bytes of a file.
+std::optional<QList<InterviewRecords>> readInterviewRecords(const QByteArray& bytes);
 
 // Selection text: one "0"/"1" per list entry. Empty text, or a text whose length
 // differs from the list, chooses nothing. Returns one flag per entry.

@@ -16,6 +16,7 @@
 #include <libxml/xmlsave.h>
 
 #include <climits>
+#include <cstring>
 #include <type_traits>
 
 namespace limentor::xml {
@@ -477,6 +478,109 @@ Document Document::parse(const QByteArray& bytes, const QString& sourceName)
     result.m_doc = doc;
     result.m_form = readSourceForm(bytes, doc);
     return result;
+}
+
+// ---------------------------------------------------------------- streams
+
+bool StreamElement::hasName(const char* name) const { return xmlStrEqual(m_name, X(name)); }
+
+QString StreamElement::attr(const char* name) const
+{
+    for (int i = 0; i < m_count; ++i) {
+        // Local name, prefix, URI, value, end. A tree's attribute is found by
+        // its local name whatever its prefix, the first in document order.
+        const xmlChar* const* a = m_attributes + 5 * i;
+        if (!xmlStrEqual(a[0], X(name)))
+            continue;
+        QString value = QString::fromUtf8(reinterpret_cast<const char*>(a[3]), a[4] - a[3]);
+        // Without entity substitution the parser hands an ampersand on as
+        // "&#38;", which the tree's attribute turns back into "&"; every
+        // other reference is already replaced.
+        if (value.contains(u'&'))
+            value.replace(QStringLiteral("&#38;"), QStringLiteral("&"));
+        return value;
+    }
+    return {};
+}
+
+namespace {
+
+struct StreamState : ParseGuard {
+    StreamReader* reader = nullptr;
+    bool hasDoctype = false;
+    bool rootSeen = false;
+};
+
+StreamState& streamOf(void* ctx)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    return *static_cast<StreamState*>(static_cast<ParseGuard*>(ctxt->_private));
+}
+
+void streamStart(void* ctx, const xmlChar* localName, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                 int attributeCount, int, const xmlChar** attributes)
+{
+    StreamState& s = streamOf(ctx);
+    s.rootSeen = true;
+    s.reader->startElement(StreamElement(localName, attributeCount, attributes));
+}
+
+void streamEnd(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { streamOf(ctx).reader->endElement(); }
+
+void streamText(void* ctx, const xmlChar* text, int length)
+{
+    streamOf(ctx).reader->text(reinterpret_cast<const char*>(text), length);
+}
+
+// A document type declaration may give attributes defaults that a tree takes
+// in and a stream does not: such a file is read whole.
+void streamDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    streamOf(ctx).hasDoctype = true;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+} // namespace
+
+bool readAsStream(const QString& path, StreamReader& reader)
+{
+    QByteArray bytes;
+    if (!QFileInfo(path).isFile() || !readWholeFile(path, bytes))
+        return false;
+    return readAsStream(bytes, reader);
+}
+
+bool readAsStream(const QByteArray& bytes, StreamReader& reader)
+{
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt)
+        return false;
+    StreamState state;
+    state.reader = &reader;
+    ctxt->_private = static_cast<ParseGuard*>(&state);
+    xmlSAXHandler sax;
+    memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = streamStart;
+    sax.endElementNs = streamEnd;
+    sax.characters = streamText;
+    sax.ignorableWhitespace = streamText; // white space is text, as in a tree
+    sax.cdataBlock = streamText;
+    sax.internalSubset = streamDoctype;
+    sax.entityDecl = refuseEntityDecl;
+    sax.serror = keepFirstError;
+    *ctxt->sax = sax;
+
+    // The options of Document::parse, so that the parser reads alike.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(qMin<qsizetype>(bytes.size(), INT_MAX)),
+                                      nullptr, nullptr, options);
+    const bool wellFormed = ctxt->wellFormed != 0;
+    xmlFreeParserCtxt(ctxt);
+    if (doc)
+        xmlFreeDoc(doc);
+    return wellFormed && state.rootSeen && !state.hasDoctype && !state.entityRefused
+           && state.firstMessage.isEmpty() && state.firstCode == 0;
 }
 
 Node Document::root() const { return m_doc ? Node(xmlDocGetRootElement(m_doc)) : Node(); }

@@ -149,6 +149,48 @@ private:
     QByteArray m_before, m_after;
 };
 
+// An element met while a document is read as a stream (readAsStream).
+class StreamElement {
+public:
+    StreamElement(const unsigned char* name, int attributeCount, const unsigned char** attributes)
+        : m_name(name), m_count(attributeCount), m_attributes(attributes)
+    {
+    }
+    // Whether the element's name (without a prefix, as Node::hasName sees
+    // it) is this one.
+    bool hasName(const char* name) const;
+    // The value of an attribute as Node::attr reads it: the first attribute
+    // of that name whatever its prefix; empty when missing.
+    QString attr(const char* name) const;
+
+private:
+    const unsigned char* m_name;
+    int m_count;
+    const unsigned char** m_attributes;
+};
+
+// Receives a document read as a stream: its elements as they start and end,
+// and the text between them, in document order.
+class StreamReader {
+public:
+    virtual ~StreamReader() = default;
+    virtual void startElement(const StreamElement& element) = 0;
+    virtual void endElement() = 0;
+    // Text and CDATA content, in UTF-8; one run of text may come in pieces.
+    virtual void text(const char* utf8, int length) = 0;
+};
+
+// Reads a file with the parser and the refusals of Document::load, handing
+// its events to the reader instead of building its tree: much faster, for
+// readers that want a small part of a large file. Returns false when the
+// file is not read so alike (it cannot be read, is not well-formed, draws an
+// error, or has a document type declaration, whose attribute defaults a tree
+// would take in): Document::load then reads it, or reports exactly what is
+// wrong. The reader may have had events by then.
+bool readAsStream(const QString& path, StreamReader& reader);
+// The same for the bytes of a file.
+bool readAsStream(const QByteArray& bytes, StreamReader& reader);
+
 // Makes libxml2 ready for documents parsed on several threads at once (each
 // thread its own documents). Call on the main thread before starting them.
 void prepareForThreads();

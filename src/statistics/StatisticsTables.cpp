@@ -497,22 +497,22 @@ namespace {
 
 // Adds to `out` what counting interview rezId of the file adds, in the
 // order a count makes its additions; throws DataError where it would.
-void countInterview(const TeacherFile& file, int rezId, const QHash<int, int>& blockById,
+void countInterview(const QList<InterviewRecords>& interviews, int rezId, const QHash<int, int>& blockById,
                     const QHash<quint64, int>& topicByKey, QList<qint32>& out)
 {
     const QString idText = decimal(rezId);
-    for (const xml::Node& interview : file.results().children()) {
-        if (interview.attr("id") != idText)
+    for (const InterviewRecords& interview : interviews) {
+        if (interview.id != idText)
             continue;
-        for (const xml::Node& record : interview.child("result_blocks").children()) {
-            const int level = xml::strictInt(record.childText("result_index"), QStringLiteral("оценка блока (result_index)"));
-            const int blockId = xml::strictInt(record.attr("id"), QStringLiteral("атрибут id записи блока"));
+        for (const InterviewRecords::Block& record : interview.blocks) {
+            const int level = xml::strictInt(record.index, QStringLiteral("оценка блока (result_index)"));
+            const int blockId = xml::strictInt(record.id, QStringLiteral("атрибут id записи блока"));
             if (const auto found = blockById.constFind(blockId); found != blockById.constEnd()) {
                 if (level >= 0 && level <= 2) // -1: opened but not assessed
                     out.append(-(3 * *found + level) - 1);
             }
-            for (const xml::Node& tema : record.child("result_temas").children()) {
-                const int temaId = xml::strictInt(tema.attr("id"), QStringLiteral("атрибут id выбранной темы"));
+            for (const QString& temaIdText : record.topicIds) {
+                const int temaId = xml::strictInt(temaIdText, QStringLiteral("атрибут id выбранной темы"));
                 if (const auto found = topicByKey.constFind(topicKey(temaId, blockId)); found != topicByKey.constEnd())
                     out.append(*found);
             }
@@ -529,10 +529,14 @@ StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) co
     if (!result.present)
         return result;
     try {
-        const TeacherFile file = TeacherFile::load(group.path);
+        // Read as a stream when it can be; a file that cannot (a broken one
+        // among them) is loaded whole, which reads it alike or fails as it must.
+        std::optional<QList<InterviewRecords>> interviews = readInterviewRecords(group.path);
+        if (!interviews)
+            interviews = interviewRecords(TeacherFile::load(group.path));
         for (int rezId : group.rezIds) {
             result.additions.append(QList<qint32>());
-            countInterview(file, rezId, m_blockById, m_topicByKey, result.additions.last());
+            countInterview(*interviews, rezId, m_blockById, m_topicByKey, result.additions.last());
         }
     } catch (...) {
         result.failure = std::current_exception();

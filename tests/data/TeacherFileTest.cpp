@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
+
 using namespace limentor;
 using xml::Node;
 
@@ -246,4 +249,101 @@ TEST(TeacherFileFlags, InactiveIsLenientZero)
         const xml::Document doc = xml::Document::parse(c.element, QStringLiteral("q"));
         EXPECT_EQ(xml::lenientInt(doc.root().attr("active")) != 0, c.active);
     }
+}
+
+namespace limentor {
+
+void PrintTo(const InterviewRecords& r, std::ostream* os)
+{
+    *os << "result " << r.id.toStdString() << ':';
+    for (const InterviewRecords::Block& b : r.blocks)
+        *os << " [" << b.id.toStdString() << " '" << b.index.toStdString() << "' "
+            << b.topicIds.join(u',').toStdString() << ']';
+}
+
+} // namespace limentor
+
+// The interviews read as a stream are the interviews read from the tree, in
+// whatever shape the file takes; a file the stream cannot read alike is
+// left to the tree.
+TEST(TeacherFileInterviewRecords, StreamReadsWhatTheTreeReads)
+{
+    const QByteArray tricky =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<r xmlns:x=\"urn:x\">\n"
+        "  <notes><results><result id=\"55\"/></results></notes>\n"
+        "  <results max_id=\"3\"><!-- комментарий --><?pi x?>\n"
+        "    <result id=\"1\" date=\"d\"><result_blocks>\n"
+        "      <result_block id=\"1\"><result_index> 1<![CDATA[2]]><b>3</b>&amp;&#52;&lt;</result_index>"
+        "<result_index>9</result_index>\n"
+        "        <result_temas><t id=\"5\"/><x:t x:id=\"9\" id=\"6\"/><t/><t id=\" 7 \">x</t></result_temas>"
+        "<result_temas><t id=\"8\"/></result_temas></result_block>\n"
+        "      <result_block x:id=\"2\" id=\"a&amp;b&#38;c&#38;#38;&lt;д\">текст<result_temas/></result_block>\n"
+        "      <x:result_block id=\"3\"><x:result_index>2</x:result_index></x:result_block>\n"
+        "      <result_block id=\"a&amp;b&#38;c&#38;#38;&lt;д\"/>\n"
+        "    </result_blocks><result_blocks><result_block id=\"99\"/></result_blocks></result>\n"
+        "    <x:result id=\"2\"/>\n"
+        "    <result/>\n"
+        "    <result id=\"4\"><result_blocks/></result>\n"
+        "  </results>\n"
+        "  <results><result id=\"77\"/></results>\n"
+        "</r>\n";
+    const QByteArray windows1251 = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                                   "<r><results><result id=\"1\"><result_blocks><result_block id=\"1\">"
+                                   "<result_index>\xe4\xe2\xe0</result_index></result_block></result_blocks>"
+                                   "</result></results></r>\r\n";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int interviews;
+    };
+    const Case cases[] = {
+        {"a teacher file", test::readTestData(QStringLiteral("data-fixtures/teacher-interviews.xml")), -1},
+        {"names, texts and references of every kind", tricky, 4},
+        {"windows-1251 with CR LF", windows1251, 1},
+        {"no results", "<r><notes/></r>", 0},
+    };
+    test::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write(QStringLiteral("t.xml"), c.bytes);
+        const QString path = folder.file(QStringLiteral("t.xml"));
+        const std::optional<QList<InterviewRecords>> streamed = readInterviewRecords(path);
+        ASSERT_TRUE(streamed.has_value());
+        const QList<InterviewRecords> fromTree = interviewRecords(TeacherFile::load(path));
+        EXPECT_EQ(*streamed, fromTree);
+        if (c.interviews >= 0)
+            EXPECT_EQ(streamed->size(), c.interviews);
+        else
+            EXPECT_FALSE(streamed->isEmpty());
+    }
+    // What the tree reads there, spelled out.
+    folder.write(QStringLiteral("t.xml"), tricky);
+    const QList<InterviewRecords> r = interviewRecords(TeacherFile::load(folder.file(QStringLiteral("t.xml"))));
+    ASSERT_EQ(r.size(), 4);
+    ASSERT_EQ(r[0].blocks.size(), 4);
+    EXPECT_EQ(r[0].blocks[0].index, QStringLiteral(" 123&4<"));
+    // An attribute is found by its name whatever its prefix, the first one.
+    EXPECT_EQ(r[0].blocks[0].topicIds, (QStringList{"5", "9", "", " 7 "}));
+    EXPECT_EQ(r[0].blocks[1].id, QStringLiteral("2"));
+    EXPECT_EQ(r[0].blocks[2].index, QStringLiteral("2"));
+    EXPECT_EQ(r[0].blocks[3].id, QStringLiteral("a&b&c&#38;<д"));
+    EXPECT_EQ(r[1].id, QStringLiteral("2"));
+
+    // Left to the tree: a document type declaration (its attribute defaults
+    // count), and every file that is not read cleanly.
+    const QByteArray withDefaults = "<!DOCTYPE r [<!ATTLIST result_block id CDATA \"2\">]>"
+                                    "<r><results><result id=\"1\"><result_blocks><result_block>"
+                                    "<result_index>0</result_index></result_block></result_blocks></result></results></r>";
+    folder.write(QStringLiteral("t.xml"), withDefaults);
+    EXPECT_FALSE(readInterviewRecords(folder.file(QStringLiteral("t.xml"))).has_value());
+    EXPECT_EQ(interviewRecords(TeacherFile::load(folder.file(QStringLiteral("t.xml")))).at(0).blocks.at(0).id,
+              QStringLiteral("2"));
+    for (const QByteArray& bad : {QByteArray("<r><results><result id=\"1\">"), QByteArray(""),
+                                  QByteArray("<r><results><y:result id=\"1\"/></results></r>"),
+                                  QByteArray("<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>")}) {
+        folder.write(QStringLiteral("t.xml"), bad);
+        EXPECT_FALSE(readInterviewRecords(folder.file(QStringLiteral("t.xml"))).has_value()) << bad.constData();
+    }
+    EXPECT_FALSE(readInterviewRecords(folder.file(QStringLiteral("missing.xml"))).has_value());
 }
