@@ -525,6 +525,9 @@ void countInterview(const QList<InterviewRecords>& interviews, int rezId, const 
 StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) const
 {
     GroupResult result;
+    // A teacher with nothing to count: the file is neither looked for nor read.
+    if (group.rezIds.isEmpty())
+        return result;
     result.present = QFileInfo(group.path).isFile();
     if (!result.present)
         return result;

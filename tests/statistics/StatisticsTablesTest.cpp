@@ -479,6 +479,12 @@ TEST_F(StatisticsTablesTest, CountOnSeveralThreadsEndsAsOneByOne)
          },
          {1, 2, 3, 4, 5, 6, 7, 8}},
         {"the same teacher checked twice", [](QList<RegisteredSpec>&) {}, {4, 4, 2}},
+        {"a teacher with no finished interview listed, and no copy",
+         [&](QList<RegisteredSpec>& r) {
+             r[2].resultIds.clear();
+             QFile::remove(folder.file(copy(3)));
+         },
+         {2, 3, 4}},
     };
     const auto compute = [&](int threads, bool onlyCurrent, const QList<int>& checked) {
         StatisticsTables t(folder.path());
