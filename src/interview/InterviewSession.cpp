@@ -163,6 +163,26 @@ void InterviewSession::loadBlock(const TeacherFile& file)
     }
 }
 
+namespace {
+
+// Fills a table with one row per child of an element. A bad id stops the load
+// with the rows read before it in the table.
+template <class Model, class ReadRow>
+void fillRows(Model& model, const Node& parent, ReadRow readRow)
+{
+    QList<typename Model::Row> rows;
+    try {
+        for (const Node& child : parent.children())
+            rows.append(readRow(child));
+    } catch (...) {
+        model.setRows(std::move(rows));
+        throw;
+    }
+    model.setRows(std::move(rows));
+}
+
+} // namespace
+
 void InterviewSession::setUpBlock(const Node& block, const QString& label, int position, int count)
 {
     ++m_setUps;
@@ -181,38 +201,23 @@ void InterviewSession::setUpBlock(const Node& block, const QString& label, int p
     m_displayedBlockId = m_state.currentBlockId;
     m_tablesOpen = true;
     // The tables are filled in place: the grids keep their layout where the
-    // new block's rows look like the old ones. A bad id stops the load with
-    // the rows read before it in the table.
-    QList<IndicatorTableModel::Row> indicators;
-    try {
-        for (const Node& q : block.child("questions").children()) {
-            IndicatorTableModel::Row row;
-            row.id = readId(q, "id показателя");
-            row.active = xml::lenientInt(q.attr("active"));
-            row.ques = q.childText("name_question");
-            indicators.append(std::move(row));
-        }
-    } catch (...) {
-        m_table.setRows(std::move(indicators));
-        throw;
-    }
-    m_table.setRows(std::move(indicators));
+    // new block's rows look like the old ones.
+    fillRows(m_table, block.child("questions"), [](const Node& q) {
+        IndicatorTableModel::Row row;
+        row.id = readId(q, "id показателя");
+        row.active = xml::lenientInt(q.attr("active"));
+        row.ques = q.childText("name_question");
+        return row;
+    });
     setAssessment(NoAssessment);
-    QList<TopicTableModel::Row> topics;
-    try {
-        for (const Node& t : block.child("temas").children()) {
-            TopicTableModel::Row row;
-            row.id = readId(t, "id темы");
-            row.active = xml::lenientInt(t.attr("active"));
-            row.hours = xml::lenientInt(t.childText("hours_tema"));
-            row.tema = t.childText("name_tema");
-            topics.append(std::move(row));
-        }
-    } catch (...) {
-        m_tema.setRows(std::move(topics));
-        throw;
-    }
-    m_tema.setRows(std::move(topics));
+    fillRows(m_tema, block.child("temas"), [](const Node& t) {
+        TopicTableModel::Row row;
+        row.id = readId(t, "id темы");
+        row.active = xml::lenientInt(t.attr("active"));
+        row.hours = xml::lenientInt(t.childText("hours_tema"));
+        row.tema = t.childText("name_tema");
+        return row;
+    });
 }
 
 // ---------------------------------------------------------------- saving
