@@ -50,14 +50,15 @@ struct HelperResult {
     QString diagnostics; // its standard error, for a failed assertion
 };
 
-// Runs the save helper; childSetup runs in the child before the helper starts
-// (to take another user id).
-HelperResult runHelper(const QStringList& args, const std::function<void()>& childSetup = {})
+// Runs the save helper (the built one unless another copy is named);
+// childSetup runs in the child before the helper starts (to take another user id).
+HelperResult runHelper(const QStringList& args, const std::function<void()>& childSetup = {},
+                       const QString& program = QStringLiteral(LIMENTOR_SAVE_HELPER))
 {
     QProcess process;
     if (childSetup)
         process.setChildProcessModifier(childSetup);
-    process.start(QStringLiteral(LIMENTOR_SAVE_HELPER), args);
+    process.start(program, args);
     HelperResult r;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         r.diagnostics = QString::fromLocal8Bit(process.readAllStandardError())
@@ -402,6 +403,11 @@ protected:
         folder.write(QStringLiteral("shared/Петрова_А_С.xml"), fixture("teacher-interviews.xml"));
         old = folder.read(QStringLiteral("shared/Петрова_А_С.xml"));
         ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+        // The other user may not reach the build tree (a checkout in a private
+        // folder): it runs a copy of the helper from this folder.
+        helper = folder.file(QStringLiteral("save_helper"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LIMENTOR_SAVE_HELPER), helper));
+        ASSERT_EQ(::chmod(QFile::encodeName(helper).constData(), 0755), 0);
     }
 
     static void becomeNobody()
@@ -411,11 +417,12 @@ protected:
             ::_exit(97);
     }
 
-    HelperResult save(QStringList args) { return runHelper(args, becomeNobody); }
+    HelperResult save(QStringList args) { return runHelper(args, becomeNobody, helper); }
 
     test::TempFolder folder;
     QString locked;
     QString target;
+    QString helper;
     QByteArray old;
 };
 
