@@ -2,9 +2,9 @@
 // Reports, for the start-up benchmark, the moment a program's window has
 // shown its first frame: the first expose of a top-level window has been
 // handled, which paints the whole window. It prints the time on the
-// monotonic clock in nanoseconds and ends the process at once, so that
-// nothing after the first frame (work done just after the window is shown,
-// the teardown) is counted.
+// monotonic clock in nanoseconds, then the window's width and height, and
+// ends the process at once, so that nothing after the first frame (work done
+// just after the window is shown, the teardown) is counted.
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -35,7 +35,8 @@ public:
             return true;
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("%lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::printf("%lld %d %d\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                    window->width(), window->height());
         std::fflush(stdout);
         std::_Exit(0);
     }

@@ -3,7 +3,8 @@
 // moment it is started to its first frame (FirstFrame.h). Prints both
 // medians and their ratio. Goal: the program within 1.5 times the bare one.
 // For scale it also times a QMainWindow showing one line of text, the least
-// any window with text takes.
+// any window with text takes, and the bare QMainWindow opened at the size of
+// the program's window, since a larger window costs more to draw.
 //
 //   bench_startup [RUNS] [PROGRAM_FOLDER]
 //
@@ -36,13 +37,17 @@ long long nowNs()
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-// Starts the program and returns the milliseconds to its first frame, or a
-// negative number when it did not report one.
-double timeToFirstFrame(const std::vector<std::string>& command)
+struct Frame {
+    double ms = -1; // from the start to the first frame; negative when none came
+    int width = 0, height = 0;
+};
+
+// Starts the program and times its first frame.
+Frame firstFrame(const std::vector<std::string>& command)
 {
     int out[2];
     if (pipe(out) != 0)
-        return -1;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -60,7 +65,7 @@ double timeToFirstFrame(const std::vector<std::string>& command)
     if (spawned != 0) {
         close(out[0]);
         std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(spawned));
-        return -1;
+        return {};
     }
     std::string text;
     char buffer[256];
@@ -74,11 +79,15 @@ double timeToFirstFrame(const std::vector<std::string>& command)
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) {
+    long long shown = 0;
+    Frame frame;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(text.c_str(), "%lld %d %d", &shown, &frame.width, &frame.height) != 3) {
         std::fprintf(stderr, "%s did not show its window (status %d)\n", argv[0], status);
-        return -1;
+        return {};
     }
-    return double(std::atoll(text.c_str()) - start) / 1e6;
+    frame.ms = double(shown - start) / 1e6;
+    return frame;
 }
 
 double median(std::vector<double> v)
@@ -101,23 +110,31 @@ int main(int argc, char** argv)
         if (mkdtemp(runtime))
             setenv("XDG_RUNTIME_DIR", runtime, 1);
     }
-    const std::vector<std::string> commands[] = {{LIMENTOR_BARE_PROBE},
-                                                 {LIMENTOR_LABEL_PROBE},
-                                                 {LIMENTOR_STARTUP_PROBE, folder}};
+    // The program's first start also gives the size of its window.
+    const Frame program = firstFrame({LIMENTOR_STARTUP_PROBE, folder});
+    if (program.ms < 0)
+        return 1;
+    enum { Bare, Label, SizedBare, Program, Count };
+    const std::vector<std::string> commands[Count] = {
+        {LIMENTOR_BARE_PROBE},
+        {LIMENTOR_LABEL_PROBE},
+        {LIMENTOR_BARE_PROBE, std::to_string(program.width), std::to_string(program.height)},
+        {LIMENTOR_STARTUP_PROBE, folder}};
     for (const auto& c : commands)
-        if (timeToFirstFrame(c) < 0)
+        if (firstFrame(c).ms < 0)
             return 1;
-    std::vector<double> times[3];
+    std::vector<double> times[Count];
     for (int i = 0; i < runs; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            const int which = (i + k) % 3;
-            const double ms = timeToFirstFrame(commands[which]);
+        for (int k = 0; k < Count; ++k) {
+            const int which = (i + k) % Count;
+            const double ms = firstFrame(commands[which]).ms;
             if (ms < 0)
                 return 1;
             times[which].push_back(ms);
         }
     }
-    const double b = median(times[0]), l = median(times[1]), p = median(times[2]);
+    const double b = median(times[Bare]), l = median(times[Label]), s = median(times[SizedBare]),
+                 p = median(times[Program]);
     double load[3] = {0, 0, 0};
     if (FILE* f = std::fopen("/proc/loadavg", "r")) {
         if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
@@ -129,7 +146,9 @@ int main(int argc, char** argv)
                 load[2]);
     std::printf("bare QMainWindow, first frame:        median %6.2f ms (%d starts)\n", b, runs);
     std::printf("QMainWindow with a label, first frame: median %6.2f ms (ratio to bare %.2f)\n", l, l / b);
-    std::printf("limentor, first frame:                median %6.2f ms\n", p);
+    std::printf("bare QMainWindow at %dx%d, first frame: median %6.2f ms (ratio to bare %.2f)\n", program.width,
+                program.height, s, s / b);
+    std::printf("limentor at %dx%d, first frame:       median %6.2f ms\n", program.width, program.height, p);
     std::printf("ratio %.2f (goal <= 1.50): %s\n", p / b, p <= 1.5 * b ? "met" : "NOT MET");
     return 0;
 }

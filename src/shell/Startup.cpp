@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTextDocument>
+#include <QThread>
 #include <QtEndian>
 
 #include <limits>
@@ -163,7 +164,20 @@ StartupFiles loadStartupFiles(const QString& programFolder)
     } catch (const DataError& e) {
         files.errors.append(e.message());
     }
+    readStartupPicture(dir.filePath(QStringLiteral("dev_logo.png")), files.devLogo, files.errors);
     return files;
+}
+
+std::future<StartupFiles> loadStartupFilesInBackground(const QString& programFolder)
+{
+    QThread* const receiver = QThread::currentThread();
+    return std::async(std::launch::async, [programFolder, receiver] {
+        StartupFiles files = loadStartupFiles(programFolder);
+        for (const std::unique_ptr<QTextDocument>& doc : files.instructions)
+            if (doc)
+                doc->moveToThread(receiver);
+        return files;
+    });
 }
 
 } // namespace limentor

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <array>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,7 @@ struct StartupFiles {
     QImage backText1;   // behind the first page's instructions
     QImage backText2;   // behind the instructions of the other pages
     QImage logo;
+    QImage devLogo;     // the developer's logo, a link to the site
     std::array<std::unique_ptr<QTextDocument>, 4> instructions; // instr_1.rtf .. instr_4.rtf
     QStringList subjects, districts, schools;
     bool hasSiteConfig = false;
@@ -32,6 +34,11 @@ struct StartupFiles {
 };
 
 StartupFiles loadStartupFiles(const QString& programFolder);
+
+// The same on a thread of its own, so that the window can be built meanwhile.
+// The instruction documents are handed to the thread that calls this, which
+// is the one that will show them.
+std::future<StartupFiles> loadStartupFilesInBackground(const QString& programFolder);
 
 // Reads one picture file that exists: on failure (a damaged file, a BMP cut
 // short included) the picture is left null and an error naming the file is

@@ -1,8 +1,17 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
 class QApplication;
+class QWidget;
 
 namespace limentor {
+
+class TMainForm;
 
 // What the program sets on its application object before the main window
 // opens: its name, the Russian regional settings and the message boxes.
@@ -11,5 +20,17 @@ namespace limentor {
 // of every window ("Внимание — Лиментор"), whereas each box carries exactly
 // the title of its kind and the main window the application title.
 void setUpApplication(QApplication& app);
+
+// Opens the main window as the program starts: chooses and fills the program
+// folder for the executable's folder, builds the window and shows it. What
+// the first frame does not need (the window icon) follows that frame.
+// Problems with the program folder are added to folderErrors, for the caller
+// to report once the window is up.
+std::unique_ptr<TMainForm> openMainWindow(const QString& executableFolder, QStringList& folderErrors);
+
+// Runs work once, just after the top-level window has drawn its first frame;
+// or after a short while when no frame comes (a window that starts
+// minimised). Called before the window is shown.
+void afterFirstFrame(QWidget* window, std::function<void()> work);
 
 } // namespace limentor

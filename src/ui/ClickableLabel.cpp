@@ -14,6 +14,7 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
 void PictureBox::setPicture(const QPixmap& picture)
 {
     m_picture = picture;
+    m_scaledFor = QSize();
     rescale();
 }
 
@@ -29,6 +30,11 @@ void PictureBox::rescale()
         clear();
         return;
     }
+    // Smooth scaling is slow; the window's first show resizes the box to the
+    // size it already has.
+    if (size() == m_scaledFor)
+        return;
+    m_scaledFor = size();
     setPixmap(m_picture.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 

@@ -19,6 +19,7 @@ protected:
 private:
     void rescale();
     QPixmap m_picture;
+    QSize m_scaledFor; // the box size the shown pixmap was scaled for
 };
 
 // A picture that reacts to a click, like a linked logo.

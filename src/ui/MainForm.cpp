@@ -2,13 +2,13 @@
 
 #include "ClickableLabel.h"
 #include "ComboBox.h"
+#include "FontPreload.h"
 #include "InfoPage.h"
 #include "InterviewPage.h"
 #include "Platform.h"
 #include "ResultsPage.h"
 #include "StatisticsPage.h"
 #include "shell/Messages.h"
-#include "shell/Startup.h"
 #include "shell/WindowRules.h"
 
 #include <QCloseEvent>
@@ -68,6 +68,16 @@ QFrame* bar(QWidget* parent, const char* name)
     return frame;
 }
 
+// Hands a read document to its box. The box lays a new document out three
+// times on the way (taking it, its text options, its width); with no page
+// size yet the first two are skipped, and only the one at the box's width is made.
+void showDocument(QTextEdit* box, QTextDocument* doc)
+{
+    doc->setParent(box);
+    doc->setPageSize(QSizeF(0, 0));
+    box->setDocument(doc);
+}
+
 void setTiledBackground(QTextEdit* box, const QPixmap& tile)
 {
     QPalette palette = box->viewport()->palette();
@@ -82,6 +92,10 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
 {
     setObjectName(QStringLiteral("MainForm"));
     m_state.programFolder = QDir::toNativeSeparators(QDir::cleanPath(programFolder));
+    // The start-up files are read and decoded while the window is built.
+    std::future<StartupFiles> files = loadStartupFilesInBackground(m_state.programFolder);
+    // The instruction box is the first widget to lay out text.
+    FontConfigurationPreload::wait();
     setFont(windowFont());
     setMinimumSize(MinWindowWidth, MinWindowHeight);
     // Without stored geometry the window opens at a comfortable size rather
@@ -98,7 +112,7 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
     // needed, with what start-up loading read for them.
     m_info = new InfoPage(*this);
 
-    FormCreate();
+    FormCreate(files.get());
 }
 
 TMainForm::~TMainForm() = default;
@@ -214,10 +228,8 @@ void TMainForm::buildPageFrame(int index)
     // What start-up loading read for this page.
     if (!m_later.background.isNull())
         setTiledBackground(instructions, m_later.background);
-    if (std::unique_ptr<QTextDocument>& doc = m_later.instructions[index]) {
-        doc->setParent(instructions);
-        instructions->setDocument(doc.release());
-    }
+    if (std::unique_ptr<QTextDocument>& doc = m_later.instructions[index])
+        showDocument(instructions, doc.release());
     if (!m_later.logo.isNull())
         logo->setPicture(m_later.logo);
 }
@@ -365,30 +377,23 @@ void TMainForm::switchPage(Page page, PageOrigin origin)
     pc->setCurrentIndex(int(page));
 }
 
-void TMainForm::FormCreate()
+void TMainForm::FormCreate(StartupFiles files)
 {
-    StartupFiles files = loadStartupFiles(m_state.programFolder);
-
     if (!files.backText1.isNull())
         setTiledBackground(re_instr_1, QPixmap::fromImage(files.backText1));
     // Pages 1 to 3 take theirs when they are built (buildPageFrame).
     if (!files.backText2.isNull())
         m_later.background = QPixmap::fromImage(files.backText2);
-    if (files.instructions[0]) {
-        QTextDocument* doc = files.instructions[0].release();
-        doc->setParent(re_instr_1);
-        re_instr_1->setDocument(doc);
-    }
-    for (int i = 1; i < 4; ++i)
+    // Every page's instructions wait for their box: the first page's until the
+    // window is shown and the box has its final width.
+    for (int i = 0; i < 4; ++i)
         m_later.instructions[i] = std::move(files.instructions[i]);
     if (!files.logo.isNull()) {
         m_later.logo = QPixmap::fromImage(files.logo);
         img_back_1->setPicture(m_later.logo);
     }
-    QImage devLogo;
-    readStartupPicture(m_state.filesPath(QStringLiteral("dev_logo.png")), devLogo, files.errors);
-    if (!devLogo.isNull())
-        img_dev->setPicture(QPixmap::fromImage(devLogo));
+    if (!files.devLogo.isNull())
+        img_dev->setPicture(QPixmap::fromImage(files.devLogo));
 
     m_info->setReferenceLists(files.subjects, files.districts);
     m_later.schools = files.schools;
@@ -418,6 +423,9 @@ void TMainForm::FormShow()
     switchPage(Page::Info);
     FormResize();
     applyStoredGeometry();
+    // Laid out once, at the width the window opens with.
+    if (std::unique_ptr<QTextDocument>& doc = m_later.instructions[0])
+        showDocument(re_instr_1, doc.release());
 }
 
 void TMainForm::applyStoredGeometry()

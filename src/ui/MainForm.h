@@ -2,6 +2,7 @@
 
 #include "shell/AppState.h"
 #include "shell/PageSwitch.h"
+#include "shell/Startup.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -60,7 +61,7 @@ public:
     QWidget* workArea(Page page);
 
     // Handlers of the frame.
-    void FormCreate();
+    void FormCreate(StartupFiles files);
     void FormShow();
     void FormResize();
     bool FormCloseQuery();
@@ -138,11 +139,12 @@ private:
 
     AppState m_state;
     bool m_shownOnce = false;
-    // What start-up loading read for the pages that are built later.
+    // What start-up loading read for the pages that are built later, and the
+    // first page's instructions until the window is shown.
     struct LaterPages {
         QPixmap background;  // back_text_2.bmp, behind pages 1 to 3's instructions
         QPixmap logo;        // logo.png
-        std::unique_ptr<QTextDocument> instructions[4]; // instr_2.rtf .. instr_4.rtf at 1 .. 3
+        std::unique_ptr<QTextDocument> instructions[4]; // instr_1.rtf .. instr_4.rtf
         QStringList schools; // the statistics page's school list
         QString school;
     } m_later;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFontDatabase>
 #include <QLocale>
 #include <QTranslator>
 
@@ -26,9 +25,10 @@ void applyRussianRegionalSettings(QApplication& app)
     if (translator->load(embeddedTranslationPath()))
         QApplication::installTranslator(translator);
 
-    // Where Arial is missing, Liberation Sans has the same metrics.
-    if (!QFontDatabase::families().contains(QStringLiteral("Arial")))
-        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    // Where Arial is missing, Liberation Sans has the same metrics. A
+    // substitute is tried only after the family itself, so it changes nothing
+    // where Arial is installed, and needs no look at the installed fonts.
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(16);
     QApplication::setFont(font);

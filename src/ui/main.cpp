@@ -1,11 +1,10 @@
 #include "Application.h"
+#include "FontPreload.h"
 #include "MainForm.h"
 #include "shell/Messages.h"
 #include "shell/ProgramFolder.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QIcon>
 
 #include <cstdio>
 
@@ -40,23 +39,17 @@ int main(int argc, char** argv)
     if (limentor::asksForHelp(argumentsOf(argc, argv)))
         return printHelp(argc, argv);
 
+    // Fonts are the longest wait before the first frame; their configuration
+    // is read while the application object is made.
+    const limentor::FontConfigurationPreload fonts;
     QApplication app(argc, argv);
     limentor::setUpApplication(app);
-    // Lets the desktop match the window with the installed menu entry.
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(LIMENTOR_APP_ID));
 
-    // Beside the executable when that folder is writable, else the user's own
-    // folder, filled with the installed sample files before anything reads them.
     QStringList folderErrors;
-    const limentor::ProgramFolderChoice folder = limentor::prepareProgramFolder(
-        QCoreApplication::applicationDirPath(), limentor::userProgramFolder(), &folderErrors);
-    QApplication::setWindowIcon(QIcon::fromTheme(
-        QString::fromLatin1(LIMENTOR_APP_ID), QIcon(QDir(folder.folder).filePath(QStringLiteral("Files/logo.png")))));
-
-    limentor::TMainForm form(folder.folder);
-    form.state().perUserProgramFolder = folder.perUser;
-    form.show();
+    const std::unique_ptr<limentor::TMainForm> form =
+        limentor::openMainWindow(QCoreApplication::applicationDirPath(), folderErrors);
     if (!folderErrors.isEmpty())
-        limentor::showMessage(limentor::programFolderFailureText(folder.folder, folderErrors), limentor::MsgKind::Warning);
+        limentor::showMessage(limentor::programFolderFailureText(form->state().programFolder, folderErrors),
+                              limentor::MsgKind::Warning);
     return app.exec();
 }

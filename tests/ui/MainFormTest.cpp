@@ -1,5 +1,6 @@
 #include "shell/WinRegistryUnit.h"
 #include "support/TestSupport.h"
+#include "ui/Application.h"
 #include "ui/ClickableLabel.h"
 #include "ui/InfoPage.h"
 #include "ui/MainForm.h"
@@ -12,12 +13,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QIcon>
 #include <QImage>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTranslator>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,16 @@ QByteArray picture(int w, int h, const char* format)
 }
 
 QByteArray png(int w, int h) { return picture(w, h, "PNG"); }
+
+// Whether anything like black text was drawn.
+bool hasDarkPixels(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 80)
+                return true;
+    return false;
+}
 
 const QByteArray Lists = "\xEF\xBB\xBF[school]\r\n12\r\n15\r\n[discipline]\r\nМатематика\r\n[area]\r\nЦентральный район\r\n";
 const QByteArray Rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0 \\'cf\\'f0\\'e8\\'ec\\'e5\\'f0\\par}";
@@ -122,6 +135,11 @@ TEST_F(MainFormTest, LoadsListsSiteConfigurationAndInstructions)
         EXPECT_EQ(items(form.info()->discipline), QStringList{QStringLiteral("Математика")});
         EXPECT_EQ(form.info()->areaname->currentText(), QStringLiteral("Центральный район"));
         EXPECT_EQ(form.re_instr_1->toPlainText().trimmed(), QStringLiteral("Пример"));
+        // Read on another thread, the text now lives on the window's, laid
+        // out at its box's width and drawn.
+        EXPECT_EQ(form.re_instr_1->document()->thread(), form.thread());
+        EXPECT_EQ(form.re_instr_1->document()->pageSize().width(), form.re_instr_1->viewport()->width());
+        EXPECT_TRUE(hasDarkPixels(form.re_instr_1->viewport()->grab().toImage()));
     }
 }
 
@@ -170,6 +188,7 @@ TEST_F(MainFormTest, OtherPagesAreBuiltWhenFirstNeededWithWhatStartUpRead)
     form.interview();
     ASSERT_NE(form.re_instr_2, nullptr);
     EXPECT_EQ(form.re_instr_2->toPlainText().trimmed(), QStringLiteral("Пример"));
+    EXPECT_EQ(form.re_instr_2->document()->thread(), form.thread());
     EXPECT_FALSE(form.re_instr_2->viewport()->palette().brush(QPalette::Base).texture().isNull()) << "the background";
     EXPECT_TRUE(form.img_back_2->hasPicture());
     form.results();
@@ -386,6 +405,75 @@ TEST_F(MainFormTest, DeveloperLogoOpensTheSiteThroughTheShell)
     setShellOpenHandler(previous);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.front(), QUrl(TMainForm::developerSite()));
+}
+
+// The window opens at once; its icon, decoded from the logo, follows the
+// first frame.
+TEST_F(MainFormTest, OpensTheWindowAndThenSetsItsIcon)
+{
+    folder.write(QStringLiteral("Files/logo.png"), png(32, 32));
+    const QIcon before = QApplication::windowIcon();
+    QApplication::setWindowIcon(QIcon());
+    QStringList folderErrors;
+    const std::unique_ptr<TMainForm> form = openMainWindow(folder.path(), folderErrors);
+    EXPECT_TRUE(folderErrors.isEmpty()) << folderErrors.join(u'|').toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(QDir(form->state().programFolder), QDir(folder.path()));
+    EXPECT_TRUE(QApplication::windowIcon().isNull()) << "not before the first frame";
+    QTRY_VERIFY(!QApplication::windowIcon().isNull());
+    const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
+    EXPECT_EQ(icon.pixel(4, 8), qRgb(16, 32, 128)) << "the logo's own pixels";
+    QApplication::setWindowIcon(before);
+}
+
+// Work after the first frame runs once: after the expose of a shown window,
+// or after a while for a window that is never drawn.
+TEST(AfterFirstFrame, RunsOnceAfterTheFrameOrAfterAWhile)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "never drawn");
+        QWidget window;
+        window.resize(200, 100);
+        int runs = 0;
+        bool exposedFirst = false;
+        afterFirstFrame(&window, [&] {
+            ++runs;
+            exposedFirst = window.windowHandle() && window.windowHandle()->isExposed();
+        });
+        if (shown)
+            window.show();
+        QTRY_COMPARE(runs, 1);
+        EXPECT_EQ(exposedFirst, shown);
+        QTest::qWait(700); // past the fallback
+        EXPECT_EQ(runs, 1);
+    }
+    // A window closed and destroyed before its frame runs nothing.
+    int runs = 0;
+    {
+        QWidget window;
+        afterFirstFrame(&window, [&] { ++runs; });
+    }
+    QTest::qWait(700);
+    EXPECT_EQ(runs, 0);
+}
+
+// A picture is scaled again only when the box or the picture changes.
+TEST(PictureBox, KeepsItsScaledPictureUntilBoxOrPictureChanges)
+{
+    PictureBox box;
+    box.resize(50, 50);
+    QPixmap red(100, 100), blue(100, 100);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    box.setPicture(red);
+    EXPECT_EQ(box.pixmap().size(), QSize(50, 50));
+    EXPECT_EQ(box.pixmap().toImage().pixel(25, 25), QColor(Qt::red).rgb());
+    box.setPicture(blue);
+    EXPECT_EQ(box.pixmap().toImage().pixel(25, 25), QColor(Qt::blue).rgb()) << "a new picture at the same size";
+    box.resize(20, 40);
+    box.show();
+    EXPECT_EQ(box.pixmap().size(), QSize(20, 20));
+    EXPECT_EQ(box.pixmap().toImage().pixel(10, 10), QColor(Qt::blue).rgb());
 }
 
 // The toolkit's own texts come from the translation embedded in the program.
