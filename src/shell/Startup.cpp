@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include <limits>
+#include <system_error>
 
 namespace limentor {
 
@@ -171,13 +172,19 @@ StartupFiles loadStartupFiles(const QString& programFolder)
 std::future<StartupFiles> loadStartupFilesInBackground(const QString& programFolder)
 {
     QThread* const receiver = QThread::currentThread();
-    return std::async(std::launch::async, [programFolder, receiver] {
+    auto load = [programFolder, receiver] {
         StartupFiles files = loadStartupFiles(programFolder);
         for (const std::unique_ptr<QTextDocument>& doc : files.instructions)
             if (doc)
                 doc->moveToThread(receiver);
         return files;
-    });
+    };
+    try {
+        return std::async(std::launch::async, load);
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): read them when asked.
+        return std::async(std::launch::deferred, load);
+    }
 }
 
 } // namespace limentor

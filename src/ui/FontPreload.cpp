@@ -1,6 +1,7 @@
 #include "FontPreload.h"
 
 #include <atomic>
+#include <system_error>
 
 #if LIMENTOR_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -17,8 +18,12 @@ std::atomic<FontConfigurationPreload*> running{nullptr};
 FontConfigurationPreload::FontConfigurationPreload()
 {
 #if LIMENTOR_HAVE_FONTCONFIG
-    m_done = std::async(std::launch::async, [] { FcInit(); });
-    running = this;
+    try {
+        m_done = std::async(std::launch::async, [] { FcInit(); });
+        running = this;
+    } catch (const std::system_error&) {
+        // No thread to be had: the toolkit reads the configuration itself.
+    }
 #endif
 }
 

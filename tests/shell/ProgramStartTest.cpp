@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace limentor;
 using limentor::test::ReadOnlyFolder;
 using limentor::test::TempFolder;
@@ -135,4 +140,51 @@ TEST(ProgramStart, InstalledProgramFillsTheUsersFolderAndKeepsTheUsersFiles)
         }
     }
     EXPECT_EQ(readFile(user.filePath("Files/lists.txt")), QByteArray("[discipline]\r\nФизика\r\n"));
+}
+
+// Where the user may run no more threads (a process limit), the program
+// reads its start-up files and fonts on its own thread and opens as usual.
+TEST(ProgramStart, OpensWhereNoThreadCanBeStarted)
+{
+    LIMENTOR_REQUIRE(::geteuid() == 0, "the test runs the program as another user, which needs root");
+    // An user id no process on the machine has, so that the limit is its own.
+    static constexpr uid_t kUser = 61234;
+    TempFolder installed, home;
+    for (const TempFolder* f : {&installed, &home})
+        ASSERT_EQ(::chmod(QFile::encodeName(f->path()).constData(), f == &home ? 0777 : 0755), 0);
+    const QString executable = installed.file("limentor");
+    ASSERT_TRUE(QFile::copy(Executable, executable));
+    ASSERT_EQ(::chmod(QFile::encodeName(executable).constData(), 0755), 0);
+    const QStringList samples = sampleFiles(StagedFolder);
+    for (const QString& relative : samples) {
+        installed.write(relative, readFile(QDir(StagedFolder).filePath(relative)));
+        ASSERT_EQ(::chmod(QFile::encodeName(installed.file(relative)).constData(), 0644), 0);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(installed.file("Files")).constData(), 0755), 0);
+
+    QProcess program;
+    QProcessEnvironment env = userEnvironment(home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setChildProcessModifier([] {
+        const rlimit one{1, 1};
+        if (::setrlimit(RLIMIT_NPROC, &one) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0
+            || ::setuid(kUser) != 0)
+            ::_exit(97);
+    });
+    program.start(executable, {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+
+    // The user's folder filled, then the window up and waiting.
+    const QDir user(home.file(".local/share/Limentor"));
+    QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired() && program.state() == QProcess::Running && sampleFiles(user.path()) != samples)
+        QThread::msleep(100);
+    const bool stopped = program.state() != QProcess::Running || program.waitForFinished(3000);
+    program.kill();
+    program.waitForFinished(30000);
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_FALSE(stopped) << err.toStdString();
+    EXPECT_EQ(sampleFiles(user.path()), samples);
+    EXPECT_TRUE(err.contains(QStringLiteral("Thread creation error"))) << "the limit held: " << err.toStdString();
 }
