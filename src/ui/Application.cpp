@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QIcon>
-#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -22,7 +21,7 @@ namespace {
 class FirstFrameWatch : public QObject {
 public:
     FirstFrameWatch(QWidget* window, std::function<void()> work)
-        : QObject(window), m_window(window), m_work(std::move(work))
+        : QObject(window), m_work(std::move(work))
     {
         if (QWindow* handle = window->windowHandle())
             handle->installEventFilter(this);
@@ -46,12 +45,10 @@ private:
         if (m_done)
             return;
         m_done = true;
-        if (m_window)
-            m_work();
+        m_work();
         deleteLater();
     }
 
-    QPointer<QWidget> m_window;
     std::function<void()> m_work;
     bool m_queued = false;
     bool m_done = false;

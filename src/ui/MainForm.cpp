@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -419,13 +420,16 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
+    // Laid out once, at the width the window opens with, and shown whatever
+    // happens on the way there.
+    const auto instructions = qScopeGuard([this] {
+        if (std::unique_ptr<QTextDocument>& doc = m_later.instructions[0])
+            showDocument(re_instr_1, doc.release());
+    });
     m_info->BNewClick();
     switchPage(Page::Info);
     FormResize();
     applyStoredGeometry();
-    // Laid out once, at the width the window opens with.
-    if (std::unique_ptr<QTextDocument>& doc = m_later.instructions[0])
-        showDocument(re_instr_1, doc.release());
 }
 
 void TMainForm::applyStoredGeometry()

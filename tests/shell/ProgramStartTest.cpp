@@ -142,12 +142,13 @@ TEST(ProgramStart, InstalledProgramFillsTheUsersFolderAndKeepsTheUsersFiles)
     EXPECT_EQ(readFile(user.filePath("Files/lists.txt")), QByteArray("[discipline]\r\nФизика\r\n"));
 }
 
-// Where the user may run no more threads (a process limit), the program
-// reads its start-up files and fonts on its own thread and opens as usual.
+// Where the user may start no more threads (a process limit), the program
+// reads its start-up files and font configuration on its one thread and
+// opens as usual.
 TEST(ProgramStart, OpensWhereNoThreadCanBeStarted)
 {
     LIMENTOR_REQUIRE(::geteuid() == 0, "the test runs the program as another user, which needs root");
-    // An user id no process on the machine has, so that the limit is its own.
+    // A user id that no process on the machine has, so that the limit is its own.
     static constexpr uid_t kUser = 61234;
     TempFolder installed, home;
     for (const TempFolder* f : {&installed, &home})
