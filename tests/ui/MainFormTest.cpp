@@ -414,6 +414,9 @@ TEST_F(MainFormTest, OpensTheWindowAndThenSetsItsIcon)
     folder.write(QStringLiteral("Files/logo.png"), png(32, 32));
     const QIcon before = QApplication::windowIcon();
     QApplication::setWindowIcon(QIcon());
+    // An installed package's icon in the desktop's theme would win over the logo.
+    const QStringList themePaths = QIcon::themeSearchPaths();
+    QIcon::setThemeSearchPaths({});
     QStringList folderErrors;
     const std::unique_ptr<TMainForm> form = openMainWindow(folder.path(), folderErrors);
     EXPECT_TRUE(folderErrors.isEmpty()) << folderErrors.join(u'|').toStdString();
@@ -424,6 +427,7 @@ TEST_F(MainFormTest, OpensTheWindowAndThenSetsItsIcon)
     const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
     EXPECT_EQ(icon.pixel(4, 8), qRgb(16, 32, 128)) << "the logo's own pixels";
     QApplication::setWindowIcon(before);
+    QIcon::setThemeSearchPaths(themePaths);
 }
 
 // Work after the first frame runs once: after the expose of a shown window,
