@@ -80,6 +80,28 @@ void installInto(ReadOnlyFolder& installed)
     ASSERT_TRUE(installed.lock());
 }
 
+// Waits until the started program has filled the user's folder with the
+// expected files, then checks that its window stays up and waits for the
+// user instead of the program stopping on its own; stops it. Returns whether
+// it had stopped, and what it wrote to its error output.
+struct WindowRun {
+    bool stopped = true;
+    QString err;
+};
+
+WindowRun waitForOpenWindow(QProcess& program, const QString& userFolder, const QStringList& expected)
+{
+    QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired() && program.state() == QProcess::Running && sampleFiles(userFolder) != expected)
+        QThread::msleep(100);
+    WindowRun run;
+    run.stopped = program.state() != QProcess::Running || program.waitForFinished(3000);
+    program.kill();
+    program.waitForFinished(30000);
+    run.err = QString::fromLocal8Bit(program.readAllStandardError());
+    return run;
+}
+
 } // namespace
 
 TEST(ProgramStart, HelpSaysWhichFolderIsInUseAndWhyWithoutADisplay)
@@ -124,14 +146,9 @@ TEST(ProgramStart, InstalledProgramFillsTheUsersFolderAndKeepsTheUsersFiles)
 
     const QStringList expected = sampleFiles(installed.path());
     ASSERT_TRUE(expected.contains("Files/DefaultSettings.xml"));
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired() && program.state() == QProcess::Running && sampleFiles(user.path()) != expected)
-        QThread::msleep(100);
     // The window is up and waits for the user: the program does not stop on its own.
-    const bool stopped = program.state() != QProcess::Running || program.waitForFinished(3000);
-    program.kill();
-    program.waitForFinished(30000);
-    EXPECT_FALSE(stopped) << program.readAllStandardError().toStdString();
+    const WindowRun run = waitForOpenWindow(program, user.path(), expected);
+    EXPECT_FALSE(run.stopped) << run.err.toStdString();
 
     ASSERT_EQ(sampleFiles(user.path()), expected);
     for (const QString& relative : expected) {
@@ -178,14 +195,8 @@ TEST(ProgramStart, OpensWhereNoThreadCanBeStarted)
 
     // The user's folder filled, then the window up and waiting.
     const QDir user(home.file(".local/share/Limentor"));
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired() && program.state() == QProcess::Running && sampleFiles(user.path()) != samples)
-        QThread::msleep(100);
-    const bool stopped = program.state() != QProcess::Running || program.waitForFinished(3000);
-    program.kill();
-    program.waitForFinished(30000);
-    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-    EXPECT_FALSE(stopped) << err.toStdString();
+    const WindowRun run = waitForOpenWindow(program, user.path(), samples);
+    EXPECT_FALSE(run.stopped) << run.err.toStdString();
     EXPECT_EQ(sampleFiles(user.path()), samples);
-    EXPECT_TRUE(err.contains(QStringLiteral("Thread creation error"))) << "the limit held: " << err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Thread creation error"))) << "the limit held: " << run.err.toStdString();
 }
