@@ -50,7 +50,7 @@ inline constexpr int kMaxRowCells = 1000;
 struct ParagraphFormat {
     // A paragraph style of the document ("Heading1", "TableText"); empty for
     // the default one.
-    QString styleId;
+    QString styleId = {};
     // 1 to 9: a heading of that level. Without a style it takes "Heading<n>",
     // and it is an outline level of its own in any case, so that it shows in
     // the navigation and a table of contents even where the style is missing.
