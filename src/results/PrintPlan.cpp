@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace limentor::results {
 
 PrintTexts printTextsOf(const TeacherFile& file)
@@ -46,6 +48,31 @@ docx::FillRequest buildPrintRequest(const QString& templatePath, const QString& 
     for (const PlanRecord& r : plan.records())
         request.rows.append(printRow(r, plan.educationForms(), plan.resultForms()));
     return request;
+}
+
+bool isSafeTemplateName(const QString& name)
+{
+    if (name.startsWith(u'/') || name.startsWith(u'\\'))
+        return false;
+    if (name.size() >= 2 && name.at(0).isLetter() && name.at(1) == u':')
+        return false;
+    // Windows drops the dots and blanks that end a part, so ".. " and "..."
+    // climb as ".." does.
+    for (const QString& part : templateRelativePath(name).split(u'/')) {
+        const bool dotsAndBlanks = std::all_of(part.begin(), part.end(), [](QChar c) { return c == u'.' || c == u' '; });
+        if (dotsAndBlanks && part.count(u'.') >= 2)
+            return false;
+    }
+    return true;
+}
+
+QString templateRelativePath(const QString& name) { return QString(name).replace(u'\\', u'/'); }
+
+QString templateNameRefusedText(const QString& name)
+{
+    return QStringLiteral("Шаблон печати «%1», который назван в файле педагога, лежит не в папке Files программы. "
+                          "Печатать можно только по шаблону из этой папки или из её подпапок.")
+        .arg(name);
 }
 
 QString templateMissingText(const QString& templatePath)

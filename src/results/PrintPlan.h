@@ -34,6 +34,15 @@ QStringList printRow(const PlanRecord& record, const QStringList& educationForms
 docx::FillRequest buildPrintRequest(const QString& templatePath, const QString& outputPath, const PrintTexts& texts,
                                     const PlanTable& plan);
 
+// The print template's name comes from the teacher file, which anyone may
+// have edited: it must name a file inside the Files folder (a subfolder is
+// fine). An absolute name, a drive and a ".." part are refused, with "/" and
+// "\" both taken as separators on every system.
+bool isSafeTemplateName(const QString& name);
+// The name as a path relative to the Files folder, "\" read as a separator.
+QString templateRelativePath(const QString& name);
+QString templateNameRefusedText(const QString& name);
+
 QString templateMissingText(const QString& templatePath);
 QString fillFailedText(const QString& message);
 // Shown when no application opens the produced document.

@@ -23,6 +23,9 @@ class SelectionList : public QAbstractListModel {
     Q_OBJECT
 public:
     static constexpr int NumberRole = Qt::UserRole + 1;
+    // The most characters of an entry's text the list shows, and its tooltip.
+    static constexpr qsizetype kShownLength = 200;
+    static constexpr qsizetype kTipLength = 1000;
 
     explicit SelectionList(QObject* parent = nullptr);
 

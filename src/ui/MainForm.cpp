@@ -407,6 +407,10 @@ void TMainForm::FormCreate(StartupFiles files)
     // Reported once the window exists; each names its file.
     for (const QString& error : files.errors)
         reportError(error);
+    // A file read with a garbled line is warned about once, before anything
+    // read from it is saved into a teacher file.
+    if (!files.warnings.isEmpty())
+        showMessage(files.warnings.join(QStringLiteral("\r\n\r\n")), MsgKind::Warning);
 }
 
 void TMainForm::showEvent(QShowEvent* event)

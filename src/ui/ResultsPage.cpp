@@ -383,7 +383,11 @@ void ResultsPage::BPrintClick()
         return;
     }
     const PrintSource& source = *found;
-    const QString templatePath = m_form.state().filesPath(source.templateName);
+    if (!results::isSafeTemplateName(source.templateName)) {
+        showMessage(results::templateNameRefusedText(source.templateName), MsgKind::Error);
+        return;
+    }
+    const QString templatePath = m_form.state().filesPath(results::templateRelativePath(source.templateName));
     if (source.templateName.isEmpty() || !QFileInfo(templatePath).isFile()) {
         showMessage(results::templateMissingText(templatePath), MsgKind::Error);
         return;

@@ -91,6 +91,42 @@ TEST(PrintPlan, OutputPathNeverNamesAnExistingFile)
     EXPECT_EQ(freePrintPath(folder.path(), name), folder.file("print_plan_X_20240901_140509_3.docx"));
 }
 
+TEST(PrintPlan, TemplateNameMustStayInsideTheFilesFolder)
+{
+    struct Case {
+        const char* name;
+        bool safe;
+        const char* relative;
+    };
+    const Case cases[] = {
+        {"plan_template.docx", true, "plan_template.docx"},
+        {"план..docx", true, "план..docx"},
+        {"шаблоны/план.docx", true, "шаблоны/план.docx"},
+        {"шаблоны\\2024\\план.docx", true, "шаблоны/2024/план.docx"},
+        {"./plan.docx", true, "./plan.docx"},
+        {"..plan.docx", true, "..plan.docx"},
+        {"../../../home/u/x.docx", false, nullptr},
+        {"..\\..\\x.odt", false, nullptr},
+        {"шаблоны/../../x.doc", false, nullptr},
+        {"шаблоны\\..", false, nullptr},
+        {"шаблоны/.. /x.docx", false, nullptr},
+        {"шаблоны/.../x.docx", false, nullptr},
+        {"/home/u/x.docx", false, nullptr},
+        {"\\\\server\\share\\x.docx", false, nullptr},
+        {"C:\\Users\\u\\x.docx", false, nullptr},
+        {"d:x.docx", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(isSafeTemplateName(name), c.safe);
+        if (c.safe) {
+            EXPECT_EQ(templateRelativePath(name), QString::fromUtf8(c.relative));
+        }
+    }
+    EXPECT_TRUE(templateNameRefusedText(QStringLiteral("../x.docx")).contains(QStringLiteral("«../x.docx»")));
+}
+
 TEST(PrintPlan, MessagesOfThePrint)
 {
     EXPECT_EQ(templateMissingText("/p/Files/plan.docx"),

@@ -1,3 +1,4 @@
+#include "data/TextDecoding.h"
 #include "shell/WinRegistryUnit.h"
 #include "support/TestSupport.h"
 #include "ui/Application.h"
@@ -160,6 +161,45 @@ TEST_F(MainFormTest, DamagedStartUpFileIsReportedAndTheRestLoads)
 
 // Only the first page is built with the window; each other page is built
 // when first needed and gets what start-up loading read for it then.
+// One stray byte in a UTF-8 file: the rest reads as UTF-8, and the user is
+// warned once, by file and line.
+TEST_F(MainFormTest, StrayBytesInListsAndConfigurationAreWarnedAboutOnce)
+{
+    folder.write(QStringLiteral("Files/lists.txt"), "[school]\n12\n[discipline]\nМатематика\nФиз\xFFика\n");
+    folder.write(QStringLiteral("config.ini"), "[place]\r\n\r\narea=Центральный р\xD0айон\r\n");
+    {
+        TMainForm form(folder.path());
+        form.show();
+        ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+        const Message& m = messages.shown().front();
+        EXPECT_EQ(m.kind, MsgKind::Warning);
+        EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(folder.file(QStringLiteral("Files/lists.txt"))) +
+                                    QStringLiteral(" прочитан в кодировке UTF-8, но в строке 5 ")))
+            << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(folder.file(QStringLiteral("config.ini"))) +
+                                    QStringLiteral(" прочитан в кодировке UTF-8, но в строке 3 ")))
+            << m.text.toStdString();
+        EXPECT_EQ(items(form.info()->discipline),
+                  (QStringList{QStringLiteral("Математика"), QStringLiteral("Физ\uFFFDика")}));
+        EXPECT_EQ(form.info()->areaname->currentText(), QStringLiteral("Центральный р\uFFFDайон"));
+        // Nothing more while the window lives.
+        form.statistics();
+        form.results();
+        EXPECT_EQ(messages.count(), 1);
+    }
+    // A windows-1251 file is read as before, without a word.
+    messages.clear();
+    folder.write(QStringLiteral("Files/lists.txt"),
+                 encodeWindows1251(QStringLiteral("[discipline]\r\nМатематика\r\nЁмкость «её»\r\n")));
+    folder.write(QStringLiteral("config.ini"), encodeWindows1251(QStringLiteral("[place]\r\narea=Центральный район\r\n")));
+    TMainForm form(folder.path());
+    form.show();
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(items(form.info()->discipline),
+              (QStringList{QStringLiteral("Математика"), QStringLiteral("Ёмкость «её»")}));
+    EXPECT_EQ(form.info()->areaname->currentText(), QStringLiteral("Центральный район"));
+}
+
 TEST_F(MainFormTest, OtherPagesAreBuiltWhenFirstNeededWithWhatStartUpRead)
 {
     folder.write(QStringLiteral("Files/lists.txt"), Lists);

@@ -200,6 +200,40 @@ TEST_F(ResultsPrint, MissingTemplateIsReportedWithItsPath)
     }
 }
 
+// The template's name comes from the teacher file: a name that leads out of
+// the Files folder reaches nothing, even where such a file exists.
+TEST_F(ResultsPrint, TemplateNamedOutsideTheFilesFolderIsRefused)
+{
+    const char* layout = R"({"bookmarks":["FIO","DISC","DT_NOW","DT_NEXT"],"rows":2,"tabl":[2,1]})";
+    QDir().mkpath(folder.file(QStringLiteral("outside")));
+    makeTemplate(layout, QStringLiteral("../outside/plan_template.docx"));
+    ASSERT_TRUE(folder.exists(QStringLiteral("outside/plan_template.docx")));
+    for (const QString& name : {QStringLiteral("../outside/plan_template.docx"),
+                                QStringLiteral("..\\outside\\plan_template.docx"),
+                                folder.file(QStringLiteral("outside/plan_template.docx"))}) {
+        SCOPED_TRACE(name.toStdString());
+        messages.clear();
+        writeTeacher(fx::teacherXml(fx::twoInterviews(), fx::defaultBlocks(), {}, name));
+        enter(path);
+        print();
+        EXPECT_EQ(messages.texts(), QStringList{results::templateNameRefusedText(name)});
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.shown().at(0).kind, MsgKind::Error);
+        EXPECT_TRUE(printed().isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+    }
+
+    // A subfolder of Files, named with either separator, and dots inside a name are fine.
+    QDir().mkpath(folder.file(QStringLiteral("Files/шаблоны")));
+    makeTemplate(layout, QStringLiteral("шаблоны/план..docx"));
+    messages.clear();
+    writeTeacher(fx::teacherXml(fx::twoInterviews(), fx::defaultBlocks(), {}, QStringLiteral("шаблоны\\план..docx")));
+    enter(path);
+    print();
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(" | ").toStdString();
+    EXPECT_EQ(tableRows(readPrinted()), Rows{Headings} + PlanOfInterview2);
+}
+
 TEST_F(ResultsPrint, WithoutAnApplicationForDocxTheMessageNamesTheProducedFile)
 {
     makeTemplate(R"({"bookmarks":["FIO"],"rows":2,"tabl":[2,1]})");

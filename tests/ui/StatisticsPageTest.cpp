@@ -871,6 +871,45 @@ TEST_F(StatisticsPageTest, TeacherLabelKeepsItsSchoolNumber)
     }
 }
 
+// A register edited by hand with a name of millions of characters: the list
+// shows a short label with the teacher's initials and school, and the hint a
+// longer one, without laying the whole name out.
+TEST_F(StatisticsPageTest, HugeNameIsShownShortened)
+{
+    TeacherSpec huge;
+    huge.lastname = QString(4'000'000, u'Я');
+    huge.firstname = QStringLiteral("Анна");
+    huge.fathername = QStringLiteral("Павловна");
+    huge.school = QStringLiteral("12");
+    huge.interviews = {{1, "01.02.2024", true, {{1, "0", {1}}}}};
+    test::writeRegister(folder, {test::writeCopy(folder, test::sampleBlocks(), 1, huge)});
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    page->BAnalizClick();
+    QApplication::processEvents();
+    ASSERT_EQ(page->selection().count(), 1);
+    EXPECT_EQ(page->selection().at(0).text.size(), 4'000'000 + 12); // the entry itself is whole
+
+    QListView* list = page->chl_rezults;
+    const QModelIndex entry = list->model()->index(0, 0);
+    const QString shown = entry.data(Qt::DisplayRole).toString();
+    EXPECT_LE(shown.size(), 200);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("ЯЯЯ")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Я А. П.  (12)"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    list->viewport()->grab(); // drawn
+
+    const QRect r = list->visualRect(entry);
+    QHelpEvent help(QEvent::ToolTip, r.center(), list->viewport()->mapToGlobal(r.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    EXPECT_LE(tip.size(), 1000);
+    EXPECT_GT(tip.size(), 200);
+    EXPECT_TRUE(tip.endsWith(QStringLiteral(" А. П.  (12)"))) << tip.right(40).toStdString();
+}
+
 // The pie of every topic: each shown topic has its own strong colour, its
 // neighbours clearly different; the legend lists every topic inside the
 // chart, whole at the usual window size; the exported picture shows the same.
