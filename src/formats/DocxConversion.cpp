@@ -53,7 +53,6 @@ bool isConvertibleToDocx(const QString& path)
 
 QString convertWithOffice(const QString& soffice, const QString& path, const QString& format, const QString& outDir)
 {
-    auto failWith = [](const QString& why) { throw Error{why}; };
     // A profile of its own: a LibreOffice already running for the user would
     // otherwise take the job over and this call would return at once.
     const QString profile = QDir(outDir).filePath(QStringLiteral("profile"));
@@ -66,16 +65,16 @@ QString convertWithOffice(const QString& soffice, const QString& path, const QSt
                             QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), converted,
                             QFileInfo(path).absoluteFilePath()});
     if (!process.waitForStarted(30000))
-        failWith(withOriginalText(QStringLiteral("программа не запустилась"), process.errorString()));
+        fail(withOriginalText(QStringLiteral("программа не запустилась"), process.errorString()));
     if (!process.waitForFinished(180000)) {
         process.kill();
         process.waitForFinished(5000);
-        failWith(QStringLiteral("LibreOffice не завершил работу за три минуты"));
+        fail(QStringLiteral("LibreOffice не завершил работу за три минуты"));
     }
     const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
     const QStringList made = QDir(converted).entryList({QStringLiteral("*.") + format}, QDir::Files);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || made.isEmpty())
-        failWith(output.isEmpty()
+        fail(output.isEmpty()
                      ? QStringLiteral("файл .%1 не создан (код завершения %2)").arg(format).arg(process.exitCode())
                      : output);
     return QDir(converted).filePath(made.first());

@@ -25,8 +25,6 @@ const char kTypesPart[] = "[Content_Types].xml";
 const char kRelationshipsNs[] = "http://schemas.openxmlformats.org/package/2006/relationships";
 const char kRelationshipsType[] = "application/vnd.openxmlformats-package.relationships+xml";
 
-[[noreturn]] void fail(const QString& message) { throw Error{message}; }
-
 struct ZipDiscard {
     void operator()(zip_t* z) const { zip_discard(z); }
 };

@@ -20,11 +20,16 @@ struct Error {
     QString message;
 };
 
+[[noreturn]] inline void fail(const QString& message) { throw Error{message}; }
+
 // The whole package file, the main document part once decompressed (a zip
 // bomb stops here) and any other part that is read.
 inline constexpr qint64 kMaxPackageBytes = qint64(256) * 1024 * 1024;
 inline constexpr qint64 kMaxMainPartBytes = qint64(64) * 1024 * 1024;
 inline constexpr qint64 kMaxSmallPartBytes = qint64(4) * 1024 * 1024;
+// The most cells of a table row: each row a template's plan adds is a copy
+// of its last row.
+inline constexpr int kMaxRowCells = 1000;
 
 inline constexpr char kDocumentContentType[] =
     "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml";

@@ -17,8 +17,6 @@ namespace limentor::docx {
 
 namespace {
 
-[[noreturn]] void fail(const QString& message) { throw Error{message}; }
-
 QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
 
 QString damagedText(const QString& path, const QString& detail)

@@ -37,15 +37,13 @@
 // - In written texts a tab stays a tab and a line end becomes a line break;
 //   characters that XML cannot carry are dropped.
 // - The table is checked before anything is written into it. A row of more
-//   than kMaxRowCells cells is refused, and so are added rows that would
+//   than kMaxRowCells cells (DocxPackage.h) is refused, and so are added rows that would
 //   take the part beyond kMaxMainPartBytes: the fill's memory stays a fixed
 //   multiple of the filled document's size, and its time grows with it.
 namespace limentor::docx {
 
 class Package;
-
-// Wider rows are refused: each added row is a copy of the last one.
-inline constexpr int kMaxRowCells = 1000;
+class WordEditor;
 
 struct ParagraphFormat {
     // A paragraph style of the document ("Heading1", "TableText"); empty for
@@ -92,8 +90,7 @@ public:
     QByteArray toXml() const;
 
 private:
-    class Editor;
-    std::unique_ptr<Editor> m;
+    std::unique_ptr<WordEditor> m;
 };
 
 } // namespace limentor::docx

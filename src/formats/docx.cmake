@@ -8,6 +8,10 @@ target_sources(limentor_formats PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/DocxPackage.h
     ${CMAKE_CURRENT_LIST_DIR}/WordDocument.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WordDocument.h
+    ${CMAKE_CURRENT_LIST_DIR}/WordEditor.h
+    ${CMAKE_CURRENT_LIST_DIR}/WordBookmarks.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WordTables.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WordReport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DocxConversion.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DocxConversion.h
     ${CMAKE_CURRENT_LIST_DIR}/DocxTemplate.cpp
