@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -377,7 +378,10 @@ void InfoPage::BOpenClick()
     const QString chosen = openFileDialog(request);
     if (chosen.isEmpty())
         return;
-    m_form.state().currentTeacherFile = QDir::toNativeSeparators(chosen);
+    // The file the link stands for, wherever the user keeps it: saves write
+    // that file rather than refuse a link that leads out of the program folder.
+    const QString canonical = QFileInfo(chosen).canonicalFilePath();
+    m_form.state().currentTeacherFile = QDir::toNativeSeparators(canonical.isEmpty() ? chosen : canonical);
     if (LoadInfo1(m_form.state().currentTeacherFile))
         BResults->show();
 }
