@@ -631,28 +631,18 @@ TEST(SaveOnAFullDisk, TheTeacherFileAndTheRegisterKeepTheirBytes)
 
 // ---------------------------------------------------------------- change but not create
 
-// A folder where files may be changed but not created: the save helper runs
-// as an unprivileged user, for whom the folder (root's) is read-only while the
-// file in it is writable. Root itself is not stopped by permission bits.
-class ChangeButNotCreate : public ::testing::Test {
+// Saves by other users: the save helper runs in a child process under another
+// user id, with the groups given. Root itself is not stopped by permission bits.
+class OtherUsers : public ::testing::Test {
 protected:
-    static constexpr uid_t kNobody = 65534;
-
     void SetUp() override
     {
         if (::geteuid() != 0) {
             if (onCi())
-                FAIL() << "the test takes another user id, which needs root";
+                FAIL() << "the test takes other user ids, which needs root";
             GTEST_SKIP() << "not root: cannot run the save as another user";
         }
         ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
-        locked = folder.file(QStringLiteral("shared"));
-        ASSERT_TRUE(QDir().mkpath(locked));
-        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
-        target = QDir(locked).filePath(QStringLiteral("Петрова_А_С.xml"));
-        folder.write(QStringLiteral("shared/Петрова_А_С.xml"), fixture("teacher-interviews.xml"));
-        old = folder.read(QStringLiteral("shared/Петрова_А_С.xml"));
-        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
         // The other user may not reach the build tree (a checkout in a private
         // folder): it runs a copy of the helper from this folder.
         helper = folder.file(QStringLiteral("save_helper"));
@@ -660,19 +650,47 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(helper).constData(), 0755), 0);
     }
 
-    static void becomeNobody()
+    HelperResult saveAs(uid_t user, std::vector<gid_t> groups, const QStringList& args)
     {
-        // In the child, before the helper starts.
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(97);
+        return runHelper(
+            args,
+            [user, groups] {
+                // In the child, before the helper starts.
+                ::umask(022);
+                if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                    ::_exit(97);
+            },
+            helper);
     }
 
-    HelperResult save(QStringList args) { return runHelper(args, becomeNobody, helper); }
-
     test::TempFolder folder;
+    QString helper;
+};
+
+// A folder where files may be changed but not created: for an unprivileged
+// user the folder (root's) is read-only while the file in it is writable.
+class ChangeButNotCreate : public OtherUsers {
+protected:
+    static constexpr uid_t kNobody = 65534;
+
+    void SetUp() override
+    {
+        OtherUsers::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        locked = folder.file(QStringLiteral("shared"));
+        ASSERT_TRUE(QDir().mkpath(locked));
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+        target = QDir(locked).filePath(QStringLiteral("Петрова_А_С.xml"));
+        folder.write(QStringLiteral("shared/Петрова_А_С.xml"), fixture("teacher-interviews.xml"));
+        old = folder.read(QStringLiteral("shared/Петрова_А_С.xml"));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+    }
+
+    HelperResult save(const QStringList& args) { return saveAs(kNobody, {}, args); }
+
     QString locked;
     QString target;
-    QString helper;
     QByteArray old;
 };
 
@@ -815,39 +833,14 @@ TEST_F(ChangeButNotCreate, AFileThatMayNotBeChangedOrMadeIsRefused)
 
 // ---------------------------------------------------------------- shared folders
 
-// Several users on one folder: the saves run in a child process under
-// another user id, with the folder's group among its groups when it is a member.
-class SharedFolder : public ::testing::Test {
+// Several users on one folder, with the folder's group among a user's groups
+// when the user is a member.
+class SharedFolder : public OtherUsers {
 protected:
     static constexpr gid_t kStaff = 4242;   // the group that shares the folder
     static constexpr uid_t kAnna = 65533;   // members of it
     static constexpr uid_t kBoris = 65534;
     static constexpr uid_t kVera = 65532;   // not a member
-
-    void SetUp() override
-    {
-        if (::geteuid() != 0) {
-            if (onCi())
-                FAIL() << "the test takes other user ids, which needs root";
-            GTEST_SKIP() << "not root: cannot run the save as another user";
-        }
-        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
-        helper = folder.file(QStringLiteral("save_helper"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(LIMENTOR_SAVE_HELPER), helper));
-        ASSERT_EQ(::chmod(QFile::encodeName(helper).constData(), 0755), 0);
-    }
-
-    HelperResult saveAs(uid_t user, std::vector<gid_t> groups, const QStringList& args)
-    {
-        return runHelper(
-            args,
-            [user, groups] {
-                ::umask(022);
-                if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
-                    ::_exit(97);
-            },
-            helper);
-    }
 
     // A folder or file with this owner, group and mode.
     void own(const QString& path, uid_t user, gid_t group, mode_t mode)
@@ -862,9 +855,6 @@ protected:
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
         return st;
     }
-
-    test::TempFolder folder;
-    QString helper;
 };
 
 // A sticky folder open to all (mode 1777) holds a file of another user that

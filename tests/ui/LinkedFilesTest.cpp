@@ -5,7 +5,7 @@
 // a link in the open dialog keeps saving.
 #include "InfoPageFixture.h"
 #include "ResultsPageFixture.h"
-#include "../statistics/StatisticsFixtures.h"
+#include "StatisticsPageFixture.h"
 
 #include "card/CardSession.h"
 #include "data/AtomicFile.h"
@@ -51,22 +51,26 @@ const QString kTeacherSaveFailed = QStringLiteral("Возникли ошибки
 
 } // namespace
 
-// ---------------------------------------------------------------- information page
-
-class LinkedInfoPage : public test::InfoPageFixture {
+// The program folder set as start-up sets it, and a folder outside it.
+template <class Fixture>
+class Linked : public Fixture {
 protected:
     void SetUp() override
     {
-        test::InfoPageFixture::SetUp();
-        setProgramFolderForWrites(folder.path());
+        Fixture::SetUp();
+        setProgramFolderForWrites(this->folder.path());
     }
     void TearDown() override
     {
         setProgramFolderForWrites(QString());
-        test::InfoPageFixture::TearDown();
+        Fixture::TearDown();
     }
     test::TempFolder outside;
 };
+
+// ---------------------------------------------------------------- information page
+
+using LinkedInfoPage = Linked<test::InfoPageFixture>;
 
 TEST_F(LinkedInfoPage, ANewTeachersFileIsNotMadeThroughALinkAtItsName)
 {
@@ -107,20 +111,7 @@ TEST_F(LinkedInfoPage, ATeacherFilePickedThroughALinkKeepsSaving)
 
 // ---------------------------------------------------------------- results page
 
-class LinkedResultsPage : public test::ResultsPageFixture {
-protected:
-    void SetUp() override
-    {
-        test::ResultsPageFixture::SetUp();
-        setProgramFolderForWrites(folder.path());
-    }
-    void TearDown() override
-    {
-        setProgramFolderForWrites(QString());
-        test::ResultsPageFixture::TearDown();
-    }
-    test::TempFolder outside;
-};
+using LinkedResultsPage = Linked<test::ResultsPageFixture>;
 
 TEST_F(LinkedResultsPage, ThePlanIsNotSavedIntoATeacherFileLinkedOut)
 {
@@ -166,58 +157,14 @@ TEST_F(LinkedResultsPage, APrintedPlanIsNotWrittenThroughALinkAtItsName)
 
 // ---------------------------------------------------------------- statistics page
 
-class LinkedStatisticsPage : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::writeTemplate(folder, test::sampleBlocks());
-        setProgramFolderForWrites(folder.path());
-        previousShell = setShellOpenHandler([](const QUrl&) { return true; });
-        previousOpen = setOpenFileHandler([this](const OpenFileRequest&) { return chosen; });
-    }
-    void TearDown() override
-    {
-        form.reset();
-        setProgramFolderForWrites(QString());
-        setShellOpenHandler(previousShell);
-        setOpenFileHandler(previousOpen);
-    }
-
-    void openPage()
-    {
-        form = std::make_unique<TMainForm>(folder.path());
-        form->resize(1100, 800);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        page = form->statistics();
-        page->BAnalizClick();
-        messages.clear();
-    }
-
-    static test::TeacherSpec finishedTeacher()
-    {
-        test::TeacherSpec t;
-        t.interviews = {{1, "01.02.2024", true, {{1, "0", {1, 3}}, {2, "1", {1}}, {3, "2", {1}}}}};
-        return t;
-    }
-
-    test::TempFolder folder;
-    test::TempFolder outside;
-    test::ScriptedMessages messages;
-    std::unique_ptr<TMainForm> form;
-    StatisticsPage* page = nullptr;
-    QString chosen;
-    ShellOpenHandler previousShell;
-    OpenFileHandler previousOpen;
-};
+using LinkedStatisticsPage = Linked<test::StatisticsPageFixture>;
 
 TEST_F(LinkedStatisticsPage, TheRegisterLinkedOutGetsNoTeacher)
 {
     test::writeRegister(folder, {});
-    const QString registerPath = folder.file(QStringLiteral("Files/AnalysisData.xml"));
     outside.write(QStringLiteral("register.xml"), folder.read(QStringLiteral("Files/AnalysisData.xml")));
-    ASSERT_TRUE(QFile::remove(registerPath));
-    plant(outside.file(QStringLiteral("register.xml")), registerPath);
+    ASSERT_TRUE(QFile::remove(registerPath()));
+    plant(outside.file(QStringLiteral("register.xml")), registerPath());
     const QByteArray before = outside.read(QStringLiteral("register.xml"));
     folder.write(QStringLiteral("Смирнова.xml"), test::teacherXml(test::sampleBlocks(), finishedTeacher()));
     chosen = folder.file(QStringLiteral("Смирнова.xml"));
@@ -225,7 +172,7 @@ TEST_F(LinkedStatisticsPage, TheRegisterLinkedOutGetsNoTeacher)
 
     QTest::mouseClick(page->BAnaliz_add, Qt::LeftButton);
     EXPECT_EQ(messages.texts(), QStringList{registerSaveWarningPrefix()
-                                            + linkOutsideText(registerPath, landing(outside, QStringLiteral("register.xml")))});
+                                            + linkOutsideText(registerPath(), landing(outside, QStringLiteral("register.xml")))});
     EXPECT_EQ(outside.read(QStringLiteral("register.xml")), before);
 }
 

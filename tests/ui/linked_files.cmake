@@ -7,4 +7,5 @@ limentor_test(test_ui_linked_files
             ${CMAKE_CURRENT_LIST_DIR}/../card/CardFixture.h
             ${CMAKE_CURRENT_LIST_DIR}/../statistics/StatisticsFixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../statistics/StatisticsFixtures.h
+            ${CMAKE_CURRENT_LIST_DIR}/StatisticsPageFixture.h
     LIBS limentor_ui)
