@@ -1,8 +1,10 @@
 #include "DateEdit.h"
 
 #include "card/TeacherCard.h"
+#include "shell/Messages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QKeyEvent>
@@ -88,11 +90,35 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent)
 
 QString DateEdit::dateText() const { return displayDate(text()); }
 
-void DateEdit::setDateText(const QString& text) { setText(displayDate(text)); }
+void DateEdit::setDateText(const QString& text)
+{
+    m_kept = displayDate(text);
+    setText(m_kept);
+}
 
 QDate DateEdit::date() const { return QDate::fromString(dateText(), DateFormat); }
 
-void DateEdit::setDate(const QDate& date) { setText(date.isValid() ? date.toString(DateFormat) : QString()); }
+void DateEdit::setDate(const QDate& date)
+{
+    m_kept = date.isValid() ? date.toString(DateFormat) : QString();
+    setText(m_kept);
+}
+
+QString DateEdit::impossibleDateText(const QString& typed)
+{
+    return QStringLiteral("Дата «%1» не существует или введена не полностью.\r\n"
+                          "Введите дату в виде ДД.ММ.ГГГГ, например 01.09.%2.")
+        .arg(typed)
+        .arg(QDate::currentDate().year());
+}
+
+QString DateEdit::dateOutOfRangeText(const QString& typed)
+{
+    return QStringLiteral("Дата «%1» вне допустимых пределов: введите дату с %2 по %3 год.")
+        .arg(typed)
+        .arg(FirstYear)
+        .arg(LastYear);
+}
 
 void DateEdit::checkChanged()
 {
@@ -106,9 +132,27 @@ void DateEdit::checkChanged()
 void DateEdit::finishEditing()
 {
     // What is shown is what is kept: a whole date in its one form, or nothing.
-    const QString kept = dateText();
-    if (text() != kept)
-        setText(kept);
+    const QString typed = text().trimmed();
+    const QString date = dateText();
+    QString refused;
+    if (!typed.isEmpty() && date.isEmpty())
+        refused = impossibleDateText(typed);
+    else if (!date.isEmpty()) {
+        const int year = QDate::fromString(date, DateFormat).year();
+        if (year < FirstYear || year > LastYear)
+            refused = dateOutOfRangeText(typed);
+    }
+    if (refused.isEmpty()) {
+        m_kept = date;
+        if (text() != date)
+            setText(date);
+        return;
+    }
+    // The date shown before comes back; the message follows once the focus
+    // has settled where the user sent it.
+    setText(m_kept);
+    QMetaObject::invokeMethod(
+        qApp, [refused] { showMessage(refused, MsgKind::Warning); }, Qt::QueuedConnection);
 }
 
 QSize DateEdit::sizeHint() const
@@ -155,6 +199,8 @@ void DateEdit::showCalendar()
         m_calendar->setObjectName(QStringLiteral("calendar"));
         m_calendar->setGridVisible(true);
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        // Only the dates that typing accepts can be picked.
+        m_calendar->setDateRange(QDate(FirstYear, 1, 1), QDate(LastYear, 12, 31));
         layout->addWidget(m_calendar);
         connect(m_calendar, &QCalendarWidget::clicked, this, &DateEdit::pick);
         connect(m_calendar, &QCalendarWidget::activated, this, &DateEdit::pick);
