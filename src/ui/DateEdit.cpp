@@ -85,7 +85,6 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent)
     drop->setToolTip(QStringLiteral("Календарь"));
     connect(drop, &QAction::triggered, this, &DateEdit::showCalendar);
     connect(this, &QLineEdit::textChanged, this, &DateEdit::checkChanged);
-    connect(this, &QLineEdit::returnPressed, this, &DateEdit::finishEditing);
 }
 
 QString DateEdit::dateText() const { return displayDate(text()); }
@@ -173,7 +172,19 @@ void DateEdit::keyPressEvent(QKeyEvent* event)
         showCalendar();
         return;
     }
+    // The line editor reports Enter only for text its validator accepts
+    // whole; an impossible date must be answered too.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        finishEditing();
     QLineEdit::keyPressEvent(event);
+}
+
+void DateEdit::focusInEvent(QFocusEvent* event)
+{
+    // What a refused date gives way to: the date as the edit begins.
+    if (event->reason() != Qt::PopupFocusReason && (text().isEmpty() || !dateText().isEmpty()))
+        m_kept = dateText();
+    QLineEdit::focusInEvent(event);
 }
 
 void DateEdit::focusOutEvent(QFocusEvent* event)

@@ -70,15 +70,6 @@ private:
     int captionWidth() const { return QPushButton::sizeHint().width(); }
 };
 
-QPushButton* barButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
-{
-    auto* b = new BarButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
-
 // A chevron pointing up (fold the instructions away) or down (show them).
 QIcon chevronIcon(bool up)
 {
@@ -160,6 +151,15 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
 }
 
 TMainForm::~TMainForm() = default;
+
+QPushButton* TMainForm::barButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
+{
+    auto* b = new BarButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
 
 QSize TMainForm::preferredSize() { return {qMax(1120, ResultsPage::wholePlanWidth()), 820}; }
 

@@ -82,6 +82,11 @@ public:
     // The stored sizes of the pages' splitters, for the pages built later.
     const StoredLayout& storedLayout() const { return m_layout; }
 
+    // A button of a bottom bar: 150 pixels wide where the bar has room, down
+    // to the width of its caption where it has not.
+    static QPushButton* barButton(QWidget* parent, const char* name, const QString& caption,
+                                  const QString& hint = {});
+
     // The size the window opens at on first start, where the screen allows:
     // wide enough for the whole training plan.
     static QSize preferredSize();

@@ -20,10 +20,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || !files || (index.column() != 1 && index.column() != 3))
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
             return QIdentityProxyModel::data(index, role);
         const QFileInfo info = files->fileInfo(mapToSource(index));
         const QLocale russian;
+        if (index.column() == 2) // the kind of a file comes translated, that of a folder not
+            return info.isDir() ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
         if (index.column() == 3)
             return russian.toString(info.lastModified(), QLocale::ShortFormat);
         if (info.isDir())

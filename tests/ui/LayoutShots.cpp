@@ -89,11 +89,12 @@ int main(int argc, char** argv)
             return 1;
 
         fillInfoPage(*form.info());
-        { QToolButton* b = form.helpButton(Page::Info); std::fprintf(stderr, "fold %d %d %d %d vis %d icon %d style %d\n", b->x(), b->y(), b->width(), b->height(), b->isVisible(), b->icon().isNull(), int(b->toolButtonStyle())); QApplication::processEvents(); form.grab(QRect(b->mapTo(&form, QPoint(-60, 0)), QSize(84, 30))).scaled(336, 120).save(QDir(out).filePath("fold.png")); }
         shot(form, out, QStringLiteral("info"));
 
         StatisticsPage* stats = form.statistics();
         stats->BAnalizClick();
+        stats->combo_analiz_school->setCurrentIndex(0); // "Все": every school
+        stats->BAnaliz_refClick();
         stats->BAnaliz_allClick(stats->BAnaliz_all); // every teacher
         stats->BAnaliz_runClick();
         shot(form, out, QStringLiteral("statistics_blocks"));
@@ -119,7 +120,8 @@ int main(int argc, char** argv)
         form.interview()->rg_rez_items->button(2)->click();
         shot(form, out, QStringLiteral("interview"));
         form.combo_ques->showPopup();
-        shot(form, out, QStringLiteral("interview_jump_list"));
+        QTest::qWait(100);
+        shot(*QApplication::activePopupWidget(), out, QStringLiteral("interview_jump_list"));
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
 
         // The instructions folded away.
