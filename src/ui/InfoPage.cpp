@@ -275,11 +275,18 @@ void InfoPage::buildLayout()
     QWidget::setTabOrder(areaname, telephone);
     QWidget::setTabOrder(telephone, email);
     QWidget::setTabOrder(email, personal_data);
-    QWidget::setTabOrder(personal_data, BOpen);
+    // The consent is the last thing to fill in, and "НАЧАЛО" what it leads
+    // to; then the other buttons of the column, top to bottom, and the row
+    // at the foot of the page.
+    QWidget::setTabOrder(personal_data, BNext);
+    QWidget::setTabOrder(BNext, BOpen);
     QWidget::setTabOrder(BOpen, BAnaliz);
     QWidget::setTabOrder(BAnaliz, BResults);
-    QWidget::setTabOrder(BResults, BNext);
+    QWidget::setTabOrder(BResults, m_form.BNew);
+    QWidget::setTabOrder(m_form.BNew, m_form.BCancel2);
 }
+
+void InfoPage::focusFirstField() { lastname->setFocus(Qt::OtherFocusReason); }
 
 void InfoPage::connectControls()
 {
