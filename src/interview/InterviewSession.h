@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -59,6 +60,9 @@ public:
     int displayedBlockId() const { return m_displayedBlockId; }
     // The tables have been filled by a load (a block can be saved).
     bool tablesOpen() const { return m_tablesOpen; }
+    // Ids of the blocks that the current result holds an assessment for, as
+    // the file stood at the last load.
+    const QSet<int>& assessedBlocks() const { return m_assessedBlocks; }
 
     // --- the operations
     // Empties the jump list, makes the block current and loads it.
@@ -108,6 +112,8 @@ signals:
     void blockSetUp();
     // The assessment changed, by the user or by loading.
     void assessmentChanged(int position);
+    // The assessed blocks were read anew.
+    void assessedBlocksChanged();
 
 private:
     void setAssessment(int position);
@@ -128,6 +134,7 @@ private:
     // LoadInfo2 from a document that is what the file holds; it is kept for
     // the next operation unless the load fails.
     void loadBlockAndKeep(TeacherFileCache::Held held);
+    void readAssessedBlocks(const xml::Node& result);
     void setUpBlock(const xml::Node& block, const QString& label, int position, int count);
     void selectJumpEntry(int index);
     // Loads another block. `written` is the teacher file just saved by this
@@ -139,6 +146,7 @@ private:
     IndicatorTableModel m_table;
     TopicTableModel m_tema;
     QStringList m_jumpList;
+    QSet<int> m_assessedBlocks;
     int m_jumpIndex = -1;
     int m_blockCount = 0;
     bool m_blockChanged = false;
