@@ -1,4 +1,5 @@
 #include "DocxFixture.h"
+#include "formats/DocxConversion.h"
 #include "formats/DocxPackage.h"
 #include "formats/WordDocument.h"
 
@@ -6,13 +7,10 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -139,14 +137,15 @@ TEST(WordDocument, LibreOfficeRepeatsTheHeaderRowAndShowsThePictures)
     LIMENTOR_REQUIRE_READER(!writer.isEmpty(), "LibreOffice Writer (libreoffice-writer-nogui)");
     test::TempFolder dir;
     writeReport(dir.file(QStringLiteral("report.docx")), png(40, 20, qRgb(255, 0, 0)), png(60, 30, qRgb(0, 0, 255)));
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(writer, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.file(QStringLiteral("profile"))).toString(),
-                     QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                     QStringLiteral("fodt"), QStringLiteral("--outdir"), dir.path(), dir.file(QStringLiteral("report.docx"))});
-    ASSERT_TRUE(p.waitForFinished(300000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
-    const QString flat = QString::fromUtf8(dir.read(QStringLiteral("report.fodt")));
+    // Through the program's own conversion, as a report on paper goes.
+    QString flatPath, pdfPath;
+    ASSERT_NO_THROW(flatPath = convertWithOffice(writer, dir.file(QStringLiteral("report.docx")), QStringLiteral("fodt"),
+                                                 dir.file(QStringLiteral("fodt"))));
+    ASSERT_NO_THROW(pdfPath = convertWithOffice(writer, dir.file(QStringLiteral("report.docx")), QStringLiteral("pdf"),
+                                                dir.file(QStringLiteral("pdf"))));
+    QFile flatFile(flatPath);
+    ASSERT_TRUE(flatFile.open(QIODevice::ReadOnly));
+    const QString flat = QString::fromUtf8(flatFile.readAll());
     const qsizetype headerRows = flat.indexOf(QStringLiteral("<table:table-header-rows>"));
     ASSERT_GE(headerRows, 0) << "no repeated header row";
     const QString header = flat.mid(headerRows, flat.indexOf(QStringLiteral("</table:table-header-rows>")) - headerRows);
@@ -154,6 +153,13 @@ TEST(WordDocument, LibreOfficeRepeatsTheHeaderRowAndShowsThePictures)
     EXPECT_FALSE(header.contains(QStringLiteral("Блок 1<")));
     EXPECT_EQ(flat.count(QStringLiteral("<draw:image")), 2);
     EXPECT_EQ(flat.count(QStringLiteral("<office:binary-data>")), 2);
+
+    // 80 rows run onto a second page.
+    QFile pdf(pdfPath);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_GE(bytes.count("/Type/Page") - bytes.count("/Type/Pages"), 2);
 }
 
 TEST(WordDocument, PictureThatIsNoPngIsRefused)
