@@ -1,3 +1,4 @@
+#include "formats/WordDocument.h"
 #include "formats/WordEditor.h"
 
 #include <QtEndian>
@@ -20,9 +21,16 @@ void WordEditor::appendToBody(xmlNode* block)
         xmlAddChild(m_body, block);
 }
 
-xmlNode* WordEditor::textParagraph(const QString& text, bool bold)
+xmlNode* WordEditor::textParagraph(const QString& text, bool bold, const QString& styleId, bool right)
 {
     xmlNode* paragraph = newW("p");
+    if (!styleId.isEmpty() || right) {
+        xmlNode* props = addW(paragraph, "pPr");
+        if (!styleId.isEmpty())
+            setW(addW(props, "pStyle"), "val", styleId);
+        if (right)
+            setW(addW(props, "jc"), "val", QStringLiteral("right"));
+    }
     const QList<Piece> pieces = splitText(text);
     if (!pieces.isEmpty()) {
         xmlNode* run = addW(paragraph, "r");
@@ -63,8 +71,8 @@ constexpr int kTextWidth = 11906 - 2 * 1134;
 
 } // namespace
 
-void WordEditor::appendTable(const QStringList& header, const QList<QStringList>& rows,
-                                       const QList<int>& widths)
+void WordEditor::appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths,
+                             const TableFormat& format)
 {
     qsizetype columns = qMax(header.size(), widths.size());
     for (const QStringList& r : rows)
@@ -111,7 +119,8 @@ void WordEditor::appendTable(const QStringList& header, const QList<QStringList>
             xmlNode* cellWidth = addW(addW(cell, "tcPr"), "tcW");
             setW(cellWidth, "w", QString::number(width[c]));
             setW(cellWidth, "type", QStringLiteral("dxa"));
-            xmlAddChild(cell, textParagraph(texts.value(c), isHeader));
+            xmlAddChild(cell, textParagraph(texts.value(c), isHeader, format.cellStyle,
+                                            !isHeader && format.rightAligned.value(c)));
         }
     };
     if (!header.isEmpty())
@@ -201,4 +210,51 @@ void WordEditor::appendPicture(Package& package, const QByteArray& png, const QS
     appendToBody(copy);
 }
 
+void WordEditor::addPageNumbers(Package& package, const QString& text)
+{
+    const bool strict = isStrict();
+    const QString relationships = strict ? QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships")
+                                         : QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+    // A field shows its last computed result until the word processor
+    // updates it, which it does for page numbers as it lays the pages out.
+    const auto field = [](const char* name) {
+        return QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> "
+                              "%1 </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+                              "<w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>")
+            .arg(QLatin1String(name));
+    };
+    const QString footer =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:ftr xmlns:w=\"%1\"><w:p><w:pPr>"
+                       "<w:jc w:val=\"center\"/></w:pPr><w:r><w:t xml:space=\"preserve\">%2</w:t></w:r>%3"
+                       "<w:r><w:t xml:space=\"preserve\"> из </w:t></w:r>%4</w:p></w:ftr>")
+            .arg(fromXml(m_ns->href), xmlText(text).toHtmlEscaped(), field("PAGE"), field("NUMPAGES"));
+    const QString part = package.freePartName(QStringLiteral("word"), QStringLiteral("footer"), QStringLiteral(".xml"));
+    package.setPart(part, footer.toUtf8(),
+                    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"));
+    const QString main = package.mainPart();
+    const QString folder = main.left(main.lastIndexOf(u'/') + 1);
+    const QString id = package.addRelationship(main, relationships + QStringLiteral("/footer"),
+                                               part.startsWith(folder) ? part.mid(folder.size()) : u'/' + part);
+
+    xmlNode* section = m_body->last;
+    while (section && !isElement(section))
+        section = section->prev;
+    if (!isW(section, "sectPr")) {
+        section = newW("sectPr");
+        xmlAddChild(m_body, section);
+    }
+    xmlNs* r = xmlSearchNsByHref(m_doc, section, X(relationships.toUtf8().constData()));
+    if (!r)
+        r = xmlNewNs(m_root, X(relationships.toUtf8().constData()), X("r"));
+    xmlNode* reference = newW("footerReference");
+    setW(reference, "type", QStringLiteral("default"));
+    xmlSetNsProp(reference, r, X("id"), X(id.toUtf8().constData()));
+    // References come first in a section's properties.
+    if (section->children)
+        xmlAddPrevSibling(section->children, reference);
+    else
+        xmlAddChild(section, reference);
+}
+
 } // namespace limentor::docx
+

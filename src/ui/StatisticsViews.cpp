@@ -468,7 +468,7 @@ QPixmap grabLocked(QWidget* widget)
     return picture;
 }
 
-bool saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format)
+QString saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format)
 {
     QChartView view(chart);
     view.setRenderHint(QPainter::Antialiasing);
@@ -476,8 +476,7 @@ bool saveChartPicture(QChart* chart, const QSize& size, const QString& path, con
     view.resize(size);
     view.show();
     settleCharts();
-    const QPixmap picture = view.grab();
-    return !picture.isNull() && writePicture(picture.toImage(), path, format).isEmpty();
+    return writePicture(view.grab().toImage(), path, format);
 }
 
 QString writePicture(const QImage& picture, const QString& path, const char* format)

@@ -64,8 +64,9 @@ QPixmap grabLocked(QWidget* widget);
 QString writePicture(const QImage& picture, const QString& path, const char* format = "BMP");
 
 // Draws a chart (taken over and freed) at a size into a picture file the way
-// the page's export grabs its chart view. Returns whether the file was written.
-bool saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format = "BMP");
+// the page's export grabs its chart view. Returns an empty text on success,
+// otherwise what went wrong.
+QString saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format = "BMP");
 
 // A combo box whose items carry check boxes: a click in the list toggles an
 // item and keeps the list open; the box reads the checked items' texts
