@@ -60,6 +60,8 @@ struct ParagraphFormat {
 struct TableFormat {
     QString cellStyle = {};        // paragraph style of every cell ("TableText"); empty: the default
     QList<bool> rightAligned = {}; // per column: numbers stand at the right
+    int halfPoints = 0;            // the size of the cells' text; 0: the style's
+    QString headerFill = {};       // the header row's shading, "RRGGBB"; empty: none
 };
 
 class WordDocument {

@@ -132,7 +132,8 @@ private:
         xmlSetNsProp(n, m_ns, X(attr), X(value.toUtf8().constData()));
     }
     void appendToBody(xmlNode* block);
-    xmlNode* textParagraph(const QString& text, bool bold, const QString& styleId = {}, bool right = false);
+    xmlNode* textParagraph(const QString& text, bool bold, const QString& styleId = {}, bool right = false,
+                           int halfPoints = 0);
     int nextDrawingId();
 
     DocPtr m_owned;

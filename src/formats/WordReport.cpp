@@ -21,7 +21,7 @@ void WordEditor::appendToBody(xmlNode* block)
         xmlAddChild(m_body, block);
 }
 
-xmlNode* WordEditor::textParagraph(const QString& text, bool bold, const QString& styleId, bool right)
+xmlNode* WordEditor::textParagraph(const QString& text, bool bold, const QString& styleId, bool right, int halfPoints)
 {
     xmlNode* paragraph = newW("p");
     if (!styleId.isEmpty() || right) {
@@ -34,8 +34,15 @@ xmlNode* WordEditor::textParagraph(const QString& text, bool bold, const QString
     const QList<Piece> pieces = splitText(text);
     if (!pieces.isEmpty()) {
         xmlNode* run = addW(paragraph, "r");
-        if (bold)
-            addW(addW(run, "rPr"), "b");
+        if (bold || halfPoints > 0) {
+            xmlNode* props = addW(run, "rPr");
+            if (bold)
+                addW(props, "b");
+            if (halfPoints > 0) {
+                setW(addW(props, "sz"), "val", QString::number(halfPoints));
+                setW(addW(props, "szCs"), "val", QString::number(halfPoints));
+            }
+        }
         fillRun(run, nullptr, pieces);
     }
     return paragraph;
@@ -116,11 +123,18 @@ void WordEditor::appendTable(const QStringList& header, const QList<QStringList>
         addW(rowProps, "cantSplit");
         for (qsizetype c = 0; c < columns; ++c) {
             xmlNode* cell = addW(row, "tc");
-            xmlNode* cellWidth = addW(addW(cell, "tcPr"), "tcW");
+            xmlNode* cellProps = addW(cell, "tcPr");
+            xmlNode* cellWidth = addW(cellProps, "tcW");
             setW(cellWidth, "w", QString::number(width[c]));
             setW(cellWidth, "type", QStringLiteral("dxa"));
+            if (isHeader && !format.headerFill.isEmpty()) {
+                xmlNode* shading = addW(cellProps, "shd");
+                setW(shading, "val", QStringLiteral("clear"));
+                setW(shading, "color", QStringLiteral("auto"));
+                setW(shading, "fill", format.headerFill);
+            }
             xmlAddChild(cell, textParagraph(texts.value(c), isHeader, format.cellStyle,
-                                            !isHeader && format.rightAligned.value(c)));
+                                            !isHeader && format.rightAligned.value(c), format.halfPoints));
         }
     };
     if (!header.isEmpty())

@@ -227,7 +227,7 @@ QString methodologyDifference(const StatisticsTables& first, const StatisticsTab
                 .arg(a[i].blockname, b[i].blockfullname, a[i].blockfullname);
     }
     if (a.size() != b.size())
-        return QStringLiteral("в методике %1 блоков, а не %2").arg(b.size()).arg(a.size());
+        return QStringLiteral("в методике блоков: %1, а не %2").arg(b.size()).arg(a.size());
 
     const auto sorted = [](QList<TopicRow> topics) {
         std::stable_sort(topics.begin(), topics.end(), [](const TopicRow& x, const TopicRow& y) {

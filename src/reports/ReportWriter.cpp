@@ -43,10 +43,13 @@ double textHeight(const QFont& font, const QString& text, double width)
                     fm.boundingRect(QRectF(0, 0, width, 1e8), Qt::TextWordWrap, text).height());
 }
 
-// Charts that would not fit a page are cut into parts of whole bars.
-QList<Chart> chartParts(const Chart& chart, double width, double maxHeight)
+// Charts that would not fit are cut into parts of whole bars: the first
+// part at most firstHeight high, the others at most maxHeight.
+QList<Chart> chartParts(const Chart& chart, double width, double maxHeight, double firstHeight = 0)
 {
-    if (ChartPainter(chart).heightFor(width) <= maxHeight || chart.categories.size() < 2)
+    if (firstHeight <= 0)
+        firstHeight = maxHeight;
+    if (ChartPainter(chart).heightFor(width) <= firstHeight || chart.categories.size() < 2)
         return {chart};
     QList<Chart> parts;
     qsizetype start = 0;
@@ -61,7 +64,7 @@ QList<Chart> chartParts(const Chart& chart, double width, double maxHeight)
             bigger.categories = chart.categories.mid(start, count + 1);
             bigger.values = chart.values.mid(start, count + 1);
             bigger.valueTexts = chart.valueTexts.mid(start, count + 1);
-            if (ChartPainter(bigger).heightFor(width) > maxHeight)
+            if (ChartPainter(bigger).heightFor(width) > (parts.isEmpty() ? firstHeight : maxHeight))
                 break;
             ++count;
         }
@@ -164,7 +167,11 @@ public:
 
     void chart(const Chart& c)
     {
-        for (const Chart& part : chartParts(c, kContentWidth, kContentHeight)) {
+        // What is left of this page takes the chart's first bars when it
+        // has room for a good part of them.
+        const double left = kContentBottom - m_y;
+        const bool startHere = ChartPainter(c).heightFor(kContentWidth) > left && left > kContentHeight / 3;
+        for (const Chart& part : chartParts(c, kContentWidth, kContentHeight, startHere ? left : 0)) {
             const ChartPainter painter(part);
             const double h = painter.heightFor(kContentWidth);
             if (m_y + h > kContentBottom && m_y > kMargin)
@@ -301,7 +308,10 @@ QByteArray docxBytes(const Document& doc)
             for (int w : t.widths)
                 widths.append(total > 0 ? kDocxTextWidth * std::max(1, w) / total : 0);
             word.appendTable(t.header, t.rows, widths,
-                             {.cellStyle = QStringLiteral("TableText"), .rightAligned = t.numeric});
+                             {.cellStyle = QStringLiteral("TableText"),
+                              .rightAligned = t.numeric,
+                              .halfPoints = 18,
+                              .headerFill = QStringLiteral("E8ECF1")});
             break;
         }
         case Piece::Kind::Chart:
