@@ -267,7 +267,7 @@ void InterviewPage::showBlock()
 
 void InterviewPage::EnterInterview(int firstBlockId) { m_session->EnterInterview(firstBlockId); }
 
-void InterviewPage::saveOnClose() { m_session->SaveInfo2(); }
+bool InterviewPage::saveOnClose() { return m_session->SaveInfo2(); }
 
 void InterviewPage::BQues_backClick(QObject* sender)
 {

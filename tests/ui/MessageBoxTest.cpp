@@ -76,6 +76,26 @@ TEST(MessageBox, EnterEscapeAndCloseBoxForEachSet)
     }
 }
 
+// A question whose "Да" throws work away names "Нет" as its default: Enter
+// answers No, and "Нет" has the focus; a default the set lacks is ignored.
+TEST(MessageBox, ABoxMayNameItsOwnDefaultButton)
+{
+    Message m = message(Buttons::YesNo);
+    m.defaultButton = Answer::No;
+    MessageBoxDialog box(m);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_TRUE(box.button(Answer::No)->isDefault());
+    EXPECT_FALSE(box.button(Answer::Yes)->isDefault());
+    ASSERT_EQ(QApplication::focusWidget(), box.button(Answer::No));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(box.answer(), Answer::No);
+
+    Message ok = message(Buttons::Ok);
+    ok.defaultButton = Answer::No;
+    EXPECT_EQ(defaultAnswer(ok), Answer::Ok);
+}
+
 TEST(MessageBox, ClickedButtonAnswers)
 {
     MessageBoxDialog box(message(Buttons::YesNoCancel));
