@@ -25,6 +25,7 @@
 #include "data/TeacherRegister.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
 #include <QThread>
@@ -82,6 +83,7 @@ int add(const QString& folder, const QStringList& files)
 
 int tryAdd(const QString& folder, int waitMs, const QString& file)
 {
+    say(QStringLiteral("clock %1").arg(QDateTime::currentMSecsSinceEpoch()));
     RegisterLockPolicy lock;
     lock.waitMs = waitMs;
     TeacherRegister reg(folder, lock);
