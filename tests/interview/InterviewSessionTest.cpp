@@ -375,14 +375,16 @@ TEST_F(InterviewSessionTest, FinishingWhoseSecondSaveFailsStays)
     tick(1);
     session->chooseAssessment(0);
     QStringList shown;
+    bool diskFull = true;
     const MessageHandler previous = setMessageHandler([&](const Message& m) {
         shown.append(m.text);
-        if (m.text == EarlyFinish)
+        if (m.text == EarlyFinish && diskFull)
             setWriteFaultForTests(QStringLiteral("Диск переполнен"));
         return m.buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
     });
     EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::Stay);
     setWriteFaultForTests(QString());
+    diskFull = false;
     EXPECT_EQ(shown, (QStringList{EarlyFinish,
                                   QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\nДиск переполнен")}));
     EXPECT_EQ(readRecord(path, 1, 1).questionIds, QStringList{"7"}) << "the first save went through";
