@@ -1,7 +1,5 @@
 #include "RegisterLock.h"
 
-#include "TeacherRegister.h"
-
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -115,6 +113,17 @@ Holder holderOf(const QByteArray& contents)
 }
 
 } // namespace
+
+QString registerSaveWarningPrefix()
+{
+    return QStringLiteral("Возникли ошибки при сохранении файла банка данных педагогов:\r\n");
+}
+
+QString registerBusyText()
+{
+    return QStringLiteral("Банк данных педагогов сейчас изменяет другая копия программы.\r\n"
+                          "Ничего не изменено. Повторите действие через несколько секунд.");
+}
 
 void RegisterLock::setTakeoverPauseForTests(std::function<void()> pause) { takeoverPause() = std::move(pause); }
 

@@ -11,6 +11,13 @@
 
 namespace limentor {
 
+// The fixed start of the warning shown when the register cannot be saved;
+// the system's error text follows it.
+QString registerSaveWarningPrefix();
+// Text of the warning shown when another copy of the program keeps the
+// register locked for longer than an add or a delete waits.
+QString registerBusyText();
+
 // How an add or a delete waits for the register's lock file, which every
 // change of the register and its copies holds, so that two copies of the
 // program on one shared folder never work on the register at once.

@@ -22,16 +22,6 @@ using xml::Node;
 
 QString registerMissingText() { return QStringLiteral("Не удалось найти файл банка данных педагогов!"); }
 
-QString registerSaveWarningPrefix()
-{
-    return QStringLiteral("Возникли ошибки при сохранении файла банка данных педагогов:\r\n");
-}
-
-QString registerBusyText()
-{
-    return QStringLiteral("Банк данных педагогов сейчас изменяет другая копия программы.\r\n"
-                          "Ничего не изменено. Повторите действие через несколько секунд.");
-}
 
 namespace {
 

@@ -15,12 +15,6 @@ class TeacherFile;
 
 // Text of the error shown when the register file is missing.
 QString registerMissingText();
-// The fixed start of the warning shown when the register cannot be saved;
-// the system's error text follows it.
-QString registerSaveWarningPrefix();
-// Text of the warning shown when another copy of the program keeps the
-// register locked for longer than an add or a delete waits.
-QString registerBusyText();
 
 // One finished interview as the register lists it.
 struct RegisterResultDate {

@@ -16,7 +16,7 @@ struct SelectionEntry {
     // teachers before this one in the register have that same id text. A
     // hand-edited register may hold ids that read as one number ("07", "7"):
     // these two tell which teacher, and so which copy, the entry stands for.
-    QString idText;
+    QString idText{};
     int idRepeat = 0;
 
     bool operator==(const SelectionEntry&) const = default;
