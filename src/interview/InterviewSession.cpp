@@ -392,7 +392,7 @@ QString finishQuestion(bool everyBlock, const QStringList& unassessed)
     // One block a line; a long methodology left without assessments must
     // still give a box that fits on the screen.
     constexpr int shownAtMost = 10;
-    constexpr int labelLength = 90;
+    constexpr int labelLength = 80;
     QString text = everyBlock ? QString() : early;
     text += QStringLiteral("Не выбрана оценка педагога в блоках:\r\n");
     for (int i = 0; i < unassessed.size() && i < shownAtMost; ++i) {

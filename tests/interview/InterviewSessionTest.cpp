@@ -354,7 +354,7 @@ TEST(FinishQuestion, NamesTheUnassessedBlocksOneALine)
     EXPECT_EQ(lines.first(), QStringLiteral("Не выбрана оценка педагога в блоках:"));
     EXPECT_EQ(lines[1], QStringLiteral("– 1. Компетенция 1"));
     EXPECT_TRUE(lines[2].endsWith(QChar(0x2026)));
-    EXPECT_LE(lines[2].size(), 92);
+    EXPECT_LE(lines[2].size(), 82);
     EXPECT_EQ(lines[10], QStringLiteral("– 10. Компетенция 10"));
     EXPECT_EQ(lines[11], QStringLiteral("…и ещё 4"));
     EXPECT_EQ(lines.last(), QStringLiteral("Уверены, что хотите закончить?"));

@@ -1,4 +1,7 @@
 #include "ui/MessageBox.h"
+#include "support/Input.h"
+
+#include <QLabel>
 
 #include <QProcess>
 #include <QPushButton>
@@ -94,6 +97,23 @@ TEST(MessageBox, ABoxMayNameItsOwnDefaultButton)
     Message ok = message(Buttons::Ok);
     ok.defaultButton = Answer::No;
     EXPECT_EQ(defaultAnswer(ok), Answer::Ok);
+}
+
+// A list of one item a line stays a list: the box is as wide as its
+// longest line, so that no item wraps.
+TEST(MessageBox, AListKeepsOneItemALine)
+{
+    Message m = message(Buttons::YesNo);
+    m.text = QStringLiteral("Не выбрана оценка педагога в блоках:\r\n"
+                            "– 1. Проектирование и реализация образовательного процесса по предмету\r\n"
+                            "– 4. Оценивание образовательных результатов обучающихся\r\n"
+                            "Уверены, что хотите закончить?");
+    MessageBoxDialog box(m);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    auto* text = box.findChild<QLabel*>(QStringLiteral("text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(test::inkBands(text->grab().toImage(), text->rect()), 4);
 }
 
 TEST(MessageBox, ClickedButtonAnswers)
