@@ -147,13 +147,14 @@ bool CardSession::createFromTemplate(const QString& path)
     }
     // A broken or hostile template is reported as the template's fault, before
     // a teacher file is made from it.
+    WriteOptions options;
     try {
-        xml::Document::load(templatePath);
+        options = xml::Document::load(templatePath).writeOptions();
     } catch (const DataError& e) {
         reportError(e.message());
         return false;
     }
-    const QString error = copyFileAtomically(templatePath, path);
+    const QString error = copyFileAtomically(templatePath, path, options);
     if (!error.isEmpty()) {
         showMessage(CardText::CreateFailed + error + QStringLiteral("\r\n(") + path + QLatin1Char(')'), MsgKind::Error);
         return false;
@@ -165,6 +166,11 @@ std::optional<int> CardSession::BNextClick()
 {
     if (m_state.currentTeacherFile.isEmpty()) {
         const QString path = teacherFilePath(m_state.programFolder, card);
+        // A name that the file system cannot take is refused before anything is made.
+        if (const QString problem = fileNameProblem(path); !problem.isEmpty()) {
+            showMessage(CardText::CreateFailed + problem + QStringLiteral(".\r\n") + CardText::ShortenName, MsgKind::Error);
+            return std::nullopt;
+        }
         m_state.currentTeacherFile = path;
         if (isFile(path)) {
             if (showMessage(CardText::AskOpen, MsgKind::Confirmation, Buttons::YesNo) == Answer::Yes) {

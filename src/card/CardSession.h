@@ -23,6 +23,7 @@ inline const QString TemplateMissing =
     QStringLiteral("Не найден файл с основными настройками! Дальнейшая работы программы невозможна!");
 inline const QString SaveFailed = QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\n");
 inline const QString CreateFailed = QStringLiteral("Не удалось создать файл педагога!\r\n");
+inline const QString ShortenName = QStringLiteral("Сократите фамилию педагога.");
 } // namespace CardText
 
 // The life of a teacher file up to the interview, without widgets: the card

@@ -12,9 +12,7 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 namespace limentor {
 
@@ -85,20 +83,6 @@ bool numberIs(const QString& text, int expected)
 {
     int value = 0;
     return xml::tryStrictInt(text, value) && value == expected;
-}
-
-// Makes sure the folder exists; returns the system's error text on failure.
-QString ensureFolder(const QString& folder)
-{
-    std::error_code ec;
-    const std::filesystem::path p(QFile::encodeName(folder).toStdString());
-    std::filesystem::create_directories(p, ec);
-    if (!ec && std::filesystem::is_directory(p, ec))
-        return {};
-    if (!ec)
-        ec = std::make_error_code(std::errc::not_a_directory);
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder),
-                                        describeSystemError(ec.value(), QString::fromLocal8Bit(ec.message())));
 }
 
 } // namespace
@@ -286,10 +270,11 @@ RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
     reachWriting();
     if (!lock.held())
         return lost();
-    // The copy first: the register may name the teacher only once the copy is there.
-    QString error = ensureFolder(resultsFolder());
+    // The copy first, synced with its folder: the register may name the
+    // teacher only once the copy is on the disk.
+    QString error = makeFolders(resultsFolder());
     if (error.isEmpty())
-        error = copyFileAtomically(teacherFilePath, copyPath(id));
+        error = copyFileAtomically(teacherFilePath, copyPath(id), teacherFile.document().writeOptions());
     if (!error.isEmpty()) {
         outcome.status = RegisterAddOutcome::Status::CopyFailed;
         outcome.warning = registerSaveWarningPrefix() + error;

@@ -133,6 +133,7 @@ void InterviewSession::loadBlock(const TeacherFile& file)
     // What the current result already holds for the block; this runs even
     // when no block was set up above.
     const Node result = file.interviewAt(m_state.currentResultId);
+    readAssessedBlocks(result);
     for (const Node& record : result.child("result_blocks").children("result_block")) {
         if (record.attr("id") != key)
             continue;
@@ -161,6 +162,19 @@ void InterviewSession::loadBlock(const TeacherFile& file)
             m_tema.setTema(row, t.childText("name"));
         }
     }
+}
+
+void InterviewSession::readAssessedBlocks(const Node& result)
+{
+    QSet<int> assessed;
+    for (const Node& record : result.child("result_blocks").children("result_block")) {
+        const QString index = record.childText("result_index").trimmed();
+        int id = 0;
+        if ((index == u"0" || index == u"1" || index == u"2") && xml::tryStrictInt(record.attr("id"), id))
+            assessed.insert(id);
+    }
+    m_assessedBlocks = assessed;
+    emit assessedBlocksChanged();
 }
 
 namespace {

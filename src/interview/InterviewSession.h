@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -64,6 +65,9 @@ public:
     int displayedBlockId() const { return m_displayedBlockId; }
     // The tables have been filled by a load (a block can be saved).
     bool tablesOpen() const { return m_tablesOpen; }
+    // Ids of the blocks that the current result holds an assessment for, as
+    // the file stood at the last load.
+    const QSet<int>& assessedBlocks() const { return m_assessedBlocks; }
 
     // --- the operations
     // Empties the jump list, makes the block current and loads it.
@@ -115,6 +119,8 @@ signals:
     void blockSetUp();
     // The assessment changed, by the user or by loading.
     void assessmentChanged(int position);
+    // The assessed blocks were read anew.
+    void assessedBlocksChanged();
 
 private:
     void setAssessment(int position);
@@ -138,6 +144,7 @@ private:
     // LoadInfo2 from a document that is what the file holds; it is kept for
     // the next operation unless the load fails.
     void loadBlockAndKeep(TeacherFileCache::Held held);
+    void readAssessedBlocks(const xml::Node& result);
     void setUpBlock(const xml::Node& block, const QString& label, int position, int count);
     void selectJumpEntry(int index);
     // Loads another block. `written` is the teacher file just saved by this
@@ -149,6 +156,7 @@ private:
     IndicatorTableModel m_table;
     TopicTableModel m_tema;
     QStringList m_jumpList;
+    QSet<int> m_assessedBlocks;
     int m_jumpIndex = -1;
     int m_blockCount = 0;
     bool m_blockChanged = false;

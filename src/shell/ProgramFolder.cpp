@@ -1,11 +1,12 @@
 #include "ProgramFolder.h"
 
+#include "data/AtomicFile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -18,40 +19,9 @@ QString cleanFolder(const QString& folder)
     return folder.isEmpty() ? QString() : QDir::toNativeSeparators(QDir::cleanPath(QDir(folder).absolutePath()));
 }
 
-// Copies one file so that target either does not exist or is whole: the bytes
-// go to a hidden temporary file beside target, which is then renamed to
-// target by a rename that refuses to replace an existing file. Returns the
-// reason of a failure, empty on success or when target appeared meanwhile.
-QString copyWithoutReplacing(const QString& source, const QString& target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
-    const QFileInfo targetInfo(target);
-    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName()
-                       + QStringLiteral(".XXXXXX"));
-    if (!out.open())
-        return out.errorString();
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(1 << 16);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-            return in.errorString();
-        if (out.write(chunk) != chunk.size())
-            return out.errorString();
-    }
-    if (!out.flush())
-        return out.errorString();
-    out.setPermissions(in.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (out.rename(target)) {
-        out.setAutoRemove(false);
-        return {};
-    }
-    // Another copy of the program, started at the same moment, was quicker:
-    // its file is as good as ours.
-    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
-        return {};
-    return out.errorString();
-}
+// The user's own folder holds teacher files with names, telephone numbers
+// and e-mail addresses: nobody else may read it, whatever the umask.
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
 } // namespace
 
@@ -85,7 +55,9 @@ QStringList sampleFiles(const QString& folder)
     if (QFileInfo(root.filePath(QStringLiteral("config.ini"))).isFile())
         files.append(QStringLiteral("config.ini"));
     QStringList under;
-    QDirIterator it(root.filePath(QStringLiteral("Files")), QDir::Files | QDir::Readable | QDir::NoDotAndDotDot,
+    // Unreadable files too: their copy fails and is reported, rather than
+    // the user's folder lacking them without a word.
+    QDirIterator it(root.filePath(QStringLiteral("Files")), QDir::Files | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
         under.append(root.relativeFilePath(it.next()));
@@ -98,20 +70,28 @@ QStringList fillProgramFolder(const QString& source, const QString& target)
 {
     QStringList errors;
     const QDir to(target);
-    if (!QDir().mkpath(target)) {
-        errors.append(QStringLiteral("%1: не удалось создать папку").arg(QDir::toNativeSeparators(target)));
+    if (const QString error = makeFolders(target); !error.isEmpty()) {
+        errors.append(QDir::toNativeSeparators(target) + QStringLiteral(": ") + error);
         return errors;
     }
+    // Also a folder made by an earlier version, with the umask's bits.
+    if (!QFile::setPermissions(target, kOwnerOnly))
+        errors.append(QStringLiteral("%1: не удалось закрыть папку от других пользователей")
+                          .arg(QDir::toNativeSeparators(target)));
+    // Each copy is whole or absent, synced to the disk, and the user's alone;
+    // a file that is there already, or that another copy of the program makes
+    // at the same moment, is kept.
+    WriteOptions options;
+    options.keepExisting = true;
+    options.newFileMode = 0600;
     for (const QString& relative : sampleFiles(source)) {
         const QString destination = to.filePath(relative);
         const QFileInfo existing(destination);
         if (existing.exists() || existing.isSymLink())
             continue; // the user's own copy, perhaps edited: never replaced
-        QString reason;
-        if (!QDir().mkpath(existing.absolutePath()))
-            reason = QStringLiteral("не удалось создать папку %1").arg(QDir::toNativeSeparators(existing.absolutePath()));
-        else
-            reason = copyWithoutReplacing(QDir(source).filePath(relative), destination);
+        QString reason = makeFolders(existing.absolutePath());
+        if (reason.isEmpty())
+            reason = copyFileAtomically(QDir(source).filePath(relative), destination, options);
         if (!reason.isEmpty())
             errors.append(QDir::toNativeSeparators(relative) + QStringLiteral(": ") + reason);
     }

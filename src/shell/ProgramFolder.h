@@ -26,14 +26,17 @@ QString userProgramFolder();
 ProgramFolderChoice chooseProgramFolder(const QString& executableFolder, const QString& userFolder);
 
 // The files a program folder starts with: config.ini and everything under
-// Files/, as paths relative to the folder, in a stable order.
+// Files/ (readable or not), as paths relative to the folder, in a stable order.
 QStringList sampleFiles(const QString& folder);
 
 // Copies the installed sample files (sampleFiles of source) that target does
 // not have yet. An existing file is never replaced, so the user's register,
 // lists and configuration survive an upgrade; a file that another copy of the
-// program writes at the same moment is left to it. Returns one line per
-// failure, each naming the file and the reason; empty when all went well.
+// program writes at the same moment is left to it. The folder is made the
+// user's alone (0700) and so is every copy (0600); each copy is synced to
+// the disk. Returns one line per failure, each naming the file and the reason
+// in Russian (a sample file that cannot be read among them); empty when all
+// went well.
 QStringList fillProgramFolder(const QString& source, const QString& target);
 
 // Chooses the program folder and, for a per-user folder, fills it. Failures

@@ -3,6 +3,7 @@
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "Translation.h"
+#include "data/AtomicFile.h"
 #include "shell/ProgramFolder.h"
 
 #include <QApplication>
@@ -78,6 +79,8 @@ std::unique_ptr<TMainForm> openMainWindow(const QString& executableFolder, QStri
     // Beside the executable when that folder is writable, else the user's own
     // folder, filled with the installed sample files before anything reads them.
     const ProgramFolderChoice folder = prepareProgramFolder(executableFolder, userProgramFolder(), &folderErrors);
+    // No save follows a link planted in the folder to a place outside it.
+    setProgramFolderForWrites(folder.folder);
 
     auto form = std::make_unique<TMainForm>(folder.folder);
     form->state().perUserProgramFolder = folder.perUser;

@@ -45,6 +45,8 @@ public:
     // interview is ever appended by it.
     void saveOnClose();
     void nomerPropertiesChange();
+    // The page is shown: the focus goes to the first field to fill in.
+    void focusFirstField();
 
     // Whether BResults is shown (a teacher file was opened).
     bool resultsShown() const;

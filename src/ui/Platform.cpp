@@ -1,11 +1,41 @@
 #include "Platform.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 
 namespace limentor {
 
 namespace {
+
+// The file list of the dialog: the toolkit writes sizes and dates in the
+// machine's regional settings ("13 Dec 2025", "787 bytes"); the program
+// writes them as everything else it shows, in Russian.
+class RussianFileList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        const QLocale russian;
+        if (index.column() == 2) // the kind of a file comes translated, that of a folder not
+            return info.isDir() ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
+        if (index.column() == 3)
+            return russian.toString(info.lastModified(), QLocale::ShortFormat);
+        if (info.isDir())
+            return QIdentityProxyModel::data(index, role);
+        const qint64 bytes = info.size();
+        return bytes < 1024 ? QStringLiteral("%1 байт").arg(bytes)
+                            : russian.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    }
+};
+
 ShellOpenHandler& shellHandler()
 {
     static ShellOpenHandler handler = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -15,7 +45,11 @@ ShellOpenHandler& shellHandler()
 OpenFileHandler& fileHandler()
 {
     static OpenFileHandler handler = [](const OpenFileRequest& r) {
-        return QFileDialog::getOpenFileName(r.parent, r.title, r.folder, r.filter);
+        QFileDialog* dialog = makeOpenFileDialog(r);
+        const bool chosen = dialog->exec() == QDialog::Accepted;
+        const QString path = chosen ? dialog->selectedFiles().value(0) : QString();
+        delete dialog;
+        return path;
     };
     return handler;
 }
@@ -40,6 +74,18 @@ OpenFileHandler setOpenFileHandler(OpenFileHandler handler)
 QString openFileDialog(const OpenFileRequest& request)
 {
     return fileHandler() ? fileHandler()(request) : QString();
+}
+
+QFileDialog* makeOpenFileDialog(const OpenFileRequest& r)
+{
+    auto* dialog = new QFileDialog(r.parent, r.title, r.folder, r.filter);
+    dialog->setObjectName(QStringLiteral("openFileDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->setProxyModel(new RussianFileList(dialog));
+    return dialog;
 }
 
 QString teacherFileFilter()

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace limentor {
@@ -26,6 +27,11 @@ struct OpenFileRequest {
 using OpenFileHandler = std::function<QString(const OpenFileRequest&)>;
 OpenFileHandler setOpenFileHandler(OpenFileHandler handler); // returns the previous one
 QString openFileDialog(const OpenFileRequest& request);
+
+// The toolkit's own file dialog (not the desktop's), which carries the
+// program's Russian texts, and shows sizes and dates in the Russian form
+// whatever the machine's regional settings. Not yet shown: the caller runs it.
+QFileDialog* makeOpenFileDialog(const OpenFileRequest& request);
 
 // The teacher-file dialog used by the information page and the register's add.
 QString teacherFileFilter();

@@ -69,6 +69,12 @@ public:
     };
     std::optional<PrintSource> printSource() const;
 
+    // The page is shown: the focus goes to the plan, on its first cell.
+    void focusFirstField();
+    // The width of the indicator text beside the plan (the splitter).
+    int leftPanelWidth() const;
+    void setLeftPanelWidth(int width);
+
     static QString copiedText(); // "Информация скопирована!"
     // The width of a window that shows the whole plan, every column at its
     // minimum width, beside the indicator text at its starting width.
@@ -93,6 +99,8 @@ private:
     void showInterview(int index);
     bool saveShown();
     void fitColumns();
+    // The width a column needs to show its longest word unbroken.
+    int longestWord(int column) const;
     void setComboIndexQuietly(int index);
 
     TMainForm& m_form;

@@ -12,6 +12,12 @@
 #include "../shell/ReadOnlyFolder.h"
 
 #include <QBuffer>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -34,7 +40,8 @@ const QString Section = QStringLiteral("Norvelle");
 
 void clearGeometry()
 {
-    for (const char* name : {"FullScreen", "FormWidth", "FormTop", "FormLeft", "FormHeight"})
+    for (const char* name : {"FullScreen", "FormWidth", "FormTop", "FormLeft", "FormHeight", "HelpFolded",
+                             "RezLeftWidth", "QuesTopicHeight"})
         WriteSetting(1, Section, QString::fromLatin1(name), QStringLiteral("0"));
 }
 
@@ -535,4 +542,131 @@ TEST(RegionalSettings, ToolkitTextsAreRussian)
     ASSERT_TRUE(translator.load(embeddedTranslationPath()));
     EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
     EXPECT_FALSE(translator.translate("QLineEdit", "&Copy").isEmpty());
+}
+
+// The instructions fold away on every page at once, by their button or F1,
+// and the teacher's box moves up under the strip that is left; the state and
+// the results page's splitter are kept with the window for the next run.
+TEST_F(MainFormTest, InstructionsFoldAwayAndStaySoWithTheSplitters)
+{
+    int leftWidth = 0;
+    {
+        TMainForm form(folder.path());
+        form.show();
+        form.resize(1024, 700);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_FALSE(form.helpFolded());
+        EXPECT_TRUE(form.re_instr_1->isVisible());
+        EXPECT_EQ(form.gb_info->y(), 264);
+        QToolButton* fold = form.helpButton(Page::Info);
+        ASSERT_TRUE(fold && fold->isVisible());
+        EXPECT_TRUE(fold->toolTip().contains(QStringLiteral("F1")));
+
+        QTest::mouseClick(fold, Qt::LeftButton);
+        EXPECT_TRUE(form.helpFolded());
+        EXPECT_FALSE(form.re_instr_1->isVisible());
+        EXPECT_FALSE(form.img_back_1->isVisible());
+        EXPECT_TRUE(fold->isVisible()) << "the strip keeps the way back";
+        EXPECT_GT(form.gb_info->y(), fold->geometry().bottom());
+        EXPECT_LT(form.gb_info->y(), 100);
+
+        form.switchPage(Page::Results);
+        QApplication::processEvents();
+        EXPECT_FALSE(form.re_instr_3->isVisible());
+        EXPECT_LT(form.workArea(Page::Results)->y(), 40) << "the page's work starts under the strip";
+        QTest::keyClick(&form, Qt::Key_F1);
+        QApplication::processEvents();
+        EXPECT_FALSE(form.helpFolded());
+        EXPECT_TRUE(form.re_instr_3->isVisible());
+        EXPECT_EQ(form.workArea(Page::Results)->y(), 146);
+        QTest::keyClick(&form, Qt::Key_F1);
+        EXPECT_TRUE(form.helpFolded());
+
+        // The splitter dragged by the mouse.
+        QSplitterHandle* handle = form.results()->spl_rez->handle(1);
+        const int before = form.results()->leftPanelWidth();
+        const QPoint start = handle->rect().center();
+        const QPoint end = start - QPoint(70, 0);
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(end), QPointF(handle->mapToGlobal(end)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
+        leftWidth = form.results()->leftPanelWidth();
+        EXPECT_NEAR(leftWidth, before - 70, 2);
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_EQ(readSetting("HelpFolded"), QStringLiteral("1"));
+    TMainForm form(folder.path());
+    form.show();
+    form.resize(1024, 700);
+    QApplication::processEvents();
+    EXPECT_TRUE(form.helpFolded());
+    EXPECT_FALSE(form.re_instr_1->isVisible());
+    EXPECT_LT(form.gb_info->y(), 100);
+    form.switchPage(Page::Results);
+    QApplication::processEvents();
+    EXPECT_FALSE(form.re_instr_3->isVisible());
+    EXPECT_EQ(form.results()->leftPanelWidth(), leftWidth);
+    clearGeometry();
+}
+
+// The file dialog is the toolkit's own, in Russian: its texts, the sizes
+// and the dates of the files, whatever the machine's regional settings.
+TEST(FileDialog, RussianTextsSizesAndDates)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(embeddedTranslationPath()));
+    QApplication::installTranslator(&translator);
+
+    test::TempFolder folder;
+    folder.write(QStringLiteral("Петрова_А_С.xml"), QByteArray(787, 'x'));
+    folder.write(QStringLiteral("results/1.xml"), "<settings/>");
+    {
+        QFile file(folder.file(QStringLiteral("Петрова_А_С.xml")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 30)), QFileDevice::FileModificationTime));
+    }
+    OpenFileRequest request;
+    request.title = teacherFileDialogTitle();
+    request.folder = folder.path();
+    request.filter = teacherFileFilter();
+    std::unique_ptr<QFileDialog> dialog(makeOpenFileDialog(request));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(list);
+    const QAbstractItemModel* model = list->model();
+    auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+            if (model->index(row, 0, list->rootIndex()).data().toString() == name)
+                return row;
+        return -1;
+    };
+    for (int i = 0; i < 100 && (rowOf(QStringLiteral("Петрова_А_С.xml")) < 0 || rowOf(QStringLiteral("results")) < 0); ++i)
+        QTest::qWait(20);
+    const int file = rowOf(QStringLiteral("Петрова_А_С.xml"));
+    const int subfolder = rowOf(QStringLiteral("results"));
+    ASSERT_GE(file, 0);
+    ASSERT_GE(subfolder, 0);
+    auto text = [&](int row, int column) { return model->index(row, column, list->rootIndex()).data().toString(); };
+    EXPECT_EQ(text(file, 1), QStringLiteral("787 байт"));
+    EXPECT_EQ(text(file, 3), QStringLiteral("05.03.2024 14:30"));
+    EXPECT_EQ(text(subfolder, 2), QStringLiteral("Папка"));
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Дата изменения"));
+    QStringList captions;
+    for (const QPushButton* b : dialog->findChildren<QPushButton*>())
+        captions << b->text();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Отмена"))) << captions.join(u'|').toStdString();
+    auto* name = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->text().remove(u'&').startsWith(QStringLiteral("Имя файла"))) << name->text().toStdString();
+
+    dialog.reset();
+    QApplication::removeTranslator(&translator);
+    QLocale::setDefault(previous);
 }

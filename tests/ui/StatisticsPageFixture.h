@@ -1,0 +1,66 @@
+#pragma once
+
+// A main window over a temporary program folder with a small methodology
+// template, opened on the statistics page, for the tests of its saves.
+
+#include "../statistics/StatisticsFixtures.h"
+
+#include "support/TestSupport.h"
+#include "ui/MainForm.h"
+#include "ui/Platform.h"
+#include "ui/StatisticsPage.h"
+
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace limentor::test {
+
+class StatisticsPageFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeTemplate(folder, sampleBlocks());
+        previousShell = setShellOpenHandler([](const QUrl&) { return true; });
+        previousOpen = setOpenFileHandler([this](const OpenFileRequest&) { return chosen; });
+    }
+    void TearDown() override
+    {
+        form.reset();
+        setShellOpenHandler(previousShell);
+        setOpenFileHandler(previousOpen);
+    }
+
+    void openPage()
+    {
+        form = std::make_unique<TMainForm>(folder.path());
+        form->resize(1100, 800);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        page = form->statistics();
+        page->BAnalizClick();
+        messages.clear();
+    }
+
+    static TeacherSpec finishedTeacher()
+    {
+        TeacherSpec t;
+        t.interviews = {{1, "01.02.2024", true, {{1, "0", {1, 3}}, {2, "1", {1}}, {3, "2", {1}}}}};
+        return t;
+    }
+
+    QString registerPath() const { return folder.file(QStringLiteral("Files/AnalysisData.xml")); }
+
+    TempFolder folder;
+    ScriptedMessages messages;
+    std::unique_ptr<TMainForm> form;
+    StatisticsPage* page = nullptr;
+    QString chosen; // what the open-file dialog answers
+    ShellOpenHandler previousShell;
+    OpenFileHandler previousOpen;
+};
+
+} // namespace limentor::test
