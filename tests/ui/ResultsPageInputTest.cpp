@@ -105,6 +105,23 @@ TEST_F(ResultsPageInput, FormsAreWhatTheUserTicked)
         EXPECT_EQ(combo->selection(), before);
     }
 
+    // A press on an item whose release never reaches the list (Escape closed
+    // it while the button was down): the next opening click ticks nothing.
+    {
+        clickWhere(combo, combo->rect().center());
+        ASSERT_TRUE(list->isVisible());
+        const QPoint under = list->viewport()->mapFromGlobal(combo->mapToGlobal(combo->rect().center()));
+        ASSERT_TRUE(list->indexAt(under).isValid());
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, under);
+        pressKey(Qt::Key_Escape);
+        ASSERT_FALSE(list->isVisible());
+        QTest::mouseRelease(combo, Qt::LeftButton, {}, combo->rect().center());
+        clickWhere(combo, combo->rect().center());
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_EQ(combo->selection(), QStringLiteral("000"));
+        pressKey(Qt::Key_Escape);
+    }
+
     ASSERT_EQ(combo->selection(), QStringLiteral("000"));
     clickWhere(combo, combo->rect().center());
     ASSERT_TRUE(list->isVisible());
@@ -159,6 +176,8 @@ TEST_F(ResultsPageInput, NumberEditorsTakeWhatIsTyped)
         {"hours cleared", 1, hours, {int(Qt::Key_Backspace)}, ""},
         {"year cleared", 1, year, {int(Qt::Key_Delete)}, ""},
         {"hours stepped up by four", 1, hours, {int(Qt::Key_Up)}, "40"},
+        {"Up in an empty year gives next year", 0, year, {int(Qt::Key_Up)},
+         QString::number(QDate::currentDate().year() + 1)},
         {"year left as it was", 1, year, {}, "2025"},
     };
     showWindow();
