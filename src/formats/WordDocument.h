@@ -62,6 +62,7 @@ struct TableFormat {
     QList<bool> rightAligned = {}; // per column: numbers stand at the right
     int halfPoints = 0;            // the size of the cells' text; 0: the style's
     QString headerFill = {};       // the header row's shading, "RRGGBB"; empty: none
+    bool boldLastRow = false;      // a row of totals
 };
 
 class WordDocument {

@@ -113,7 +113,7 @@ void WordEditor::appendTable(const QStringList& header, const QList<QStringList>
     for (int w : width)
         setW(addW(grid, "gridCol"), "w", QString::number(w));
 
-    auto addRow = [&](const QStringList& texts, bool isHeader) {
+    auto addRow = [&](const QStringList& texts, bool isHeader, bool bold) {
         xmlNode* row = addW(table, "tr");
         xmlNode* rowProps = addW(row, "trPr");
         // The header row is repeated at the top of every page; no row is
@@ -133,14 +133,14 @@ void WordEditor::appendTable(const QStringList& header, const QList<QStringList>
                 setW(shading, "color", QStringLiteral("auto"));
                 setW(shading, "fill", format.headerFill);
             }
-            xmlAddChild(cell, textParagraph(texts.value(c), isHeader, format.cellStyle,
+            xmlAddChild(cell, textParagraph(texts.value(c), isHeader || bold, format.cellStyle,
                                             !isHeader && format.rightAligned.value(c), format.halfPoints));
         }
     };
     if (!header.isEmpty())
-        addRow(header, true);
-    for (const QStringList& r : rows)
-        addRow(r, false);
+        addRow(header, true, true);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        addRow(rows[i], false, format.boldLastRow && i == rows.size() - 1);
     appendToBody(table);
     // A table followed directly by another would be joined with it.
     appendToBody(newW("p"));

@@ -1,6 +1,7 @@
 #include "ReportBuilder.h"
 
 #include "statistics/Levels.h"
+#include "statistics/StatisticsTables.h"
 
 #include <QDir>
 #include <QLocale>
@@ -45,6 +46,7 @@ Table groupTable(const QString& what, const QList<GroupCount>& groups)
         interviews += g.interviews;
     }
     t.rows.append({QStringLiteral("Всего"), number(teachers), number(interviews)});
+    t.totalRow = true;
     return t;
 }
 
@@ -79,14 +81,10 @@ void title(Document& doc, const ReportSetup& setup, const ReportNumbers& n)
     doc.title = QStringLiteral("Отчёт о результатах собеседований с педагогами");
     QStringList& l = doc.titleLines;
     l.append(QStringLiteral("Дата составления: %1").arg(dateText(setup.made)));
-    QStringList whom;
     if (!setup.area.trimmed().isEmpty())
-        whom.append(QStringLiteral("район: %1").arg(setup.area.trimmed()));
-    if (setup.schoolFiltered)
-        whom.append(QStringLiteral("школа: %1").arg(setup.school));
-    else
-        whom.append(QStringLiteral("школы: все"));
-    l.append(QStringLiteral("Охват: %1").arg(whom.join(QStringLiteral("; "))));
+        l.append(QStringLiteral("Район: %1").arg(setup.area.trimmed()));
+    l.append(setup.schoolFiltered ? QStringLiteral("Школа: %1 (учтены только педагоги этой школы)").arg(setup.school)
+                                  : QStringLiteral("Школы: все"));
     QStringList folders;
     for (const QString& f : setup.folders)
         folders.append(QDir::toNativeSeparators(f));
@@ -156,6 +154,7 @@ void blocks(Document& doc, const ReportNumbers& n)
     for (int level = 0; level < 3; ++level)
         sum.append(shareText(total[level], all));
     t.rows.append(sum);
+    t.totalRow = true;
     doc.table(t);
     doc.chart(chart);
 }
@@ -309,6 +308,7 @@ void plans(Document& doc, const ReportNumbers& n)
     for (const auto& [form, hours] : n.hoursByForm)
         forms.rows.append({form, number(hours)});
     forms.rows.append({QStringLiteral("Всего часов в планах"), number(n.planHours)});
+    forms.totalRow = true;
     doc.table(forms);
     doc.heading(QStringLiteral("Часы по годам обучения"), 2);
     Table byYear;
@@ -318,6 +318,7 @@ void plans(Document& doc, const ReportNumbers& n)
     for (const auto& [year, hours] : n.hoursByYear)
         byYear.rows.append({year, number(hours)});
     byYear.rows.append({QStringLiteral("Всего"), number(n.planHours)});
+    byYear.totalRow = true;
     doc.table(byYear);
 }
 
@@ -352,6 +353,7 @@ void appendix(Document& doc, const ReportSetup& setup, const ReportNumbers& n)
                                c.subject.isEmpty() ? QStringLiteral("не указан") : c.subject, number(c.teachers),
                                number(c.interviews)});
         table.rows.append({QStringLiteral("Всего"), QString(), number(n.teachers), number(n.interviews)});
+        table.totalRow = true;
         doc.table(table);
         return;
     }
@@ -384,6 +386,27 @@ Document buildDistrictReport(const ReportSetup& setup, const ReportNumbers& numb
     plans(doc, numbers);
     appendix(doc, setup, numbers);
     return doc;
+}
+
+std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, CalcRequest request, int threads)
+{
+    auto tables = std::make_unique<StatisticsTables>(programFolder);
+    tables->setThreadCount(threads);
+    if (!tables->AnalizLoad())
+        return nullptr;
+    request.details = true;
+    if (!tables->AnalizCalc(request))
+        return nullptr;
+    return tables;
+}
+
+Document districtReport(const ReportSetup& setup, const std::vector<const StatisticsTables*>& folders)
+{
+    ReportNumbers numbers;
+    for (const StatisticsTables* t : folders)
+        addFolder(numbers, *t);
+    finish(numbers);
+    return buildDistrictReport(setup, numbers);
 }
 
 } // namespace limentor::report

@@ -5,11 +5,28 @@
 
 #include <QColor>
 
+#include <memory>
+#include <vector>
+
+namespace limentor {
+class StatisticsTables;
+struct CalcRequest;
+} // namespace limentor
+
 namespace limentor::report {
 
 // The district report: title, participants, assessment by block, deficits,
 // topics in demand, change over time, training plans and the appendix.
 Document buildDistrictReport(const ReportSetup& setup, const ReportNumbers& numbers);
+
+// Counts a program folder for a report as "Показать" counts it with the
+// request's choices, gathering the report's details in the same pass. Null
+// when the count did not complete (its messages were shown); throws
+// DataError for a broken file as the count does.
+std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, CalcRequest request, int threads = 0);
+
+// The district report over the folders counted (their numbers summed).
+Document districtReport(const ReportSetup& setup, const std::vector<const StatisticsTables*>& folders);
 
 // How many ranked rows the report shows.
 inline constexpr int kDeficitsShown = 10;

@@ -37,6 +37,7 @@ struct Table {
     // Relative widths of the columns; numbers are right-aligned.
     QList<int> widths;
     QList<bool> numeric;
+    bool totalRow = false; // the last row sums the others
 };
 
 struct Piece {

@@ -130,6 +130,7 @@ public:
             return h + 2 * padY;
         };
         const double headerHeight = rowHeight(t.header, headerFont);
+        const QFont totalFont = reportFont(8.5, true);
         const auto drawRow = [&](const QStringList& cells, const QFont& font, double h, bool header) {
             if (m_p) {
                 double x = kMargin;
@@ -149,18 +150,21 @@ public:
             }
             m_y += h;
         };
-        // The header and the first row go together.
-        const double first = t.rows.isEmpty() ? 0 : rowHeight(t.rows.first(), cellFont);
+        // The header and the first rows go together.
+        double first = 0;
+        for (qsizetype i = 0; i < std::min<qsizetype>(3, t.rows.size()); ++i)
+            first += rowHeight(t.rows[i], cellFont);
         if (m_y + headerHeight + first > kContentBottom && m_y > kMargin)
             newPage();
         drawRow(t.header, headerFont, headerHeight, true);
-        for (const QStringList& row : t.rows) {
-            const double h = rowHeight(row, cellFont);
+        for (qsizetype i = 0; i < t.rows.size(); ++i) {
+            const QFont& font = t.totalRow && i == t.rows.size() - 1 ? totalFont : cellFont;
+            const double h = rowHeight(t.rows[i], font);
             if (m_y + h > kContentBottom) {
                 newPage();
                 drawRow(t.header, headerFont, headerHeight, true);
             }
-            drawRow(row, cellFont, h, false);
+            drawRow(t.rows[i], font, h, false);
         }
         m_y += 8 * pt;
     }
@@ -311,7 +315,8 @@ QByteArray docxBytes(const Document& doc)
                              {.cellStyle = QStringLiteral("TableText"),
                               .rightAligned = t.numeric,
                               .halfPoints = 18,
-                              .headerFill = QStringLiteral("E8ECF1")});
+                              .headerFill = QStringLiteral("E8ECF1"),
+                              .boldLastRow = t.totalRow});
             break;
         }
         case Piece::Kind::Chart:

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
 namespace limentor {
 
@@ -53,6 +55,43 @@ OpenFileHandler& fileHandler()
     };
     return handler;
 }
+SaveFileHandler& saveHandler()
+{
+    static SaveFileHandler handler = [](const SaveFileRequest& r) {
+        QFileDialog dialog(r.parent, r.title, r.path, r.filters.join(QStringLiteral(";;")));
+        dialog.setObjectName(QStringLiteral("saveFileDialog"));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.setProxyModel(new RussianFileList(&dialog));
+        if (!r.selectedFilter.isEmpty())
+            dialog.selectNameFilter(r.selectedFilter);
+        SaveFileChoice choice;
+        // The toolkit's own dialog asks before it replaces a file.
+        if (dialog.exec() == QDialog::Accepted) {
+            choice.path = dialog.selectedFiles().value(0);
+            choice.filter = dialog.selectedNameFilter();
+        }
+        return choice;
+    };
+    return handler;
+}
+
+PrintPreviewHandler& previewHandler()
+{
+    static PrintPreviewHandler handler = [](QWidget* parent, const QString& title,
+                                            const std::function<void(QPrinter&)>& paint) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(title);
+        QPrintPreviewDialog dialog(&printer, parent);
+        dialog.setWindowTitle(title);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) { paint(*p); });
+        dialog.exec();
+    };
+    return handler;
+}
+
 } // namespace
 
 ShellOpenHandler setShellOpenHandler(ShellOpenHandler handler)
@@ -74,6 +113,31 @@ OpenFileHandler setOpenFileHandler(OpenFileHandler handler)
 QString openFileDialog(const OpenFileRequest& request)
 {
     return fileHandler() ? fileHandler()(request) : QString();
+}
+
+SaveFileHandler setSaveFileHandler(SaveFileHandler handler)
+{
+    SaveFileHandler previous = std::move(saveHandler());
+    saveHandler() = std::move(handler);
+    return previous;
+}
+
+SaveFileChoice saveFileDialog(const SaveFileRequest& request)
+{
+    return saveHandler() ? saveHandler()(request) : SaveFileChoice();
+}
+
+PrintPreviewHandler setPrintPreviewHandler(PrintPreviewHandler handler)
+{
+    PrintPreviewHandler previous = std::move(previewHandler());
+    previewHandler() = std::move(handler);
+    return previous;
+}
+
+void printPreview(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint)
+{
+    if (previewHandler())
+        previewHandler()(parent, title, paint);
 }
 
 QFileDialog* makeOpenFileDialog(const OpenFileRequest& r)

@@ -5,6 +5,7 @@
 #include "MainForm.h"
 #include "Platform.h"
 #include "ResultsPage.h"
+#include "StatisticsReport.h"
 #include "StatisticsViews.h"
 #include "data/TeacherRegister.h"
 #include "formats/XlsWriter.h"
@@ -156,6 +157,10 @@ StatisticsPage::StatisticsPage(TMainForm& form)
     layout->addWidget(gb_rezults);
     layout->addWidget(tb_analiz, 1);
     layout->addStretch(0);
+    // The period goes under the list, above the common mode's own controls.
+    m_report = new StatisticsReport(*this, form);
+    if (auto* box = qobject_cast<QVBoxLayout*>(gb_rezults->layout()))
+        box->insertWidget(box->indexOf(pnl_analiz_rez_bottom), m_report->pnl_analiz_period);
     connectControls();
 }
 
@@ -443,6 +448,7 @@ void StatisticsPage::setMode(StatsMode mode)
     BAnaliz_view->setVisible(common);
     (common ? m_form.rb_common : m_form.rb_personal)->setChecked(true);
     gb_rezults->setTitle(common ? QStringLiteral("Педагоги:") : QStringLiteral("Результаты:"));
+    m_report->setMode(mode);
     refreshList();
 }
 
@@ -537,7 +543,10 @@ void StatisticsPage::BAnaliz_runClick()
     request.onlyCurrent = cb_analiz_actual->isChecked();
     request.currentTeacherFile = m_form.state().currentTeacherFile;
     request.tab = tb_analiz->currentIndex();
+    request.period = m_report->period();
     m_tables->setTopNIndex(cb_data_view->currentIndex());
+    if (!m_report->checkPeriod())
+        return;
 
     if (!m_selection->hasChecked()) {
         m_tables->AnalizCalc(request); // its message, with the normal cursor

@@ -27,6 +27,7 @@ namespace limentor {
 
 class CheckComboBox;
 class SelectionList;
+class StatisticsReport;
 class StatisticsTables;
 class TableFooter;
 class TMainForm;
@@ -65,6 +66,8 @@ public:
     StatsMode mode() const { return m_mode; }
     SelectionList& selection() const { return *m_selection; }
     StatisticsTables& tables() const { return *m_tables; }
+    // The period fields and the report.
+    StatisticsReport& report() const { return *m_report; }
     // The view that grid_analiz shows: one of the two tables or charts.
     QWidget* shownView() const;
     TableFooter* blockFooter() const { return m_blockFooter; }
@@ -122,6 +125,7 @@ private:
     StatsMode m_mode = StatsMode::Common;
     SelectionList* m_selection = nullptr;
     StatisticsTables* m_tables = nullptr;
+    StatisticsReport* m_report = nullptr;
     QSortFilterProxyModel* m_topicSort = nullptr;
     TableFooter* m_blockFooter = nullptr;
     TableFooter* m_topicFooter = nullptr;

@@ -259,7 +259,8 @@ TEST_F(ReportFiles, PdfHoldsTheNumbersOnA4Pages)
     const Printed counts = report({first.path(), QStringLiteral("--all-interviews")}, file);
 
     const ProcessResult info = test::runProgram(tool("pdfinfo"), {file});
-    EXPECT_TRUE(info.out.contains(QStringLiteral("595.276 x 841.89 pts (A4)"))) << info.out.toStdString();
+    EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))))
+        << info.out.toStdString();
     const QString text = pdfText(file, true);
     // Each block's row: its number, name and three counts in a line.
     for (int id = 1; id <= 3; ++id) {
@@ -269,8 +270,8 @@ TEST_F(ReportFiles, PdfHoldsTheNumbersOnA4Pages)
         EXPECT_TRUE(text.contains(row)) << id;
     }
     EXPECT_TRUE(text.contains(QStringLiteral("Учтено педагогов: 2, собеседований: 3.")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Всего запланировано часов: 252").toLower())
-                || text.contains(QStringLiteral("всего запланировано часов: 252")));
+    // Plans: 2 + 2 + 3 topics of 36 hours.
+    EXPECT_TRUE(text.simplified().contains(QStringLiteral("всего запланировано часов: 252."))) << text.toStdString();
     const QList<QImage> pages = pdfPages(file, out.path());
     ASSERT_GE(pages.size(), 2);
     const QString plain = pdfText(file);

@@ -31,7 +31,6 @@
 #include "data/ReferenceLists.h"
 #include "formats/XlsWriter.h"
 #include "reports/ReportBuilder.h"
-#include "reports/ReportNumbers.h"
 #include "reports/ReportWriter.h"
 
 #include <QApplication>
@@ -332,11 +331,6 @@ bool exportAll(StatisticsTables& tables, const Options& o)
 
 bool writeDistrictReport(const std::vector<FolderCount>& counts, const Options& o)
 {
-    report::ReportNumbers numbers;
-    for (const FolderCount& c : counts)
-        report::addFolder(numbers, *c.tables);
-    report::finish(numbers);
-
     report::ReportSetup setup;
     setup.made = QDate::currentDate();
     for (const FolderCount& c : counts)
@@ -350,7 +344,10 @@ bool writeDistrictReport(const std::vector<FolderCount>& counts, const Options& 
     setup.period = o.period;
     setup.onlyCurrent = !o.allInterviews;
     setup.anonymous = o.anonymous;
-    const QString error = report::writeReport(report::buildDistrictReport(setup, numbers), o.report);
+    std::vector<const StatisticsTables*> tables;
+    for (const FolderCount& c : counts)
+        tables.push_back(c.tables.get());
+    const QString error = report::writeReport(report::districtReport(setup, tables), o.report);
     if (!error.isEmpty()) {
         printError(QStringLiteral("Отчёт не сохранён: %1: %2").arg(o.report, error));
         return false;
