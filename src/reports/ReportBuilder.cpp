@@ -284,6 +284,19 @@ void years(Document& doc, const ReportNumbers& n)
     doc.chart(chart);
 }
 
+Table hoursTable(const QString& what, const QList<QPair<QString, qint64>>& hours, const QString& total, qint64 sum)
+{
+    Table t;
+    t.header = {what, QStringLiteral("Часов")};
+    t.widths = {75, 25};
+    t.numeric = {false, true};
+    for (const auto& [name, h] : hours)
+        t.rows.append({name, number(h)});
+    t.rows.append({total, number(sum)});
+    t.totalRow = true;
+    return t;
+}
+
 void plans(Document& doc, const ReportNumbers& n)
 {
     doc.heading(QStringLiteral("6. Планы обучения"));
@@ -301,25 +314,9 @@ void plans(Document& doc, const ReportNumbers& n)
         return;
     doc.heading(QStringLiteral("Часы по формам обучения"), 2);
     doc.paragraph(QStringLiteral("Тема с несколькими формами учтена в каждой из них, а в общем итоге — один раз."));
-    Table forms;
-    forms.header = {QStringLiteral("Форма обучения"), QStringLiteral("Часов")};
-    forms.widths = {75, 25};
-    forms.numeric = {false, true};
-    for (const auto& [form, hours] : n.hoursByForm)
-        forms.rows.append({form, number(hours)});
-    forms.rows.append({QStringLiteral("Всего часов в планах"), number(n.planHours)});
-    forms.totalRow = true;
-    doc.table(forms);
+    doc.table(hoursTable(QStringLiteral("Форма обучения"), n.hoursByForm, QStringLiteral("Всего часов в планах"), n.planHours));
     doc.heading(QStringLiteral("Часы по годам обучения"), 2);
-    Table byYear;
-    byYear.header = {QStringLiteral("Год обучения"), QStringLiteral("Часов")};
-    byYear.widths = {75, 25};
-    byYear.numeric = {false, true};
-    for (const auto& [year, hours] : n.hoursByYear)
-        byYear.rows.append({year, number(hours)});
-    byYear.rows.append({QStringLiteral("Всего"), number(n.planHours)});
-    byYear.totalRow = true;
-    doc.table(byYear);
+    doc.table(hoursTable(QStringLiteral("Год обучения"), n.hoursByYear, QStringLiteral("Всего"), n.planHours));
 }
 
 void appendix(Document& doc, const ReportSetup& setup, const ReportNumbers& n)
@@ -361,7 +358,7 @@ void appendix(Document& doc, const ReportSetup& setup, const ReportNumbers& n)
     Table table;
     table.header = {QStringLiteral("№"), QStringLiteral("Педагог"), QStringLiteral("Школа"), QStringLiteral("Предмет"),
                     QStringLiteral("Дата собеседования")};
-    table.widths = {6, 38, 12, 24, 20};
+    table.widths = {6, 34, 10, 22, 28};
     table.numeric = {true, false, false, false, false};
     int i = 0;
     for (const TeacherLine& t : n.appendix)

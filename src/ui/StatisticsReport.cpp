@@ -50,7 +50,9 @@ StatisticsReport::StatisticsReport(StatisticsPage& page, TMainForm& form)
     // The period, under the list: both modes count by it.
     pnl_analiz_period = new QWidget(page.gb_rezults);
     pnl_analiz_period->setObjectName(QStringLiteral("pnl_analiz_period"));
-    lab_analiz_period = new QLabel(QStringLiteral("Период собеседований:"), pnl_analiz_period);
+    lab_analiz_period = new QLabel(QStringLiteral("Период:"), pnl_analiz_period);
+    lab_analiz_period->setToolTip(QStringLiteral("Учитываются собеседования с датой в этом периоде, оба дня включительно; "
+                                                 "пустые поля — все даты"));
     dt_analiz_from = new DateEdit(pnl_analiz_period);
     dt_analiz_from->setObjectName(QStringLiteral("dt_analiz_from"));
     dt_analiz_from->setToolTip(QStringLiteral("Первый день периода; пусто — с самого начала"));
