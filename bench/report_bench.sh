@@ -11,7 +11,9 @@
 # the same with `--report` into a PDF and into a .docx. The report reads the
 # district, plans and dates in the count's own pass, so it may take at most
 # 1.5 times the count. Prints the medians, the peak memory and whether the
-# goal holds. The counts printed must be the same. Use a Release build.
+# goal holds, with the CPU time (user and system) beside the time, which a
+# busy machine disturbs less. The counts printed must be the same. Use a
+# Release build.
 set -eu
 
 runner=${1:?usage: report_bench.sh LIMENTOR_STATS [FOLDER] [TEACHERS] [RUNS]}
@@ -33,10 +35,10 @@ load_before=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo "?")
 
 i=0
 while [ "$i" -lt "$runs" ]; do
-    /usr/bin/time -f "%e %M" -o "$work/t" "$runner" "$folder" --all-interviews > "$work/out" 2> /dev/null
+    /usr/bin/time -f "%e %M %U %S" -o "$work/t" "$runner" "$folder" --all-interviews > "$work/out" 2> /dev/null
     cat "$work/t" >> "$work/count"
     for format in pdf docx; do
-        /usr/bin/time -f "%e %M" -o "$work/t" "$runner" "$folder" --all-interviews --report "$work/report.$format" \
+        /usr/bin/time -f "%e %M %U %S" -o "$work/t" "$runner" "$folder" --all-interviews --report "$work/report.$format" \
             > "$work/out" 2> "$work/stderr" || { echo "the $format report failed:"; cat "$work/stderr"; exit 1; }
         cat "$work/t" >> "$work/$format"
         cmp -s "$work/out" "$work/expected" || { echo "the $format report changed the counts"; exit 1; }
@@ -51,14 +53,19 @@ docx_time=$(cut -d' ' -f1 "$work/docx" | median)
 pdf_mem=$(cut -d' ' -f2 "$work/pdf" | peak)
 docx_mem=$(cut -d' ' -f2 "$work/docx" | peak)
 count_mem=$(cut -d' ' -f2 "$work/count" | peak)
+cpu() { awk '{ print $3 + $4 }' "$1" | median; }
+count_cpu=$(cpu "$work/count")
+pdf_cpu=$(cpu "$work/pdf")
+docx_cpu=$(cpu "$work/docx")
 load_after=$(cut -d' ' -f1 /proc/loadavg 2>/dev/null || echo "?")
 
 awk -v ct="$count_time" -v pt="$pdf_time" -v dt="$docx_time" -v cm="$count_mem" -v pm="$pdf_mem" -v dm="$docx_mem" \
+    -v cc="$count_cpu" -v pc="$pdf_cpu" -v dc="$docx_cpu" \
     -v runs="$runs" -v teachers="$teachers" -v cores="$(nproc)" -v l1="$load_before" -v l2="$load_after" 'BEGIN {
     printf "machine: %d cores, load average %s before, %s after; %d teachers, %d runs\n", cores, l1, l2, teachers, runs
-    printf "count (--all-interviews):  median %.2f s, peak %.1f MB\n", ct, cm / 1024
-    printf "count and PDF report:      median %.2f s, peak %.1f MB (ratio %.2f)\n", pt, pm / 1024, pt / ct
-    printf "count and .docx report:    median %.2f s, peak %.1f MB (ratio %.2f)\n", dt, dm / 1024, dt / ct
+    printf "count (--all-interviews):  median %.2f s (CPU %.2f s), peak %.1f MB\n", ct, cc, cm / 1024
+    printf "count and PDF report:      median %.2f s (CPU %.2f s), peak %.1f MB (ratio %.2f, CPU %.2f)\n", pt, pc, pm / 1024, pt / ct, pc / cc
+    printf "count and .docx report:    median %.2f s (CPU %.2f s), peak %.1f MB (ratio %.2f, CPU %.2f)\n", dt, dc, dm / 1024, dt / ct, dc / cc
     worst = pt > dt ? pt : dt
     printf "time ratio %.2f (goal <= 1.50): %s\n", worst / ct, worst / ct <= 1.5 ? "met" : "NOT MET"
 }'

@@ -183,6 +183,57 @@ Node TeacherFile::topicRecord(const Node& blockRecord, int topicId)
 
 namespace {
 
+std::optional<int> strictIntOrNone(const QString& text)
+{
+    int value = 0;
+    return xml::tryStrictInt(text, value) ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<int> strictIntOrNone(QByteArrayView utf8)
+{
+    int value = 0;
+    return xml::tryStrictIntUtf8(utf8, value) ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+SelectionSet SelectionSet::of(QStringView text)
+{
+    SelectionSet s;
+    s.length = int(text.size());
+    for (int i = 0; i < s.length; ++i) {
+        if (text[i] != u'1')
+            continue;
+        if (i < 64)
+            s.first |= quint64(1) << i;
+        else
+            s.more.append(i);
+    }
+    return s;
+}
+
+SelectionSet SelectionSet::ofUtf8(QByteArrayView text)
+{
+    // Counted in the characters of a QString: a character beyond the
+    // Basic Multilingual Plane takes two.
+    SelectionSet s;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) == 0x80)
+            continue; // inside a character
+        if (byte == '1') {
+            if (s.length < 64)
+                s.first |= quint64(1) << s.length;
+            else
+                s.more.append(s.length);
+        }
+        s.length += byte >= 0xF0 ? 2 : 1;
+    }
+    return s;
+}
+
+namespace {
+
 QList<InterviewRecords> recordsOf(const TeacherFile& file, bool detailed)
 {
     QList<InterviewRecords> interviews;
@@ -197,8 +248,9 @@ QList<InterviewRecords> recordsOf(const TeacherFile& file, bool detailed)
             for (const Node& tema : record.child("result_temas").children()) {
                 b.topicIds.append(tema.attr("id"));
                 if (detailed)
-                    b.topics.append({tema.attr("id"), tema.childText("hours"), tema.childText("edu_forms"),
-                                     tema.childText("plan_year")});
+                    b.topics.append({strictIntOrNone(tema.childText("hours")),
+                                     SelectionSet::of(tema.childText("edu_forms")),
+                                     strictIntOrNone(tema.childText("plan_year"))});
             }
             r.blocks.append(std::move(b));
         }
@@ -285,7 +337,7 @@ public:
                 InterviewRecords::Block& block = interviews.last().blocks.last();
                 block.topicIds.append(e.attr("id"));
                 if (m_detailed) {
-                    block.topics.append({block.topicIds.last(), {}, {}, {}});
+                    block.topics.append(InterviewRecords::Topic());
                     m_inTopic = true;
                     m_hoursSeen = m_formsOfTopicSeen = m_yearSeen = false;
                 }
@@ -293,32 +345,38 @@ public:
             break;
         case 8:
             if (m_inTopic) {
-                InterviewRecords::Topic& topic = interviews.last().blocks.last().topics.last();
-                if (!m_hoursSeen && e.hasName("hours")) {
-                    m_hoursSeen = true;
-                    m_text = &topic.hours;
-                } else if (!m_formsOfTopicSeen && e.hasName("edu_forms")) {
-                    m_formsOfTopicSeen = true;
-                    m_text = &topic.eduForms;
-                } else if (!m_yearSeen && e.hasName("plan_year")) {
-                    m_yearSeen = true;
-                    m_text = &topic.planYear;
-                }
+                if (!m_hoursSeen && e.hasName("hours"))
+                    m_hoursSeen = m_plan = true, m_planField = PlanField::Hours;
+                else if (!m_formsOfTopicSeen && e.hasName("edu_forms"))
+                    m_formsOfTopicSeen = m_plan = true, m_planField = PlanField::Forms;
+                else if (!m_yearSeen && e.hasName("plan_year"))
+                    m_yearSeen = m_plan = true, m_planField = PlanField::Year;
             }
             break;
         default:
             break;
         }
-        if (m_text && !m_textDepth)
+        if ((m_text || m_plan) && !m_textDepth)
             m_textDepth = m_depth;
     }
 
     void endElement() override
     {
         if (m_depth == m_textDepth) {
-            *m_text = QString::fromUtf8(m_buffer);
-            m_buffer.clear();
+            if (m_plan) {
+                // A plan's numbers from the bytes, with no text kept.
+                InterviewRecords::Topic& topic = records.interviews.last().blocks.last().topics.last();
+                switch (m_planField) {
+                case PlanField::Hours: topic.hours = strictIntOrNone(QByteArrayView(m_buffer)); break;
+                case PlanField::Forms: topic.eduForms = SelectionSet::ofUtf8(m_buffer); break;
+                case PlanField::Year: topic.planYear = strictIntOrNone(QByteArrayView(m_buffer)); break;
+                }
+            } else {
+                *m_text = QString::fromUtf8(m_buffer);
+            }
+            m_buffer.resize(0); // kept for the next text
             m_text = nullptr;
+            m_plan = false;
             m_textDepth = 0;
         }
         switch (m_depth) {
@@ -336,7 +394,7 @@ public:
     // An element's text is all the text within it, as a tree gives it.
     void text(const char* utf8, int length) override
     {
-        if (m_text)
+        if (m_text || m_plan)
             m_buffer.append(utf8, length);
     }
 
@@ -350,8 +408,11 @@ private:
     bool m_personalSeen = false, m_inPersonal = false, m_areaSeen = false;
     bool m_notesSeen = false, m_inNotes = false, m_formsSeen = false, m_inForms = false;
     bool m_inTopic = false, m_hoursSeen = false, m_formsOfTopicSeen = false, m_yearSeen = false;
-    // The element whose text is being gathered, and its depth.
+    // The element whose text is being gathered, and its depth: a text kept,
+    // or a field of a topic's plan.
     QString* m_text = nullptr;
+    bool m_plan = false;
+    enum class PlanField { Hours, Forms, Year } m_planField = PlanField::Hours;
     int m_textDepth = 0;
     QByteArray m_buffer;
 };

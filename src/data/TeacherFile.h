@@ -89,25 +89,49 @@ private:
     QString m_sourceName;
 };
 
+// A selection text as decodeSelection reads it, kept small: its length in
+// characters and the entries it chooses (a "1" at their place).
+struct SelectionSet {
+    int length = 0;
+    quint64 first = 0; // the chosen among the first 64 entries, bit i for entry i
+    QList<int> more;   // the chosen from the 65th entry on
+    static SelectionSet of(QStringView text);
+    static SelectionSet ofUtf8(QByteArrayView text);
+    // Calls f(i) for each entry i chosen of a list of listSize entries, in
+    // order; none when the text's length is not the list's.
+    template <typename F> void forEachChosen(int listSize, F f) const
+    {
+        if (length != listSize)
+            return;
+        for (int i = 0; i < listSize && i < 64; ++i)
+            if (first & (quint64(1) << i))
+                f(i);
+        for (int i : more)
+            f(i);
+    }
+    bool operator==(const SelectionSet&) const = default;
+};
+
 // One interview of a teacher file as the statistics count it: the id and
 // date of a result element, and for each element child of its first
 // result_blocks the id, the text of the first result_index and the ids of
 // the element children of the first result_temas, all as the file writes
-// them. A detailed read also takes each topic record's plan (the texts of its
-// first hours, edu_forms and plan_year).
+// them. A detailed read also takes each topic record's plan: the texts of
+// its first hours and plan_year read as strict integers, and its first
+// edu_forms. (Only numbers are kept: a report of thousands of files reads
+// hundreds of thousands of them.)
 struct InterviewRecords {
     struct Topic {
-        QString id;
-        QString hours;
-        QString eduForms;
-        QString planYear;
+        std::optional<int> hours;
+        SelectionSet eduForms;
+        std::optional<int> planYear;
         bool operator==(const Topic&) const = default;
     };
     struct Block {
         QString id;
         QString index;
         QStringList topicIds;
-        QList<Topic> topics; // detailed reads only
+        QList<Topic> topics; // detailed reads only, one per topic id
         bool operator==(const Block&) const = default;
     };
     QString id;

@@ -1,10 +1,8 @@
 #include "ReportNumbers.h"
 
-#include "data/Xml.h"
 #include "statistics/StatisticsTables.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -127,6 +125,18 @@ void addFolder(ReportNumbers& n, const StatisticsTables& t)
         QMap<int, const CountedInterview*> latestOfYear;
         bool planned = false;
         TeacherLine line{personName(teacher.entry), school, subject, area, {}};
+        // Forms are matched across files by their text.
+        QStringList forms;
+        for (const QString& f : teacher.educationForms)
+            forms.append(f.trimmed().isEmpty() ? kNotChosen : f.trimmed());
+        // Each form's hours of this teacher, under the first entry of its label.
+        QList<int> labelAt;
+        for (const QString& f : forms)
+            labelAt.append(int(forms.indexOf(f)));
+        QList<qint64> formHours(forms.size(), 0);
+        QList<bool> formUsed(forms.size(), false);
+        qint64 notChosenHours = 0;
+        bool notChosenUsed = false;
         for (const CountedInterview& interview : teacher.interviews) {
             line.dates.append(interview.date);
             const QDate date = parseInterviewDate(interview.date);
@@ -145,26 +155,34 @@ void addFolder(ReportNumbers& n, const StatisticsTables& t)
                     ++n.topicsWithoutHours;
                 const qint64 hours = topic.hours.value_or(0);
                 n.planHours += hours;
-                // A topic with several forms counts under each of them, once.
-                if (topic.forms.isEmpty()) {
-                    addHours(n.hoursByForm, kNotChosen, hours);
-                } else {
-                    QSet<QString> seen;
-                    for (const QString& form : topic.forms) {
-                        const QString label = form.trimmed();
-                        if (!seen.contains(label)) {
-                            seen.insert(label);
-                            addHours(n.hoursByForm, label.isEmpty() ? kNotChosen : label, hours);
-                        }
+                // A topic with several forms counts under each of them, a
+                // label twice in a list once.
+                QList<int> counted;
+                topic.forms.forEachChosen(int(forms.size()), [&](int i) {
+                    const int label = labelAt[i];
+                    if (!counted.contains(label)) {
+                        counted.append(label);
+                        formHours[label] += hours;
+                        formUsed[label] = true;
                     }
+                });
+                if (counted.isEmpty()) {
+                    notChosenHours += hours;
+                    notChosenUsed = true;
                 }
-                int year = 0;
-                addHours(n.hoursByYear, xml::tryStrictInt(topic.planYear.trimmed(), year) ? QString::number(year) : kNoYear,
-                         hours);
+                if (topic.planYear)
+                    n.hoursByYearNumber[*topic.planYear] += hours;
+                else
+                    n.hoursWithoutYear += hours, n.topicsWithoutYear += 1;
             }
         }
         if (planned)
             ++n.teachersWithPlan;
+        for (qsizetype i = 0; i < forms.size(); ++i)
+            if (formUsed[i])
+                addHours(n.hoursByForm, forms[i], formHours[i]);
+        if (notChosenUsed)
+            addHours(n.hoursByForm, kNotChosen, notChosenHours);
         for (auto it = latestOfYear.cbegin(); it != latestOfYear.cend(); ++it) {
             QList<std::array<int, 3>>& counts = n.byYear[it.key()];
             if (counts.isEmpty())
@@ -201,11 +219,11 @@ void finish(ReportNumbers& n)
     // "Не выбрано" after the forms; years in order, a text that is no year last.
     std::stable_sort(n.hoursByForm.begin(), n.hoursByForm.end(),
                      [](const auto& a, const auto& b) { return a.first != kNotChosen && b.first == kNotChosen; });
-    std::sort(n.hoursByYear.begin(), n.hoursByYear.end(), [](const auto& a, const auto& b) {
-        if ((a.first == kNoYear) != (b.first == kNoYear))
-            return b.first == kNoYear;
-        return a.first.toInt() < b.first.toInt();
-    });
+    n.hoursByYear.clear();
+    for (auto it = n.hoursByYearNumber.cbegin(); it != n.hoursByYearNumber.cend(); ++it)
+        n.hoursByYear.append({QString::number(it.key()), it.value()});
+    if (n.topicsWithoutYear > 0)
+        n.hoursByYear.append({kNoYear, n.hoursWithoutYear});
     std::stable_sort(n.appendix.begin(), n.appendix.end(), [](const TeacherLine& a, const TeacherLine& b) {
         if (a.school != b.school)
             return schoolLess(a.school, b.school);

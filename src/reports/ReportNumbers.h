@@ -84,6 +84,9 @@ struct ReportNumbers {
     int topicsWithoutHours = 0;
     QList<QPair<QString, qint64>> hoursByForm; // forms by first appearance, then "Не выбрано"
     QList<QPair<QString, qint64>> hoursByYear; // years in order; a text that is no year last
+    QMap<int, qint64> hoursByYearNumber;       // gathered by addFolder; finish lists them above
+    qint64 hoursWithoutYear = 0;
+    int topicsWithoutYear = 0;
     QList<TeacherLine> appendix;
 };
 

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <future>
 
 namespace limentor::report {
 
@@ -292,6 +294,24 @@ QByteArray docxBytes(const Document& doc)
 {
     docx::Package package = docx::Package::blank();
     docx::WordDocument word(package.part(package.mainPart(), docx::kMaxMainPartBytes));
+    // The pictures of the charts are drawn meanwhile, each on a thread of
+    // its own: large pictures take their time to draw and to pack.
+    std::deque<std::future<QByteArray>> pictures;
+    for (const Piece& piece : doc.pieces) {
+        if (piece.kind != Piece::Kind::Chart)
+            continue;
+        for (const Chart& part : chartParts(piece.chart, kContentWidth, kContentHeight)) {
+            pictures.push_back(std::async(std::launch::async, [part] {
+                const QImage image = ChartPainter(part).picture(kContentWidth / pt, kPictureDpi);
+                QByteArray png;
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                // Quick compression: the flat colours of a chart pack well at any level.
+                image.save(&buffer, "PNG", 80);
+                return png;
+            }));
+        }
+    }
     word.appendParagraph(doc.title, {.styleId = QStringLiteral("Title")});
     for (const QString& line : doc.titleLines)
         word.appendParagraph(line);
@@ -321,12 +341,8 @@ QByteArray docxBytes(const Document& doc)
         }
         case Piece::Kind::Chart:
             for (const Chart& part : chartParts(piece.chart, kContentWidth, kContentHeight)) {
-                const QImage image = ChartPainter(part).picture(kContentWidth / pt, kPictureDpi);
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
-                word.appendPicture(package, png, part.title);
+                word.appendPicture(package, pictures.front().get(), part.title);
+                pictures.pop_front();
             }
             break;
         }

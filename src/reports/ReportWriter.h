@@ -33,7 +33,7 @@ QByteArray docxBytes(const Document& doc);
 // system's words.
 QString writeReport(const Document& doc, const QString& path);
 
-// The dots per inch of the charts in a .docx.
-inline constexpr int kPictureDpi = 300;
+// The dots per inch of the charts in a .docx: fine enough for print.
+inline constexpr int kPictureDpi = 220;
 
 } // namespace limentor::report

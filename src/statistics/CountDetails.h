@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/TeacherFile.h"
 #include "data/TeacherRegister.h"
 
 #include <QDate>
@@ -32,9 +33,9 @@ QDate parseInterviewDate(const QString& text);
 // One topic record of a counted interview's plan.
 struct PlanTopic {
     int blockId = 0;
-    std::optional<int> hours; // none when the text is no integer
-    QStringList forms;        // the labels of the forms of education chosen; empty: none
-    QString planYear;         // as written
+    std::optional<int> hours;    // none when the text is no integer
+    SelectionSet forms;          // over the teacher's educationForms
+    std::optional<int> planYear; // none when the text is no integer
 };
 
 // One interview counted, with what a report takes from it.
@@ -52,6 +53,7 @@ struct CountedTeacher {
     QString path;        // the file read
     bool present = false; // the file was there
     QString area;         // personal_info/areaname of the file
+    QStringList educationForms; // the labels of the file's forms of education
     QList<CountedInterview> interviews;
 };
 

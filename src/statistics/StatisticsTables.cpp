@@ -239,6 +239,7 @@ struct StatisticsTables::GroupResult {
     // interviews of the file it found; and the file's district.
     QList<QList<CountedInterview>> counted;
     QString area;
+    QStringList educationForms;
 };
 
 // ---------------------------------------------------------------- tables
@@ -528,7 +529,7 @@ namespace {
 // With `details`, also what a report takes from each interview found.
 void countInterview(const QList<InterviewRecords>& interviews, int rezId, const QHash<int, int>& blockById,
                     const QHash<quint64, int>& topicByKey, QList<qint32>& out,
-                    const QStringList& educationForms = {}, QList<CountedInterview>* details = nullptr)
+                    QList<CountedInterview>* details = nullptr)
 {
     const QString idText = decimal(rezId);
     for (const InterviewRecords& interview : interviews) {
@@ -549,21 +550,9 @@ void countInterview(const QList<InterviewRecords>& interviews, int rezId, const 
                         counted->levels.append({*found, level});
                 }
             }
-            if (counted) {
-                for (const InterviewRecords::Topic& t : record.topics) {
-                    PlanTopic topic;
-                    topic.blockId = blockId;
-                    int hours = 0;
-                    if (xml::tryStrictInt(t.hours, hours))
-                        topic.hours = hours;
-                    const QList<bool> chosen = decodeSelection(t.eduForms, int(educationForms.size()));
-                    for (int i = 0; i < chosen.size(); ++i)
-                        if (chosen[i])
-                            topic.forms.append(educationForms[i]);
-                    topic.planYear = t.planYear;
-                    counted->plan.append(std::move(topic));
-                }
-            }
+            if (counted)
+                for (const InterviewRecords::Topic& t : record.topics)
+                    counted->plan.append({blockId, t.hours, t.eduForms, t.planYear});
             for (const QString& temaIdText : record.topicIds) {
                 const int temaId = xml::strictInt(temaIdText, QStringLiteral("атрибут id выбранной темы"));
                 if (const auto found = topicByKey.constFind(topicKey(temaId, blockId)); found != topicByKey.constEnd())
@@ -593,6 +582,7 @@ StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) co
             std::optional<TeacherRecords> read = readTeacherRecords(group.path);
             records = read ? std::move(*read) : teacherRecords(TeacherFile::load(group.path));
             result.area = records.area;
+            result.educationForms = records.educationForms;
         } else {
             std::optional<QList<InterviewRecords>> read = readInterviewRecords(group.path);
             records.interviews = read ? std::move(*read) : interviewRecords(TeacherFile::load(group.path));
@@ -602,7 +592,7 @@ StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) co
             if (m_gatherDetails)
                 result.counted.append(QList<CountedInterview>());
             countInterview(records.interviews, rezId, m_blockById, m_topicByKey, result.additions.last(),
-                           records.educationForms, m_gatherDetails ? &result.counted.last() : nullptr);
+                           m_gatherDetails ? &result.counted.last() : nullptr);
         }
     } catch (...) {
         result.failure = std::current_exception();
@@ -621,6 +611,7 @@ void StatisticsTables::mergeGroup(const Group& group, const GroupResult& result)
         teacher.path = group.path;
         teacher.present = result.present;
         teacher.area = result.area;
+        teacher.educationForms = result.educationForms;
         for (const QList<CountedInterview>& found : result.counted)
             teacher.interviews.append(found);
         m_details.teachers.append(std::move(teacher));

@@ -316,12 +316,13 @@ TEST_F(StatisticsTablesTest, DetailsComeWithTheCount)
         // Block 1 assessed at level 0; block 3 opened only.
         EXPECT_EQ(i.levels, (QList<QPair<int, int>>{{0, 0}}));
         ASSERT_EQ(i.plan.size(), 3);
+        EXPECT_EQ(t[0].educationForms, (QStringList{"Курсы", "Семинар", "Вебинар"}));
         EXPECT_EQ(i.plan[0].hours, std::optional<int>(36));
-        EXPECT_EQ(i.plan[0].forms, (QStringList{"Курсы", "Вебинар"}));
-        EXPECT_EQ(i.plan[0].planYear, QStringLiteral("2025"));
-        // Hours that are no number; a selection of the wrong length chooses nothing.
+        EXPECT_EQ(i.plan[0].forms, (SelectionSet{3, 0b101, {}}));
+        EXPECT_EQ(i.plan[0].planYear, std::optional<int>(2025));
+        // Hours that are no number; a selection of another length.
         EXPECT_FALSE(i.plan[1].hours.has_value());
-        EXPECT_TRUE(i.plan[1].forms.isEmpty());
+        EXPECT_EQ(i.plan[1].forms.length, 1);
         EXPECT_EQ(i.plan[2].blockId, 3);
         EXPECT_FALSE(t[1].present);
         EXPECT_TRUE(t[1].interviews.isEmpty());
