@@ -55,6 +55,8 @@ struct ChartPainter::Layout {
     double labelWidth = 0;
     double valueWidth = 0;
     QList<double> rowHeights;
+    QList<double> gapsAfter; // the room below each row's bar
+    double bar = 0;          // the height of a bar
     double axisHeight = 0;
     double plotHeight = 0; // vertical charts
     double total = 0;
@@ -118,8 +120,14 @@ ChartPainter::Layout ChartPainter::layout(double width) const
     } else {
         l.axisHeight = fm.lineSpacing() + 4 * pt;
     }
-    for (const QString& c : m_chart.categories)
-        l.rowHeights.append(std::max(kBar, wrappedHeight(small, c, l.labelWidth - 6 * pt, 3)) + kGap);
+    const bool grouped = m_chart.groupSize > 1;
+    l.bar = grouped ? 9 * pt : kBar;
+    for (qsizetype i = 0; i < m_chart.categories.size(); ++i) {
+        const double gap = !grouped ? kGap : (i + 1) % m_chart.groupSize == 0 ? 7 * pt : 1.5 * pt;
+        const double label = wrappedHeight(small, m_chart.categories[i], l.labelWidth - 6 * pt, grouped ? 1 : 3);
+        l.rowHeights.append(std::max(l.bar, label) + gap);
+        l.gapsAfter.append(gap);
+    }
     double rows = 0;
     for (double h : l.rowHeights)
         rows += h;
@@ -231,9 +239,11 @@ void ChartPainter::paint(QPainter& p, const QRectF& rect) const
 
     for (qsizetype c = 0; c < m_chart.categories.size(); ++c) {
         const double rowHeight = l.rowHeights[c];
-        const double barTop = y + (rowHeight - kGap - kBar) / 2 + kGap / 2;
+        const double gap = l.gapsAfter[c];
+        const double bar = l.bar;
+        const double barTop = y + (rowHeight - gap - bar) / 2;
         p.setPen(Qt::black);
-        p.drawText(QRectF(rect.left(), y + kGap / 2, l.labelWidth - 6 * pt, rowHeight - kGap),
+        p.drawText(QRectF(rect.left(), y, l.labelWidth - 6 * pt, rowHeight - gap),
                    Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, m_chart.categories[c]);
         const QList<double>& v = m_chart.values.value(c);
         if (m_chart.kind == ChartKind::Ranked) {
@@ -242,9 +252,9 @@ void ChartPainter::paint(QPainter& p, const QRectF& rect) const
                                                                            : QColor(52, 101, 164);
             p.setPen(Qt::NoPen);
             p.setBrush(colour);
-            p.drawRect(QRectF(left, barTop, std::max(w, 0.5 * pt), kBar));
+            p.drawRect(QRectF(left, barTop, std::max(w, 0.5 * pt), bar));
             p.setPen(Qt::black);
-            p.drawText(QRectF(left + w + 3 * pt, barTop, l.valueWidth + plotWidth - w, kBar),
+            p.drawText(QRectF(left + w + 3 * pt, barTop, l.valueWidth + plotWidth - w, bar),
                        Qt::AlignLeft | Qt::AlignVCenter, m_chart.valueTexts.value(c));
         } else {
             double x = left;
@@ -253,14 +263,14 @@ void ChartPainter::paint(QPainter& p, const QRectF& rect) const
                 sum += std::max(0.0, v.value(s));
             if (sum <= 0) {
                 p.setPen(QColor(90, 90, 90));
-                p.drawText(QRectF(left + 3 * pt, barTop, plotWidth, kBar), Qt::AlignLeft | Qt::AlignVCenter,
+                p.drawText(QRectF(left + 3 * pt, barTop, plotWidth, bar), Qt::AlignLeft | Qt::AlignVCenter,
                            QStringLiteral("нет оценок"));
             }
             for (qsizetype s = 0; s < m_chart.series.size() && sum > 0; ++s) {
                 const double w = plotWidth * std::max(0.0, v.value(s));
                 if (w <= 0)
                     continue;
-                const QRectF seg(x, barTop, w, kBar);
+                const QRectF seg(x, barTop, w, bar);
                 p.setPen(Qt::NoPen);
                 p.setBrush(m_chart.series[s].color);
                 p.drawRect(seg);

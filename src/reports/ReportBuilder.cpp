@@ -267,6 +267,7 @@ void years(Document& doc, const ReportNumbers& n)
     chart.kind = ChartKind::StackedHorizontal;
     chart.title = QStringLiteral("Доли уровней по блокам и годам");
     chart.series = levelSeries();
+    chart.groupSize = int(n.byYear.size());
     for (int row = 0; row < n.blocks.size(); ++row) {
         const BlockLine& b = n.blocks[row];
         for (auto it = n.byYear.cbegin(); it != n.byYear.cend(); ++it) {

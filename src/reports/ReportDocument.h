@@ -29,6 +29,9 @@ struct Chart {
     QList<QList<double>> values; // [category][series]; shares 0..1 when `percent`
     bool percent = true;
     QStringList valueTexts; // ranked: the text beside each bar
+    // Horizontal charts: bars come in groups of this many (a block's years),
+    // thinner and close together, with room between the groups.
+    int groupSize = 1;
 };
 
 struct Table {

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -44,6 +45,25 @@ double textHeight(const QFont& font, const QString& text, double width)
     return std::max(fm.lineSpacing(),
                     fm.boundingRect(QRectF(0, 0, width, 1e8), Qt::TextWordWrap, text).height());
 }
+
+// Text heights, measured once for both passes of a layout: laying text out
+// is most of a long table's time.
+class TextHeights {
+public:
+    double operator()(const QFont& font, const QString& text, double width)
+    {
+        const QString key = QString::number(font.pixelSize()) + (font.bold() ? u'b' : u'r')
+                            + QString::number(qRound(width)) + u'\x1f' + text;
+        if (const auto found = m_heights.constFind(key); found != m_heights.constEnd())
+            return *found;
+        const double h = textHeight(font, text, width);
+        m_heights.insert(key, h);
+        return h;
+    }
+
+private:
+    QHash<QString, double> m_heights;
+};
 
 // Charts that would not fit are cut into parts of whole bars: the first
 // part at most firstHeight high, the others at most maxHeight.
@@ -83,8 +103,8 @@ QList<Chart> chartParts(const Chart& chart, double width, double maxHeight, doub
 // pass without one counts the pages for the footers.
 class PageLayout {
 public:
-    PageLayout(QPainter* painter, QPagedPaintDevice* device, int pageCount)
-        : m_p(painter), m_device(device), m_pageCount(pageCount)
+    PageLayout(QPainter* painter, QPagedPaintDevice* device, int pageCount, TextHeights& heights)
+        : m_p(painter), m_device(device), m_pageCount(pageCount), m_heights(heights)
     {
         startPage();
     }
@@ -103,7 +123,7 @@ public:
     {
         const QFont font = reportFont(level <= 1 ? 13 : 11, true);
         const double before = level <= 1 ? 12 * pt : 8 * pt;
-        const double h = textHeight(font, text, kContentWidth);
+        const double h = m_heights(font, text, kContentWidth);
         if (m_y + before + h + kKeepWithHeading > kContentBottom && m_y > kMargin)
             newPage();
         block(text, font, m_y > kMargin ? before : 0, 4 * pt, Qt::AlignLeft);
@@ -128,7 +148,7 @@ public:
         const auto rowHeight = [&](const QStringList& cells, const QFont& font) {
             double h = 0;
             for (qsizetype c = 0; c < columns; ++c)
-                h = std::max(h, textHeight(font, cells.value(c), widths[c] - 2 * padX));
+                h = std::max(h, m_heights(font, cells.value(c), widths[c] - 2 * padX));
             return h + 2 * padY;
         };
         const double headerHeight = rowHeight(t.header, headerFont);
@@ -191,7 +211,7 @@ public:
 private:
     void block(const QString& text, const QFont& font, double before, double after, Qt::Alignment align)
     {
-        const double h = textHeight(font, text, kContentWidth);
+        const double h = m_heights(font, text, kContentWidth);
         m_y += before;
         if (m_y + h > kContentBottom && m_y > kMargin)
             newPage();
@@ -227,6 +247,7 @@ private:
     QPainter* m_p;
     QPagedPaintDevice* m_device;
     int m_pageCount;
+    TextHeights& m_heights;
     int m_page = 0;
     double m_y = kMargin;
 };
@@ -262,14 +283,15 @@ std::optional<Format> formatOf(const QString& path)
 void paintReport(const Document& doc, QPagedPaintDevice& device)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-    PageLayout counting(nullptr, nullptr, 0);
+    TextHeights heights;
+    PageLayout counting(nullptr, nullptr, 0, heights);
     layOut(doc, counting);
 
     QPainter painter(&device);
     // Tenths of a point from the page's corner.
     const double scale = device.logicalDpiX() / 72.0 / pt;
     painter.scale(scale, device.logicalDpiY() / 72.0 / pt);
-    PageLayout drawing(&painter, &device, counting.pages());
+    PageLayout drawing(&painter, &device, counting.pages(), heights);
     layOut(doc, drawing);
     painter.end();
 }

@@ -34,6 +34,6 @@ QByteArray docxBytes(const Document& doc);
 QString writeReport(const Document& doc, const QString& path);
 
 // The dots per inch of the charts in a .docx: fine enough for print.
-inline constexpr int kPictureDpi = 220;
+inline constexpr int kPictureDpi = 200;
 
 } // namespace limentor::report
