@@ -43,9 +43,11 @@ QString buttonCaption(Answer button)
     return {};
 }
 
-Answer defaultAnswer(Buttons set)
+Answer defaultAnswer(Buttons set, std::optional<Answer> chosen)
 {
     const QList<Answer> buttons = buttonsOf(set);
+    if (chosen && buttons.contains(*chosen))
+        return *chosen;
     return buttons.contains(Answer::Ok) ? Answer::Ok : Answer::Yes;
 }
 
@@ -89,6 +91,17 @@ Answer showMessage(const QString& text, MsgKind kind, Buttons buttons)
     m.kind = kind;
     m.buttons = buttons;
     m.title = kindTitle(kind);
+    return dispatch(m);
+}
+
+Answer showMessage(const QString& text, MsgKind kind, Buttons buttons, Answer defaultButton)
+{
+    Message m;
+    m.text = text;
+    m.kind = kind;
+    m.buttons = buttons;
+    m.title = kindTitle(kind);
+    m.defaultButton = defaultButton;
     return dispatch(m);
 }
 

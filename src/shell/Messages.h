@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace limentor {
 
@@ -18,8 +19,9 @@ QString kindTitle(MsgKind kind);
 // The buttons of a set, left to right.
 QList<Answer> buttonsOf(Buttons set);
 QString buttonCaption(Answer button);
-// The button that answers Enter and has the focus at first.
-Answer defaultAnswer(Buttons set);
+// The button that answers Enter and has the focus at first: OK if the set
+// has it, otherwise Yes, unless the box names another of its buttons.
+Answer defaultAnswer(Buttons set, std::optional<Answer> chosen = std::nullopt);
 // The answer given by Escape and by closing the box from its title bar.
 Answer cancelAnswer(Buttons set);
 
@@ -29,6 +31,9 @@ struct Message {
     Buttons buttons = Buttons::Ok;
     QString title;       // the kind's title unless overridden
     bool errorIcon = false; // the general error report: application title with the error icon
+    // The button that answers Enter, when it is not the set's usual one (a
+    // question whose "Да" cannot be undone defaults to "Нет").
+    std::optional<Answer> defaultButton;
 };
 
 // Every message of the program goes through one replaceable handler: the
@@ -37,6 +42,8 @@ using MessageHandler = std::function<Answer(const Message&)>;
 MessageHandler setMessageHandler(MessageHandler handler); // returns the previous one
 
 Answer showMessage(const QString& text, MsgKind kind, Buttons buttons = Buttons::Ok);
+// The same with the box's own default button.
+Answer showMessage(const QString& text, MsgKind kind, Buttons buttons, Answer defaultButton);
 
 // The general error report: title "Лиментор", error icon, OK; a full stop is
 // appended when the text's last character has a higher code than ".".

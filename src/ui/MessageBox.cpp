@@ -58,7 +58,7 @@ MessageBoxDialog::MessageBoxDialog(const Message& message, QWidget* parent)
 
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    const Answer def = defaultAnswer(message.buttons);
+    const Answer def = defaultAnswer(message.buttons, message.defaultButton);
     for (Answer a : buttonsOf(message.buttons)) {
         auto* b = new QPushButton(buttonCaption(a), this);
         b->setObjectName(QStringLiteral("button_") + QString(buttonCaption(a)).remove(QLatin1Char('&')));

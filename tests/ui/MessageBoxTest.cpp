@@ -76,6 +76,34 @@ TEST(MessageBox, EnterEscapeAndCloseBoxForEachSet)
     }
 }
 
+// A question that names its own default: Enter answers it and it holds the
+// focus at first; Escape keeps the set's cancel role.
+TEST(MessageBox, OwnDefaultButtonAnswersEnter)
+{
+    Message m = message(Buttons::YesNo);
+    m.defaultButton = Answer::No;
+    {
+        MessageBoxDialog box(m);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        EXPECT_EQ(QApplication::focusWidget(), box.button(Answer::No));
+        EXPECT_TRUE(box.button(Answer::No)->isDefault());
+        EXPECT_FALSE(box.button(Answer::Yes)->isDefault());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(box.answer(), Answer::No);
+    }
+    {
+        MessageBoxDialog box(m);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        QTest::keyClick(&box, Qt::Key_Escape);
+        EXPECT_EQ(box.answer(), Answer::No);
+    }
+    // A default the set does not hold falls back to the set's own.
+    EXPECT_EQ(defaultAnswer(Buttons::Ok, Answer::No), Answer::Ok);
+    EXPECT_EQ(defaultAnswer(Buttons::YesNoCancel, Answer::Cancel), Answer::Cancel);
+}
+
 TEST(MessageBox, ClickedButtonAnswers)
 {
     MessageBoxDialog box(message(Buttons::YesNoCancel));
