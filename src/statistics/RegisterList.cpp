@@ -5,10 +5,15 @@
 #include "data/TeacherRegister.h"
 #include "shell/Messages.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSet>
+
+#include <algorithm>
 
 namespace limentor {
 
@@ -19,6 +24,11 @@ QString noFinishedInterview() { return QStringLiteral("Выбранный пед
 QString deleteQuestion()
 {
     return QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?");
+}
+QString deleteQuestion(const QString& teacher)
+{
+    return QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?\r\n\r\n")
+           + teacher.trimmed();
 }
 QString chooseTeacher() { return QStringLiteral("Выберите результат педагога в списке!"); }
 QString detailQuestion()
@@ -57,9 +67,10 @@ void gatherTeachers(QList<SelectionEntry>& entries, const QList<RegisterEntry>& 
     for (const RegisterEntry& t : teachers) {
         int id = 0;
         const bool kept = xml::tryStrictInt(t.idText, id) && keep.contains(id);
-        if (!filter.all && t.numberSchool != filter.text && !kept)
+        if (!kept && ((!filter.all && t.numberSchool != filter.text)
+                      || (!filter.allSubjects && t.discipline != filter.subject)))
             continue;
-        entries.append({teacherLabel(t, filter.all), t.id(), false});
+        entries.append({teacherLabel(t, filter.all), t.id(), false, t.numberSchool, t.discipline});
     }
 }
 
@@ -96,43 +107,89 @@ void relist(SelectionList& list, const QList<RegisterEntry>& teachers, const Sch
 
 } // namespace
 
+QString fullName(const QString& lastname, const QString& firstname, const QString& fathername)
+{
+    QStringList parts;
+    for (const QString& part : {lastname, firstname, fathername})
+        if (!part.trimmed().isEmpty())
+            parts.append(part.trimmed());
+    return parts.join(u' ');
+}
+
 QString teacherLabel(const RegisterEntry& entry, bool withSchool)
 {
-    QString label = entry.lastname + u' ' + entry.firstname.left(1) + QStringLiteral(". ") + entry.fathername.left(1)
-                    + QStringLiteral(". ");
+    QString label = fullName(entry.lastname, entry.firstname, entry.fathername);
     if (withSchool)
         label += QStringLiteral(" (") + entry.numberSchool + u')';
     return label;
 }
 
-void refreshSelection(SelectionList& list, StatsMode mode, const QString& programFolder,
-                      const QString& currentTeacherFile, const SchoolFilter& filter)
+ListInfo refreshSelection(SelectionList& list, StatsMode mode, const QString& programFolder,
+                          const QString& currentTeacherFile, const SchoolFilter& filter, bool keepChecks)
 {
+    QSet<int> checked;
+    int focusedNumber = -1;
+    if (keepChecks) {
+        for (const SelectionEntry& e : list.entries())
+            if (e.checked)
+                checked.insert(e.number);
+        if (list.focused() >= 0)
+            focusedNumber = list.at(list.focused()).number;
+    }
+    // The entries that stay listed keep their checks and the focus, also
+    // when a broken file cuts the list short.
+    const auto keep = qScopeGuard([&] {
+        if (!keepChecks)
+            return;
+        QList<int> rows;
+        for (int row = 0; row < list.count(); ++row)
+            if (checked.contains(list.at(row).number))
+                rows.append(row);
+        list.setRowsChecked(rows, true);
+        for (int row = 0; row < list.count(); ++row) {
+            if (list.at(row).number == focusedNumber) {
+                list.setFocused(row);
+                break;
+            }
+        }
+    });
+
+    ListInfo info;
     list.clear();
     if (mode == StatsMode::Personal) {
         if (currentTeacherFile.isEmpty() || !QFileInfo(currentTeacherFile).isFile()) {
             showMessage(statstext::teacherFileMissing(), MsgKind::Error);
-            return;
+            return info;
         }
         const TeacherFile file = TeacherFile::load(currentTeacherFile);
+        info.teacherName = fullName(file.personalValue("lastname"), file.personalValue("firstname"),
+                                    file.personalValue("fathername"));
         fillList(list, [&](QList<SelectionEntry>& entries) {
             for (const xml::Node& r : file.results().children()) {
                 if (!numberIs(r.attr("end_is"), 1))
                     continue;
                 const int id = xml::strictInt(r.attr("id"), QStringLiteral("атрибут id собеседования"));
-                entries.append({r.attr("date"), id, false});
+                entries.append({r.attr("date"), id, false, {}, {}});
             }
         });
-        return;
+        return info;
     }
 
     const TeacherRegister reg(programFolder);
     if (!reg.exists()) {
         showMessage(registerMissingText(), MsgKind::Error);
-        return;
+        return info;
     }
     const QList<RegisterEntry> teachers = reg.entries();
+    QSet<QString> subjects;
+    for (const RegisterEntry& t : teachers)
+        if (!t.discipline.trimmed().isEmpty())
+            subjects.insert(t.discipline);
+    info.subjects = QStringList(subjects.cbegin(), subjects.cend());
+    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    std::sort(info.subjects.begin(), info.subjects.end(), collator);
     fillList(list, [&](QList<SelectionEntry>& entries) { gatherTeachers(entries, teachers, filter); });
+    return info;
 }
 
 bool addToRegister(SelectionList& list, const QString& programFolder, const SchoolFilter& filter,
@@ -170,7 +227,15 @@ bool addToRegister(SelectionList& list, const QString& programFolder, const Scho
 bool deleteFocused(SelectionList& list, const QString& programFolder, const SchoolFilter& filter,
                    const RegisterLockPolicy& lock)
 {
-    if (showMessage(statstext::deleteQuestion(), MsgKind::Confirmation, Buttons::YesNo) != Answer::Yes)
+    // The question names whom it deletes, so nothing is asked without a teacher.
+    if (list.focused() < 0) {
+        showMessage(statstext::chooseTeacher(), MsgKind::Warning);
+        return false;
+    }
+    // A delete cannot be undone: Enter answers "Нет".
+    if (showMessage(statstext::deleteQuestion(list.at(list.focused()).text), MsgKind::Confirmation, Buttons::YesNo,
+                    Answer::No)
+        != Answer::Yes)
         return false;
     TeacherRegister reg(programFolder, lock);
     if (!reg.exists()) {

@@ -11,12 +11,18 @@ bool SelectionList::hasChecked() const
     return std::any_of(m_entries.begin(), m_entries.end(), [](const SelectionEntry& e) { return e.checked; });
 }
 
+int SelectionList::checkedCount() const
+{
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const SelectionEntry& e) { return e.checked; }));
+}
+
 void SelectionList::setEntries(const QList<SelectionEntry>& entries)
 {
     beginResetModel();
     m_entries = entries;
     endResetModel();
     setFocused(-1);
+    emit checksChanged();
 }
 
 void SelectionList::append(const SelectionEntry& entry)
@@ -25,6 +31,7 @@ void SelectionList::append(const SelectionEntry& entry)
     beginInsertRows(QModelIndex(), row, row);
     m_entries.append(entry);
     endInsertRows();
+    emit checksChanged();
 }
 
 void SelectionList::setChecked(int row, bool checked)
@@ -34,6 +41,7 @@ void SelectionList::setChecked(int row, bool checked)
     m_entries[row].checked = checked;
     const QModelIndex i = index(row);
     emit dataChanged(i, i, {Qt::CheckStateRole});
+    emit checksChanged();
 }
 
 void SelectionList::setAllChecked(bool checked)
@@ -43,6 +51,22 @@ void SelectionList::setAllChecked(bool checked)
     for (SelectionEntry& e : m_entries)
         e.checked = checked;
     emit dataChanged(index(0), index(count() - 1), {Qt::CheckStateRole});
+    emit checksChanged();
+}
+
+void SelectionList::setRowsChecked(const QList<int>& rows, bool checked)
+{
+    bool changed = false;
+    for (int row : rows) {
+        if (row < 0 || row >= count() || m_entries[row].checked == checked)
+            continue;
+        m_entries[row].checked = checked;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    emit dataChanged(index(0), index(count() - 1), {Qt::CheckStateRole});
+    emit checksChanged();
 }
 
 void SelectionList::setFocused(int row)
@@ -67,6 +91,7 @@ void SelectionList::removeFocused()
     m_entries.removeAt(row);
     endRemoveRows();
     setFocused(-1);
+    emit checksChanged();
 }
 
 int SelectionList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
@@ -84,6 +109,10 @@ QVariant SelectionList::data(const QModelIndex& index, int role) const
         return e.checked ? Qt::Checked : Qt::Unchecked;
     case NumberRole:
         return e.number;
+    case SchoolRole:
+        return e.school;
+    case SubjectRole:
+        return e.subject;
     default:
         return {};
     }

@@ -12,6 +12,8 @@ struct SelectionEntry {
     QString text;
     int number = 0; // interview id (personal) or register id (common)
     bool checked = false;
+    QString school;  // common mode: the teacher's school and subject
+    QString subject;
 
     bool operator==(const SelectionEntry&) const = default;
 };
@@ -23,6 +25,8 @@ class SelectionList : public QAbstractListModel {
     Q_OBJECT
 public:
     static constexpr int NumberRole = Qt::UserRole + 1;
+    static constexpr int SchoolRole = Qt::UserRole + 2;
+    static constexpr int SubjectRole = Qt::UserRole + 3;
 
     explicit SelectionList(QObject* parent = nullptr);
 
@@ -31,6 +35,7 @@ public:
     bool isEmpty() const { return m_entries.isEmpty(); }
     const SelectionEntry& at(int row) const { return m_entries.at(row); }
     bool hasChecked() const;
+    int checkedCount() const;
 
     // Replaces every entry; the focus is lost.
     void setEntries(const QList<SelectionEntry>& entries);
@@ -38,6 +43,8 @@ public:
     void append(const SelectionEntry& entry);
     void setChecked(int row, bool checked);
     void setAllChecked(bool checked);
+    // Sets the check of the given rows at once.
+    void setRowsChecked(const QList<int>& rows, bool checked);
 
     // -1 when no entry is focused.
     int focused() const { return m_focused; }
@@ -52,6 +59,8 @@ public:
 
 signals:
     void focusedChanged(int row);
+    // A check changed, the user's or the program's.
+    void checksChanged();
 
 private:
     QList<SelectionEntry> m_entries;

@@ -1,5 +1,6 @@
 #include "StatisticsTables.h"
 
+#include "StatisticsText.h"
 #include "data/DataError.h"
 #include "data/TeacherFile.h"
 #include "data/TeacherRegister.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -68,18 +70,40 @@ public:
         if (!index.isValid() || index.row() >= m_rows.size())
             return {};
         const BlockRow& r = m_t.m_blocks.at(m_rows.at(index.row()));
-        if (role == Qt::DisplayRole) {
-            switch (index.column()) {
-            case BlockNumberColumn: return r.blockname;
-            case BlockNameColumn: return r.blockfullname;
-            case Rez1Column: return r.rez1;
-            case Rez2Column: return r.rez2;
-            case Rez3Column: return r.rez3;
-            }
-        } else if (role == Qt::ToolTipRole && index.column() == BlockNameColumn) {
-            return r.blockfullname;
-        } else if (role == Qt::TextAlignmentRole && index.column() >= Rez1Column) {
-            return int(Qt::AlignCenter);
+        const int c = index.column();
+        const int level = c >= Rez1Column ? (c - Rez1Column) / 2 : -1;
+        const bool share = level >= 0 && (c - Rez1Column) % 2 == 1;
+        const int counts[3] = {r.rez1, r.rez2, r.rez3};
+        switch (role) {
+        case Qt::DisplayRole:
+            if (c == BlockNumberColumn)
+                return r.blockname;
+            if (c == BlockNameColumn)
+                return r.blockfullname;
+            if (!share)
+                return counts[level];
+            if (const auto s = levelShare(r, level))
+                return shareText(*s);
+            return QString();
+        case ShareRole:
+            if (share)
+                if (const auto s = levelShare(r, level))
+                    return *s;
+            return {};
+        case SortRole:
+            if (c == BlockNumberColumn)
+                return r.blockname;
+            if (c == BlockNameColumn)
+                return r.blockfullname;
+            return share ? QVariant(levelShare(r, level).value_or(-1.0)) : QVariant(counts[level]);
+        case Qt::ToolTipRole:
+            if (c == BlockNameColumn)
+                return r.blockfullname;
+            return {};
+        case Qt::TextAlignmentRole:
+            if (level >= 0)
+                return int(Qt::AlignCenter);
+            return {};
         }
         return {};
     }
@@ -94,6 +118,9 @@ public:
         case Rez1Column: return QStringLiteral("Владеет");
         case Rez2Column: return QStringLiteral("Частично");
         case Rez3Column: return QStringLiteral("Не владеет");
+        case Share1Column:
+        case Share2Column:
+        case Share3Column: return QStringLiteral("%");
         }
         return {};
     }
@@ -121,16 +148,39 @@ public:
         if (!index.isValid() || index.row() >= m_rows.size())
             return {};
         const TopicRow& r = m_t.m_topics.at(m_rows.at(index.row()));
-        if (role == Qt::DisplayRole) {
+        switch (role) {
+        case Qt::DisplayRole:
             switch (index.column()) {
             case TopicIdColumn: return r.temaId;
             case TopicNameColumn: return r.temaname;
             case TopicCountColumn: return r.rez;
+            case TopicShareColumn:
+                if (const auto s = m_t.topicShare(r.rez))
+                    return shareText(*s);
+                return QString();
             }
-        } else if (role == Qt::ToolTipRole && index.column() == TopicNameColumn) {
-            return r.temaname;
-        } else if (role == Qt::TextAlignmentRole && index.column() == TopicCountColumn) {
-            return int(Qt::AlignCenter);
+            return {};
+        case ShareRole:
+            if (index.column() == TopicShareColumn)
+                if (const auto s = m_t.topicShare(r.rez))
+                    return *s;
+            return {};
+        case SortRole:
+            switch (index.column()) {
+            case TopicIdColumn: return r.temaId;
+            case TopicNameColumn: return r.temaname;
+            case TopicCountColumn: return r.rez;
+            case TopicShareColumn: return m_t.topicShare(r.rez).value_or(-1.0);
+            }
+            return {};
+        case Qt::ToolTipRole:
+            if (index.column() == TopicNameColumn)
+                return r.temaname;
+            return {};
+        case Qt::TextAlignmentRole:
+            if (index.column() >= TopicCountColumn)
+                return int(Qt::AlignCenter);
+            return {};
         }
         return {};
     }
@@ -143,6 +193,7 @@ public:
         case TopicIdColumn: return QStringLiteral("tema_id");
         case TopicNameColumn: return QStringLiteral("Тема");
         case TopicCountColumn: return QStringLiteral("Кол-во");
+        case TopicShareColumn: return QStringLiteral("Доля, %");
         }
         return {};
     }
@@ -232,6 +283,8 @@ struct StatisticsTables::GroupResult {
     // level l of block row b as -(3 * b + l) - 1. After a failure the last
     // list holds what was added before it.
     QList<QList<qint32>> additions;
+    // Per interview, whether the file holds it.
+    QList<bool> found;
     // Reading the file or counting its last listed interview failed.
     std::exception_ptr failure;
 };
@@ -283,6 +336,31 @@ int StatisticsTables::topicSum() const
     for (int row : shownTopics())
         sum += m_topics.at(row).rez;
     return sum;
+}
+
+std::optional<double> levelShare(const std::array<int, 3>& counts, int level)
+{
+    const int total = counts[0] + counts[1] + counts[2];
+    if (total <= 0 || level < 0 || level > 2)
+        return std::nullopt;
+    return double(counts[size_t(level)]) / total;
+}
+
+std::optional<double> levelShare(const BlockRow& row, int level)
+{
+    return levelShare(std::array<int, 3>{row.rez1, row.rez2, row.rez3}, level);
+}
+
+std::optional<double> StatisticsTables::topicShare(int rez) const
+{
+    if (m_summary.interviews <= 0)
+        return std::nullopt;
+    return double(rez) / m_summary.interviews;
+}
+
+int StatisticsTables::topicsChosen() const
+{
+    return int(std::count_if(m_topics.cbegin(), m_topics.cend(), [](const TopicRow& t) { return t.rez != 0; }));
 }
 
 void StatisticsTables::setMainBlockChecked(int index, bool checked)
@@ -347,6 +425,8 @@ bool StatisticsTables::AnalizLoad()
     m_blockById.clear();
     m_topicByKey.clear();
     m_topN = 0;
+    m_summary = CalcSummary();
+    m_cancelled = false;
     m_choices.clear();
     QString lastMainBlock;
 
@@ -391,8 +471,37 @@ void StatisticsTables::indexTopics()
     }
 }
 
+namespace {
+// Thrown out of a count by the progress hook's "stop".
+struct CalcCancelled {};
+} // namespace
+
+struct StatisticsTables::Snapshot {
+    QList<BlockRow> blocks;
+    QList<TopicRow> topics;
+    std::optional<QList<int>> shownBlocks;
+    std::optional<QList<int>> shownTopics;
+    CalcSummary summary;
+};
+
+StatisticsTables::Snapshot StatisticsTables::snapshot() const
+{
+    return {m_blocks, m_topics, m_shownBlocks, m_shownTopics, m_summary};
+}
+
+void StatisticsTables::restore(const Snapshot& snapshot)
+{
+    m_blocks = snapshot.blocks;
+    m_topics = snapshot.topics;
+    m_shownBlocks = snapshot.shownBlocks;
+    m_shownTopics = snapshot.shownTopics;
+    m_summary = snapshot.summary;
+    indexTopics();
+}
+
 bool StatisticsTables::AnalizCalc(const CalcRequest& request)
 {
+    m_cancelled = false;
     const bool anyChecked = std::any_of(request.entries.begin(), request.entries.end(),
                                         [](const SelectionEntry& e) { return e.checked; });
     if (!anyChecked) {
@@ -403,71 +512,83 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
     }
 
     Change change(*this);
+    // A cancelled count puts back the numbers that were on show before it.
+    const Snapshot before = snapshot();
     m_shownBlocks.reset();
     for (BlockRow& r : m_blocks)
         r.rez1 = r.rez2 = r.rez3 = 0;
     m_shownTopics.reset();
     for (TopicRow& r : m_topics)
         r.rez = 0;
+    m_summary = CalcSummary();
+    m_summary.computed = true;
+    m_summary.mode = request.mode;
+    m_summary.onlyCurrent = request.onlyCurrent;
 
-    if (request.mode == StatsMode::Personal) {
-        const QString& path = request.currentTeacherFile;
-        if (path.isEmpty() || !QFileInfo(path).isFile()) {
-            showMessage(statstext::teacherFileMissing(), MsgKind::Error);
-            return false;
-        }
-        // Each checked interview once, by its id: counting by date would count
-        // every interview of that day, unfinished ones too, once per entry.
-        Group group{path, {}};
-        for (const SelectionEntry& e : request.entries)
-            if (e.checked)
-                group.rezIds.append(e.number);
-        countGroups({group});
-    } else {
-        const TeacherRegister reg(m_programFolder);
-        if (!reg.exists()) {
-            showMessage(registerMissingText(), MsgKind::Error);
-            return false;
-        }
-        const QList<RegisterEntry> teachers = reg.entries();
-        // Ids read once; one that is not an integer fails where it is met.
-        QList<std::optional<int>> ids;
-        ids.reserve(teachers.size());
-        for (const RegisterEntry& t : teachers) {
-            int id = 0;
-            ids.append(xml::tryStrictInt(t.idText, id) ? std::optional<int>(id) : std::nullopt);
-        }
-        // What is counted, in the order of a one-by-one count. A bad number
-        // met on the way ends the list: the count stops there, after the
-        // files before it were counted.
-        QList<Group> groups;
-        std::exception_ptr stop;
-        try {
-            for (const SelectionEntry& e : request.entries) {
-                if (!e.checked)
-                    continue;
-                for (int i = 0; i < teachers.size(); ++i) {
-                    const RegisterEntry& t = teachers.at(i);
-                    if (!ids.at(i))
-                        t.id(); // throws, naming the bad id
-                    if (*ids.at(i) != e.number)
+    try {
+        if (request.mode == StatsMode::Personal) {
+            const QString& path = request.currentTeacherFile;
+            if (path.isEmpty() || !QFileInfo(path).isFile()) {
+                showMessage(statstext::teacherFileMissing(), MsgKind::Error);
+                return false;
+            }
+            // Each checked interview once, by its id: counting by date would count
+            // every interview of that day, unfinished ones too, once per entry.
+            Group group{path, {}};
+            for (const SelectionEntry& e : request.entries)
+                if (e.checked)
+                    group.rezIds.append(e.number);
+            countGroups({group});
+        } else {
+            const TeacherRegister reg(m_programFolder);
+            if (!reg.exists()) {
+                showMessage(registerMissingText(), MsgKind::Error);
+                return false;
+            }
+            const QList<RegisterEntry> teachers = reg.entries();
+            // Ids read once; one that is not an integer fails where it is met.
+            QList<std::optional<int>> ids;
+            ids.reserve(teachers.size());
+            for (const RegisterEntry& t : teachers) {
+                int id = 0;
+                ids.append(xml::tryStrictInt(t.idText, id) ? std::optional<int>(id) : std::nullopt);
+            }
+            // What is counted, in the order of a one-by-one count. A bad number
+            // met on the way ends the list: the count stops there, after the
+            // files before it were counted.
+            QList<Group> groups;
+            std::exception_ptr stop;
+            try {
+                for (const SelectionEntry& e : request.entries) {
+                    if (!e.checked)
                         continue;
-                    groups.append({reg.copyPath(t), {}});
-                    if (request.onlyCurrent) {
-                        groups.last().rezIds.append(t.latestInterview());
-                    } else {
-                        for (const RegisterResultDate& r : t.resultDates)
-                            groups.last().rezIds.append(
-                                xml::strictInt(r.id, QStringLiteral("атрибут id результата педагога в банке данных")));
+                    for (int i = 0; i < teachers.size(); ++i) {
+                        const RegisterEntry& t = teachers.at(i);
+                        if (!ids.at(i))
+                            t.id(); // throws, naming the bad id
+                        if (*ids.at(i) != e.number)
+                            continue;
+                        groups.append({reg.copyPath(t), {}});
+                        if (request.onlyCurrent) {
+                            groups.last().rezIds.append(t.latestInterview());
+                        } else {
+                            for (const RegisterResultDate& r : t.resultDates)
+                                groups.last().rezIds.append(xml::strictInt(
+                                    r.id, QStringLiteral("атрибут id результата педагога в банке данных")));
+                        }
                     }
                 }
+            } catch (...) {
+                stop = std::current_exception();
             }
-        } catch (...) {
-            stop = std::current_exception();
+            countGroups(groups);
+            if (stop)
+                std::rethrow_exception(stop);
         }
-        countGroups(groups);
-        if (stop)
-            std::rethrow_exception(stop);
+    } catch (const CalcCancelled&) {
+        restore(before);
+        m_cancelled = true;
+        return false;
     }
 
     std::stable_sort(m_topics.begin(), m_topics.end(), [](const TopicRow& a, const TopicRow& b) { return a.rez > b.rez; });
@@ -478,6 +599,7 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
             nonZero.append(i);
     m_shownTopics = nonZero;
     AnalizFilter(request.tab);
+    m_summary.complete = true;
     return true;
 }
 
@@ -487,7 +609,7 @@ void StatisticsTables::AnalizRun(const QString& teacherFile, int rezId)
     countGroups({Group{teacherFile, {rezId}}});
 }
 
-void StatisticsTables::setProgressHook(std::function<void()> hook, int intervalMs)
+void StatisticsTables::setProgressHook(ProgressHook hook, int intervalMs)
 {
     m_progress = std::move(hook);
     m_progressIntervalMs = qMax(0, intervalMs);
@@ -497,27 +619,31 @@ namespace {
 
 // Adds to `out` what counting interview rezId of the file adds, in the
 // order a count makes its additions; throws DataError where it would.
-void countInterview(const QList<InterviewRecords>& interviews, int rezId, const QHash<int, int>& blockById,
+// Returns whether the file holds the interview.
+bool countInterview(const QList<InterviewRecords>& interviews, int rezId, const QHash<int, int>& blockById,
                     const QHash<quint64, int>& topicByKey, QList<qint32>& out)
 {
     const QString idText = decimal(rezId);
+    bool found = false;
     for (const InterviewRecords& interview : interviews) {
         if (interview.id != idText)
             continue;
+        found = true;
         for (const InterviewRecords::Block& record : interview.blocks) {
             const int level = xml::strictInt(record.index, QStringLiteral("оценка блока (result_index)"));
             const int blockId = xml::strictInt(record.id, QStringLiteral("атрибут id записи блока"));
-            if (const auto found = blockById.constFind(blockId); found != blockById.constEnd()) {
+            if (const auto row = blockById.constFind(blockId); row != blockById.constEnd()) {
                 if (level >= 0 && level <= 2) // -1: opened but not assessed
-                    out.append(-(3 * *found + level) - 1);
+                    out.append(-(3 * *row + level) - 1);
             }
             for (const QString& temaIdText : record.topicIds) {
                 const int temaId = xml::strictInt(temaIdText, QStringLiteral("атрибут id выбранной темы"));
-                if (const auto found = topicByKey.constFind(topicKey(temaId, blockId)); found != topicByKey.constEnd())
-                    out.append(*found);
+                if (const auto row = topicByKey.constFind(topicKey(temaId, blockId)); row != topicByKey.constEnd())
+                    out.append(*row);
             }
         }
     }
+    return found;
 }
 
 } // namespace
@@ -539,7 +665,8 @@ StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) co
             interviews = interviewRecords(TeacherFile::load(group.path));
         for (int rezId : group.rezIds) {
             result.additions.append(QList<qint32>());
-            countInterview(*interviews, rezId, m_blockById, m_topicByKey, result.additions.last());
+            result.found.append(false);
+            result.found.last() = countInterview(*interviews, rezId, m_blockById, m_topicByKey, result.additions.last());
         }
     } catch (...) {
         result.failure = std::current_exception();
@@ -551,6 +678,13 @@ StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) co
 
 void StatisticsTables::mergeGroup(const GroupResult& result, int interviews)
 {
+    bool counted = false;
+    // The teacher counts once any interview of theirs did, also when a
+    // failure stops the count after it.
+    const auto countTeacher = qScopeGuard([&] {
+        if (counted)
+            ++m_summary.teachers;
+    });
     for (int i = 0; i < interviews; ++i) {
         if (!result.present) {
             showMessage(statstext::teacherFileMissing(), MsgKind::Error);
@@ -573,6 +707,10 @@ void StatisticsTables::mergeGroup(const GroupResult& result, int interviews)
         }
         if (result.failure && i == result.additions.size() - 1)
             std::rethrow_exception(result.failure);
+        if (i < result.found.size() && result.found.at(i)) {
+            ++m_summary.interviews;
+            counted = true;
+        }
     }
 }
 
@@ -581,20 +719,23 @@ void StatisticsTables::countGroups(const QList<Group>& groups)
     if (!m_built || groups.isEmpty())
         return;
     // The hook runs first when the count starts, then every interval.
+    const int count = int(groups.size());
+    int merged = 0;
     QElapsedTimer sinceProgress;
     const auto progress = [&] {
         if (m_progress && (!sinceProgress.isValid() || sinceProgress.elapsed() >= m_progressIntervalMs)) {
-            m_progress();
+            if (!m_progress(merged, count))
+                throw CalcCancelled();
             sinceProgress.start();
         }
     };
     progress();
 
-    const int count = int(groups.size());
     const int threads = qBound(1, m_threads > 0 ? m_threads : QThread::idealThreadCount(), count);
     if (threads == 1) {
         for (const Group& g : groups) {
             mergeGroup(readGroup(g), int(g.rezIds.size()));
+            ++merged;
             progress();
         }
         return;
@@ -654,6 +795,7 @@ void StatisticsTables::countGroups(const QList<Group>& groups)
             shared.filledSlots[size_t(i)].reset();
         }
         mergeGroup(r, int(groups.at(i).rezIds.size()));
+        ++merged;
         progress();
     }
 }
@@ -682,9 +824,11 @@ void StatisticsTables::AnalizFilter(int tab)
         const int limit = topNLimit(m_topN);
         QList<int> rows;
         // Numbered over every row, shown or not; sorted by count, so these are
-        // the first N topics with a count.
+        // the first N topics with a count. A topic that ties with the N-th is
+        // not left out: which of equals fell inside the cut would be chance.
+        const int cutCount = limit > 0 && limit <= m_topics.size() ? m_topics[limit - 1].rez : -1;
         for (int i = 0; i < m_topics.size(); ++i)
-            if (m_topics[i].rez != 0 && (limit < 0 || i < limit))
+            if (m_topics[i].rez != 0 && (limit < 0 || i < limit || m_topics[i].rez == cutCount))
                 rows.append(i);
         m_shownTopics = rows;
     }
