@@ -1,5 +1,8 @@
 #include "SelectionList.h"
 
+#include <QCollator>
+#include <QLocale>
+
 #include <algorithm>
 
 namespace limentor {
@@ -131,6 +134,94 @@ Qt::ItemFlags SelectionList::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+}
+
+// ---------------------------------------------------------------- SelectionFilter
+
+namespace {
+
+// Text as a search compares it: lower case, "ё" as "е".
+QString folded(const QString& text)
+{
+    QString t = text.toLower();
+    t.replace(QChar(u'ё'), QChar(u'е'));
+    return t;
+}
+
+const QCollator& collator()
+{
+    static const QCollator c = [] {
+        QCollator c{QLocale(QLocale::Russian, QLocale::Russia)};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(true); // school 7 before school 12
+        return c;
+    }();
+    return c;
+}
+
+} // namespace
+
+SelectionFilter::SelectionFilter(QObject* parent) : QSortFilterProxyModel(parent)
+{
+    setDynamicSortFilter(true);
+    sort(0);
+}
+
+QStringList SelectionFilter::orderCaptions()
+{
+    return {QStringLiteral("По добавлению"), QStringLiteral("По фамилии"), QStringLiteral("По школе")};
+}
+
+void SelectionFilter::setSearch(const QString& text)
+{
+    if (text == m_search)
+        return;
+    m_search = text;
+    m_words = folded(text).split(u' ', Qt::SkipEmptyParts);
+    invalidateRowsFilter();
+}
+
+void SelectionFilter::setOrder(Order order)
+{
+    if (order == m_order)
+        return;
+    m_order = order;
+    invalidate();
+}
+
+QList<int> SelectionFilter::shownRows() const
+{
+    QList<int> rows;
+    rows.reserve(rowCount());
+    for (int r = 0; r < rowCount(); ++r)
+        rows.append(mapToSource(index(r, 0)).row());
+    return rows;
+}
+
+bool SelectionFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    if (m_words.isEmpty())
+        return true;
+    const QModelIndex i = sourceModel()->index(sourceRow, 0, sourceParent);
+    const QString haystack = folded(i.data(Qt::DisplayRole).toString() + u' ' + i.data(SelectionList::SchoolRole).toString()
+                                    + u' ' + i.data(SelectionList::SubjectRole).toString());
+    return std::all_of(m_words.cbegin(), m_words.cend(), [&](const QString& w) { return haystack.contains(w); });
+}
+
+bool SelectionFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    if (m_order != Order::Register) {
+        if (m_order == Order::School) {
+            const int bySchool = collator().compare(left.data(SelectionList::SchoolRole).toString(),
+                                                    right.data(SelectionList::SchoolRole).toString());
+            if (bySchool != 0)
+                return bySchool < 0;
+        }
+        const int byName = collator().compare(left.data(Qt::DisplayRole).toString(), right.data(Qt::DisplayRole).toString());
+        if (byName != 0)
+            return byName < 0;
+    }
+    return left.row() < right.row();
 }
 
 } // namespace limentor

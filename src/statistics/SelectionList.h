@@ -2,7 +2,9 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSortFilterProxyModel>
 #include <QString>
+#include <QStringList>
 
 namespace limentor {
 
@@ -65,6 +67,36 @@ signals:
 private:
     QList<SelectionEntry> m_entries;
     int m_focused = -1;
+};
+
+// What the check list shows of the entries: those that hold every word of
+// the search (in the text, the school or the subject, whatever the case and
+// "ё" or "е"), in register order, by name or by school. Only the showing
+// changes: the entries, their checks and what is counted stay as they are.
+class SelectionFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    enum class Order { Register, Name, School };
+
+    explicit SelectionFilter(QObject* parent = nullptr);
+
+    void setSearch(const QString& text);
+    QString search() const { return m_search; }
+    void setOrder(Order order);
+    Order order() const { return m_order; }
+    static QStringList orderCaptions(); // in the order of Order
+
+    // The source rows shown, in their shown order.
+    QList<int> shownRows() const;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    QString m_search;
+    QStringList m_words;
+    Order m_order = Order::Register;
 };
 
 } // namespace limentor

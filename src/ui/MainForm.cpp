@@ -466,6 +466,8 @@ void TMainForm::FormResize()
 void TMainForm::SaveClose()
 {
     storeGeometry(isMaximized(), QRect(pos(), size()));
+    if (m_statistics)
+        m_statistics->saveLayout();
 }
 
 bool TMainForm::FormCloseQuery()

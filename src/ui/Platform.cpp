@@ -19,6 +19,19 @@ OpenFileHandler& fileHandler()
     };
     return handler;
 }
+SaveFileHandler& saveHandler()
+{
+    static SaveFileHandler handler = [](const SaveFileRequest& r) {
+        SaveFileChoice choice;
+        QString filter = r.selectedFilter;
+        // The toolkit's own dialog asks before it replaces a file.
+        choice.path = QFileDialog::getSaveFileName(r.parent, r.title, r.path, r.filters.join(QStringLiteral(";;")),
+                                                   &filter);
+        choice.filter = filter;
+        return choice;
+    };
+    return handler;
+}
 } // namespace
 
 ShellOpenHandler setShellOpenHandler(ShellOpenHandler handler)
@@ -40,6 +53,18 @@ OpenFileHandler setOpenFileHandler(OpenFileHandler handler)
 QString openFileDialog(const OpenFileRequest& request)
 {
     return fileHandler() ? fileHandler()(request) : QString();
+}
+
+SaveFileHandler setSaveFileHandler(SaveFileHandler handler)
+{
+    SaveFileHandler previous = std::move(saveHandler());
+    saveHandler() = std::move(handler);
+    return previous;
+}
+
+SaveFileChoice saveFileDialog(const SaveFileRequest& request)
+{
+    return saveHandler() ? saveHandler()(request) : SaveFileChoice();
 }
 
 QString teacherFileFilter()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -26,6 +27,24 @@ struct OpenFileRequest {
 using OpenFileHandler = std::function<QString(const OpenFileRequest&)>;
 OpenFileHandler setOpenFileHandler(OpenFileHandler handler); // returns the previous one
 QString openFileDialog(const OpenFileRequest& request);
+
+// The save-file dialog. The request names the file offered (its folder and
+// name) and the filters, the first of which is chosen at first; the choice
+// is the path (empty when cancelled) and the filter chosen.
+struct SaveFileRequest {
+    QWidget* parent = nullptr;
+    QString title;
+    QString path;
+    QStringList filters; // e.g. "Рисунок PNG (*.png)"
+    QString selectedFilter;
+};
+struct SaveFileChoice {
+    QString path;
+    QString filter;
+};
+using SaveFileHandler = std::function<SaveFileChoice(const SaveFileRequest&)>;
+SaveFileHandler setSaveFileHandler(SaveFileHandler handler); // returns the previous one
+SaveFileChoice saveFileDialog(const SaveFileRequest& request);
 
 // The teacher-file dialog used by the information page and the register's add.
 QString teacherFileFilter();

@@ -4,6 +4,7 @@
 #include "MainForm.h"
 #include "PlanDelegate.h"
 #include "Platform.h"
+#include "StatisticsPage.h"
 #include "formats/DocxTemplate.h"
 #include "formats/RichTextWriter.h"
 #include "results/PlanTable.h"
@@ -102,6 +103,8 @@ ResultsPage::ResultsPage(TMainForm& form) : QObject(&form), m_form(form)
     connect(m_form.BCopy, &QPushButton::clicked, this, [this] { guarded([this] { BCopyClick(); }); });
     connect(m_form.BPrint, &QPushButton::clicked, this, [this] { guarded([this] { BPrintClick(); }); });
     connect(m_delegate, &PlanDelegate::editingStarted, this, [this] { DBTable_rezEditing(); });
+    connect(BBackAnaliz, &QPushButton::clicked, this,
+            [this] { guarded([this] { m_form.statistics()->returnFromDetail(); }); });
 }
 
 ResultsPage::~ResultsPage() = default;
@@ -109,13 +112,31 @@ ResultsPage::~ResultsPage() = default;
 void ResultsPage::buildPage()
 {
     QWidget* area = m_form.workArea(Page::Results);
-    auto* areaLayout = new QHBoxLayout(area);
+    auto* areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setSpacing(2);
+
+    lab_3_teacher = new QLabel(area);
+    lab_3_teacher->setObjectName(QStringLiteral("lab_3_teacher"));
+    lab_3_teacher->setContentsMargins(4, 0, 4, 0);
+    lab_3_teacher->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lab_3_teacher->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    areaLayout->addWidget(lab_3_teacher);
+
+    // From the detailed view of a registered teacher the way leads back to
+    // the statistics, in the place of "В начало".
+    BBackAnaliz = new QPushButton(QStringLiteral("К статистике"), m_form.pnl_rez);
+    BBackAnaliz->setObjectName(QStringLiteral("BBackAnaliz"));
+    BBackAnaliz->setToolTip(QStringLiteral("Вернуться к подсчитанной статистике"));
+    BBackAnaliz->setFixedSize(m_form.BBack->size());
+    BBackAnaliz->hide();
+    auto* bar = static_cast<QHBoxLayout*>(m_form.pnl_rez->layout());
+    bar->insertWidget(bar->indexOf(m_form.BBack) + 1, BBackAnaliz);
 
     spl_rez = new QSplitter(Qt::Horizontal, area);
     spl_rez->setObjectName(QStringLiteral("spl_rez"));
     spl_rez->setChildrenCollapsible(false);
-    areaLayout->addWidget(spl_rez);
+    areaLayout->addWidget(spl_rez, 1);
 
     pnl_rez_left = new QWidget(spl_rez);
     pnl_rez_left->setObjectName(QStringLiteral("pnl_rez_left"));
@@ -268,6 +289,23 @@ void ResultsPage::enterResults(PageOrigin origin)
     m_comboIndex = -1;
     if (listing)
         dt_rez->setFormLists(listing->educationForms, listing->resultForms);
+    QString teacher;
+    if (listing) {
+        teacher = QStringLiteral("Педагог: ") + listing->teacherName;
+        QStringList details;
+        if (!listing->school.isEmpty())
+            details.append(QStringLiteral("школа ") + listing->school);
+        if (!listing->subject.isEmpty())
+            details.append(listing->subject);
+        if (!details.isEmpty())
+            teacher += QStringLiteral(" (") + details.join(QStringLiteral(", ")) + u')';
+        if (origin == PageOrigin::Statistics)
+            teacher += QStringLiteral(" — из банка данных педагогов");
+    }
+    lab_3_teacher->setText(teacher);
+    const bool fromStatistics = origin == PageOrigin::Statistics;
+    m_form.BBack->setVisible(!fromStatistics);
+    BBackAnaliz->setVisible(fromStatistics);
 
     if (listing && !listing->dates.isEmpty()) {
         const int last = int(listing->dates.size()) - 1;

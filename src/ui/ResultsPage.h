@@ -11,6 +11,7 @@
 
 class QFrame;
 class QLabel;
+class QPushButton;
 class QSplitter;
 class QTableView;
 class QTextDocument;
@@ -75,6 +76,8 @@ public:
     static int wholePlanWidth();
 
     // Controls of the page.
+    QLabel* lab_3_teacher = nullptr;       // whose results these are
+    QPushButton* BBackAnaliz = nullptr;    // back to the statistics, after their detailed view
     QWidget* pnl_rez_left = nullptr;
     QLabel* lab_3_1 = nullptr;
     QTextEdit* re_rez = nullptr;

@@ -3,6 +3,7 @@
 //   limentor-stats PROGRAM_FOLDER [--personal TEACHER_FILE] [--all-interviews]
 //                  [--threads N]
 //                  [--xls-blocks FILE] [--xls-topics FILE]
+//                  [--png-blocks FILE] [--png-topics FILE]
 //                  [--bmp-blocks FILE] [--bmp-topics FILE]
 //
 // Common mode with every registered teacher checked and "Только актуальные"
@@ -11,15 +12,19 @@
 // ("B", id, rez_1, rez_2, rez_3) in table order and one line per shown topic
 // ("T", block_id, tema_id, rez) in shown order, tab-separated. The teacher
 // files are read on N threads (default: one per core; 1 reads them one after
-// the other on the main thread); the output is the same. The page's
-// messages go to standard error. Exit status: 0 computed, 1 not computed,
-// 2 bad arguments, 3 computed but an export could not be written.
+// the other on the main thread); the output is the same. The exports are
+// those of the page with every row shown: workbooks with their title block
+// and totals, charts as PNG or BMP pictures at twice the size of a
+// 1000x600 view. The page's messages go to standard error. Exit status:
+// 0 computed, 1 not computed, 2 bad arguments, 3 computed but an export
+// could not be written.
 
 #include "shell/Messages.h"
 #include "statistics/RegisterList.h"
 #include "statistics/SelectionList.h"
 #include "statistics/StatisticsExport.h"
 #include "statistics/StatisticsTables.h"
+#include "statistics/StatisticsText.h"
 #include "ui/StatisticsViews.h"
 
 #include "data/DataError.h"
@@ -43,7 +48,12 @@ struct Options {
     QString personalFile;
     bool allInterviews = false;
     int threads = 0;
-    QString xlsBlocks, xlsTopics, bmpBlocks, bmpTopics;
+    QString xlsBlocks, xlsTopics, pngBlocks, pngTopics, bmpBlocks, bmpTopics;
+
+    bool pictures() const
+    {
+        return !pngBlocks.isEmpty() || !pngTopics.isEmpty() || !bmpBlocks.isEmpty() || !bmpTopics.isEmpty();
+    }
 };
 
 void printError(const QString& text)
@@ -59,7 +69,8 @@ int usage(const QString& problem)
         printError(QStringLiteral("limentor-stats: ") + problem);
     printError(QStringLiteral(
         "usage: limentor-stats PROGRAM_FOLDER [--personal TEACHER_FILE] [--all-interviews] [--threads N]\n"
-        "                      [--xls-blocks FILE] [--xls-topics FILE] [--bmp-blocks FILE] [--bmp-topics FILE]"));
+        "                      [--xls-blocks FILE] [--xls-topics FILE] [--png-blocks FILE] [--png-topics FILE]\n"
+        "                      [--bmp-blocks FILE] [--bmp-topics FILE]"));
     return 2;
 }
 
@@ -95,6 +106,12 @@ bool parse(int argc, char** argv, Options& o, QString& problem)
                 return false;
         } else if (a == u"--xls-topics") {
             if (!value(i, o.xlsTopics))
+                return false;
+        } else if (a == u"--png-blocks") {
+            if (!value(i, o.pngBlocks))
+                return false;
+        } else if (a == u"--png-topics") {
+            if (!value(i, o.pngTopics))
                 return false;
         } else if (a == u"--bmp-blocks") {
             if (!value(i, o.bmpBlocks))
@@ -134,7 +151,7 @@ void printTables(const StatisticsTables& t)
 }
 
 // What the page's export writes for a view, with every row shown.
-bool exportAll(StatisticsTables& tables, const Options& o)
+bool exportAll(StatisticsTables& tables, const Options& o, const ShownState& shown)
 {
     for (int i = 0; i < tables.mainBlockChoices().size(); ++i)
         tables.setMainBlockChecked(i, false);
@@ -147,37 +164,52 @@ bool exportAll(StatisticsTables& tables, const Options& o)
         printError(exportFailedText(QFileInfo(path).fileName()) + QStringLiteral(" (") + path + u')');
         ok = false;
     };
-    if (!o.xlsBlocks.isEmpty()) {
+    const auto workbook = [&](int tab, const QString& path) {
+        if (path.isEmpty())
+            return;
         QList<int> columns;
-        for (int c = 0; c < BlockColumnCount; ++c)
-            columns.append(c);
-        const QString error = xls::writeWorkbook(
-            o.xlsBlocks, sheetFromModel(*tables.blockModel(), columns, QStringLiteral("Блоки собеседования")));
-        if (!error.isEmpty())
-            fail(o.xlsBlocks);
-    }
-    if (!o.xlsTopics.isEmpty()) {
-        const QString error = xls::writeWorkbook(
-            o.xlsTopics, sheetFromModel(*tables.topicModel(), {TopicNameColumn, TopicCountColumn},
-                                        QStringLiteral("Темы для переподготовки")));
-        if (!error.isEmpty())
-            fail(o.xlsTopics);
-    }
+        if (tab == 0) {
+            for (int c = 0; c < BlockColumnCount; ++c)
+                columns.append(c);
+        } else {
+            columns = {TopicNameColumn, TopicCountColumn, TopicShareColumn};
+        }
+        xls::Sheet sheet = sheetFromModel(tab == 0 ? *tables.blockModel() : *tables.topicModel(), columns,
+                                          tab == 0 ? QStringLiteral("Блоки собеседования")
+                                                   : QStringLiteral("Темы для переподготовки"));
+        sheet.title = titleBlock(tabTitle(tab), shown,
+                                 tab == 0 ? blocksShownText({})
+                                          : topicsShownText(-1, int(tables.shownTopics().size()), tables.topicsChosen()));
+        sheet.totals = totalsRow(tables, tab, columns);
+        if (!xls::writeWorkbook(path, sheet).isEmpty())
+            fail(path);
+    };
+    workbook(0, o.xlsBlocks);
+    workbook(1, o.xlsTopics);
+
+    QString subtitle = countedText(shown);
+    if (const QString filters = filtersText(shown); !filters.isEmpty())
+        subtitle += QStringLiteral("; ") + filters;
     const QSize pictureSize(1000, 600);
-    if (!o.bmpBlocks.isEmpty()) {
+    const auto blocks = [&](const QString& path, const char* format) {
+        if (path.isEmpty())
+            return;
         auto* chart = new QChart;
         chart->setAnimationOptions(QChart::NoAnimation);
-        fillBlockChart(chart, tables);
-        if (!saveChartPicture(chart, pictureSize, o.bmpBlocks))
-            fail(o.bmpBlocks);
-    }
-    if (!o.bmpTopics.isEmpty()) {
-        auto* chart = new QChart;
-        chart->setAnimationOptions(QChart::NoAnimation);
-        fillTopicChart(chart, tables);
-        if (!saveChartPicture(chart, pictureSize, o.bmpTopics))
-            fail(o.bmpTopics);
-    }
+        BlockChartOptions options;
+        options.subtitle = subtitle;
+        fillBlockChart(chart, tables, options);
+        if (!saveChartPicture(chart, pictureSize, path, format))
+            fail(path);
+    };
+    const auto topics = [&](const QString& path, const char* format) {
+        if (!path.isEmpty() && !saveTopicChartPicture(tables, pictureSize.width(), subtitle, path, format))
+            fail(path);
+    };
+    blocks(o.pngBlocks, "PNG");
+    blocks(o.bmpBlocks, "BMP");
+    topics(o.pngTopics, "PNG");
+    topics(o.bmpTopics, "BMP");
     return ok;
 }
 
@@ -198,16 +230,24 @@ int run(const Options& o)
         request.mode = StatsMode::Common;
         request.onlyCurrent = !o.allInterviews;
     }
-    refreshSelection(list, request.mode, o.programFolder, request.currentTeacherFile, SchoolFilter{});
+    const ListInfo info = refreshSelection(list, request.mode, o.programFolder, request.currentTeacherFile, SchoolFilter{});
     list.setAllChecked(true);
     request.entries = list.entries();
     if (!tables.AnalizCalc(request))
         return 1;
     printTables(tables);
 
-    const bool exports = !o.xlsBlocks.isEmpty() || !o.xlsTopics.isEmpty() || !o.bmpBlocks.isEmpty()
-                         || !o.bmpTopics.isEmpty();
-    if (exports && !exportAll(tables, o))
+    ShownState shown;
+    shown.mode = request.mode;
+    shown.teacherName = info.teacherName;
+    shown.teachers = tables.summary().teachers;
+    shown.interviews = tables.summary().interviews;
+    shown.onlyCurrent = request.onlyCurrent;
+    shown.school = QStringLiteral("Все");
+    shown.subject = QStringLiteral("Все");
+    shown.when = QDateTime::currentDateTime();
+    const bool exports = !o.xlsBlocks.isEmpty() || !o.xlsTopics.isEmpty() || o.pictures();
+    if (exports && !exportAll(tables, o, shown))
         return 3;
     return 0;
 }
@@ -223,7 +263,7 @@ int main(int argc, char** argv)
 
     // Pictures need a GUI application; without them a core one will do.
     std::unique_ptr<QCoreApplication> app;
-    if (!options.bmpBlocks.isEmpty() || !options.bmpTopics.isEmpty()) {
+    if (options.pictures()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
