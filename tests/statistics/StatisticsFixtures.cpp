@@ -53,8 +53,9 @@ QByteArray templateXml(const QList<BlockSpec>& blocks)
 QByteArray teacherXml(const QList<BlockSpec>& blocks, const TeacherSpec& t)
 {
     const QString personal = QStringLiteral("<lastname>%1</lastname><firstname>%2</firstname><fathername>%3</fathername>"
-                                            "<discipline>Физика</discipline><number_school>%4</number_school>")
-                                 .arg(esc(t.lastname), esc(t.firstname), esc(t.fathername), esc(t.school));
+                                            "<discipline>%5</discipline><number_school>%4</number_school>")
+                                 .arg(esc(t.lastname), esc(t.firstname), esc(t.fathername), esc(t.school),
+                                      esc(t.subject));
     int maxId = 0;
     QString results;
     for (const InterviewSpec& i : t.interviews) {
@@ -86,10 +87,10 @@ QByteArray registerXml(const QList<RegisteredSpec>& teachers, const QString& max
                       .arg(maxId);
     for (const RegisteredSpec& r : teachers) {
         out += QStringLiteral("    <teacher id=\"%1\"><lastname>%2</lastname><firstname>%3</firstname>"
-                              "<fathername>%4</fathername><discipline>Физика</discipline>"
+                              "<fathername>%4</fathername><discipline>%7</discipline>"
                               "<number_school>%5</number_school><results max_id=\"%6\">")
                    .arg(esc(r.id), esc(r.teacher.lastname), esc(r.teacher.firstname), esc(r.teacher.fathername),
-                        esc(r.teacher.school), esc(r.maxId));
+                        esc(r.teacher.school), esc(r.maxId), esc(r.teacher.subject));
         for (const QString& id : r.resultIds)
             out += QStringLiteral("<result_date id=\"%1\">01.01.2024</result_date>").arg(esc(id));
         out += QStringLiteral("</results></teacher>\n");
@@ -145,10 +146,18 @@ QJsonObject readWorkbook(const QString& path)
 {
     const QString script = QStringLiteral(
         "import json, sys, xlrd\n"
-        "book = xlrd.open_workbook(sys.argv[1])\n"
+        "book = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
         "sheet = book.sheet_by_index(0)\n"
         "rows = [[[c.ctype, c.value] for c in sheet.row(r)] for r in range(sheet.nrows)]\n"
-        "print(json.dumps({'name': sheet.name, 'rows': rows}))\n");
+        "def xf(r, c): return book.xf_list[sheet.cell_xf_index(r, c)]\n"
+        "cells = [(r, c) for r in range(sheet.nrows) for c in range(sheet.ncols) if sheet.cell_type(r, c) != 0]\n"
+        "formats = [[r, c, book.format_map[xf(r, c).format_key].format_str] for r, c in cells\n"
+        "           if book.format_map[xf(r, c).format_key].format_str != 'General']\n"
+        "bold = [[r, c] for r, c in cells if book.font_list[xf(r, c).font_index].bold]\n"
+        "large = [[r, c] for r, c in cells if book.font_list[xf(r, c).font_index].height > 200]\n"
+        "shaded = [[r, c] for r, c in cells if xf(r, c).background.fill_pattern == 1]\n"
+        "print(json.dumps({'name': sheet.name, 'rows': rows, 'formats': formats, 'bold': bold, 'large': large,\n"
+        "                  'shaded': shaded}))\n");
     QString out, err;
     EXPECT_EQ(runPython(script, {path}, &out, &err), 0) << err.toStdString();
     return QJsonDocument::fromJson(out.toUtf8()).object();

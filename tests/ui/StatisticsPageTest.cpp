@@ -172,7 +172,7 @@ TEST_F(StatisticsPageTest, EnteringWithTheRegisterOffersCommonOnly)
     EXPECT_EQ(page->gb_rezults->title(), QStringLiteral("Педагоги:"));
     EXPECT_TRUE(page->pnl_analiz_rez_bottom->isVisible());
     ASSERT_EQ(page->selection().count(), 2);
-    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Смирнова А. П.  (12)"));
+    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Смирнова Анна Павловна (12)"));
     EXPECT_TRUE(page->selection().at(0).checked && page->selection().at(1).checked);
     EXPECT_FALSE(page->tb_analiz->isVisible());
     EXPECT_FALSE(form->BExport->isVisible());
@@ -278,7 +278,7 @@ TEST_F(StatisticsPageTest, ListButtonsAndFocus)
     EXPECT_EQ(page->selection().count(), 2);
     click(page->BAnaliz_ref);
     ASSERT_EQ(page->selection().count(), 1);
-    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Иванов П. И. "));
+    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Иванов Пётр Ильич"));
 
     // Delete: nothing focused after a refresh, then the clicked entry.
     messages.answer(Answer::Yes);
@@ -608,7 +608,7 @@ TEST_F(StatisticsPageTest, EndToEnd)
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].title, QStringLiteral("Открыть файл с текстом документа"));
     ASSERT_EQ(page->selection().count(), 2);
-    EXPECT_EQ(page->selection().at(1).text, QStringLiteral("Кузнецова А. П.  (12)"));
+    EXPECT_EQ(page->selection().at(1).text, QStringLiteral("Кузнецова Анна Павловна (12)"));
     EXPECT_TRUE(folder.exists(QStringLiteral("Files/results/2.xml")));
 
     click(page->BAnaliz_all);
@@ -807,7 +807,7 @@ TEST_F(StatisticsPageTest, ConfiguredSchoolMissingFromTheListsStillFindsItsTeach
     EXPECT_EQ(page->combo_analiz_school->currentIndex(), 3);
     page->BAnalizClick();
     ASSERT_EQ(page->selection().count(), 1);
-    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Иванов П. И. "));
+    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Иванов Пётр Ильич"));
 }
 
 // A teacher label too long for the list keeps its school number and cuts
