@@ -475,7 +475,8 @@ void TopicBarChart::paintEvent(QPaintEvent*)
 QImage TopicBarChart::picture(qreal scale) const
 {
     const Layout l = layoutAt(viewport()->width());
-    QImage image(QSize(int(std::ceil(l.width * scale)), int(std::ceil(l.height * scale))), QImage::Format_RGB32);
+    const QSize size(viewport()->width(), int(std::ceil(l.height)));
+    QImage image((QSizeF(size) * scale).toSize(), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.scale(scale, scale);
