@@ -38,6 +38,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QUrl>
@@ -537,10 +538,12 @@ void StatisticsPage::connectControls()
 // then the numbers, then the bar below.
 void StatisticsPage::setTabOrder()
 {
+    // The tab bar stands for the tab control: a widget with a focus proxy
+    // would break the chain here.
     const QList<QWidget*> order{BAnaliz_view,      BAnaliz_run,     ed_analiz_search, combo_analiz_sort,
                                 chl_rezults,       combo_analiz_school, BAnaliz_ref,  combo_analiz_subject,
                                 cb_analiz_actual,  BAnaliz_all,     BAnaliz_none,     BAnaliz_add,
-                                BAnanliz_del,      tb_analiz,       rb_graph,         rb_table,
+                                BAnanliz_del,      tb_analiz->tabBar(), rb_graph,     rb_table,
                                 ccb_data_view,     cb_data_view,    BAnaliz_dataref,  cb_chart_shares,
                                 cb_chart_labels,   DBChart_analiz,  DBTable_analiz,   DBChart_analiztema,
                                 DBTable_analiztema, m_form.BBack1,  m_form.rb_personal, m_form.rb_common,
@@ -950,6 +953,8 @@ void StatisticsPage::placeContent(int tab)
     if (page->layout()->indexOf(m_content) < 0) {
         m_tabPages[tab == 1 ? 0 : 1]->layout()->removeWidget(m_content);
         page->layout()->addWidget(m_content);
+        // Moved to another parent, the panel left its place in the Tab order.
+        setTabOrder();
     }
     m_content->show();
 }
