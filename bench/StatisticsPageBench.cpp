@@ -196,6 +196,6 @@ int main(int argc, char** argv)
                 load.constData(), Teachers, rounds);
     print("entering the page:", entering);
     print("a key typed into the search:", search);
-    print("counting (\"Показать\"):", count);
+    print("the count (Показать):", count);
     return 0;
 }
