@@ -184,12 +184,12 @@ StatisticsPage::StatisticsPage(TMainForm& form)
     spl_analiz->setStretchFactor(0, 0);
     spl_analiz->setStretchFactor(1, 1);
 
-    // The list as wide as the user left it, else about a quarter of the window.
+    // The list as wide as the user left it, else near a third of the window.
     QString stored;
     ReadSetting(1, SettingsSection, ListWidthName, stored);
     int listWidth = stored.toInt();
     if (listWidth <= 0)
-        listWidth = std::clamp(form.width() / 4, 280, 420);
+        listWidth = std::clamp(form.width() * 3 / 10, 300, 440);
     spl_analiz->setSizes({qMax(MinListWidth, listWidth), 10000});
     gb_rezults->resize(qMax(MinListWidth, listWidth), gb_rezults->height());
 
@@ -334,7 +334,7 @@ void StatisticsPage::buildData(QWidget* area)
         l->setContentsMargins(0, 0, 0, 0);
         tb_analiz->addTab(m_tabPages[i], captions[i]);
     }
-    right->addWidget(lab_analiz_shown);
+    right->addWidget(lab_analiz_shown, 0, Qt::AlignTop);
     right->addWidget(tb_analiz, 1);
 
     // One panel and one grid under both tabs, moved to the tab on show.
@@ -424,13 +424,13 @@ void StatisticsPage::buildData(QWidget* area)
     bh->setSectionsClickable(false);
     bh->setMinimumSectionSize(30);
     bh->setSectionResizeMode(BlockNumberColumn, QHeaderView::Fixed);
-    bh->resizeSection(BlockNumberColumn, 50);
+    bh->resizeSection(BlockNumberColumn, 42);
     bh->setSectionResizeMode(BlockNameColumn, QHeaderView::Stretch);
     for (int level = 0; level < 3; ++level) {
         bh->setSectionResizeMode(countColumn(level), QHeaderView::Fixed);
         bh->resizeSection(countColumn(level), 90);
         bh->setSectionResizeMode(shareColumn(level), QHeaderView::Fixed);
-        bh->resizeSection(shareColumn(level), 64);
+        bh->resizeSection(shareColumn(level), 62);
     }
 
     m_topicTableBox = tableBox(DBTable_analiztema, m_topicFooter, "DBTable_analiztema", TopicNameColumn,
