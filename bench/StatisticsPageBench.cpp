@@ -12,6 +12,8 @@
 // longest time the event loop could not run (a 1 ms heartbeat timer on that
 // thread stamps each time it gets to run). Goal: no block longer than 0.2 s.
 
+#include "Median.h"
+
 #include "shell/Messages.h"
 #include "statistics/SelectionList.h"
 #include "ui/MainForm.h"
@@ -36,19 +38,11 @@
 #include <vector>
 
 using namespace limentor;
+using limentor::bench::median;
 
 namespace {
 
 constexpr int Teachers = 2000;
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Stamps every run of the event loop of this thread: the gaps between
 // stamps are the times the window could not answer.

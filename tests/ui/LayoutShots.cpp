@@ -8,7 +8,8 @@
 // PROGRAM_FOLDER needs a register with teachers (bench/make_program_folder.py
 // writes one). Messages are answered Yes and printed instead of shown.
 
-#include "shell/Messages.h"
+#include "Shots.h"
+
 #include "statistics/SelectionList.h"
 #include "ui/Application.h"
 #include "ui/InterviewPage.h"
@@ -30,34 +31,17 @@
 
 using namespace limentor;
 
-namespace {
-
-void shot(QWidget& window, const QString& dir, const QString& name)
-{
-    QApplication::processEvents();
-    QTest::qWait(50);
-    const QString path = QDir(dir).filePath(QStringLiteral("%1_%2x%3.png").arg(name).arg(window.width()).arg(window.height()));
-    window.grab().save(path);
-    std::printf("%s\n", qPrintable(path));
-}
-
-} // namespace
+using test::shot;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     setUpApplication(app);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: limentor_layout_shots PROGRAM_FOLDER OUT_DIR\n");
+    const std::optional<test::ShotFolders> folders = test::shotFolders(argc, argv, "limentor_layout_shots");
+    if (!folders)
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    const QString out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(out);
-    setMessageHandler([](const Message& m) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-        return Answer::Yes;
-    });
+    const QString folder = folders->program;
+    const QString out = folders->out;
 
     for (const QSize size : {QSize(1120, 820), QSize(900, 700), TMainForm::preferredSize()}) {
         TMainForm form(folder);
