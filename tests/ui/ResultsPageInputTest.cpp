@@ -242,10 +242,13 @@ TEST_F(ResultsPageInput, PlanColumnsShareTheWidth)
             if (c.roomForAll) {
                 EXPECT_GE(width, minimum[col]);
             }
-            if (c.wordsUnbroken)
-                for (int row = 0; row < plan().rowCount(); ++row)
-                    for (const QString& word : cell(row, col).data().toString().split(u' ', Qt::SkipEmptyParts))
+            if (c.wordsUnbroken) {
+                for (int row = 0; row < plan().rowCount(); ++row) {
+                    for (const QString& word : cell(row, col).data().toString().split(u' ', Qt::SkipEmptyParts)) {
                         EXPECT_GE(width - 8, metrics.horizontalAdvance(word)) << word.toStdString();
+                    }
+                }
+            }
         }
         EXPECT_EQ(total, view->viewport()->width());
         EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
@@ -280,10 +283,12 @@ TEST_F(ResultsPageInput, BarKeepsEveryButtonWholeWithRoomForTwoMore)
             SCOPED_TRACE(w->objectName().toStdString());
             EXPECT_TRUE(form->pnl_rez->rect().contains(w->geometry()));
             EXPECT_GE(w->width(), w->minimumSizeHint().width()) << "its caption shows whole";
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_GE(w->x(), controls[i - 1]->geometry().right());
-            if (size.width() == 1920 && qobject_cast<QPushButton*>(w))
+            }
+            if (size.width() == 1920 && qobject_cast<QPushButton*>(w)) {
                 EXPECT_EQ(w->width(), 150);
+            }
         }
     }
 }
