@@ -1,17 +1,21 @@
 #include "ProgressView.h"
 
+#include "StatisticsViews.h"
 #include "results/ProgressTable.h"
 
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
+#include <QPainter>
 #include <QPen>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -51,6 +55,16 @@ QWidget* arrowNote(QWidget* parent, const ProgressTable& table, Change change, c
     layout->addWidget(new QLabel(text, box));
     return box;
 }
+
+// Cells with a little air above and below their text.
+class RoomyDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 8);
+    }
+};
 
 } // namespace
 
@@ -94,11 +108,15 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent)
     grid_progress->setSortingEnabled(false);
     grid_progress->verticalHeader()->hide();
     grid_progress->setIconSize(QSize(14, 14));
+    grid_progress->setItemDelegate(new RoomyDelegate(grid_progress));
     QHeaderView* header = grid_progress->horizontalHeader();
     header->setSectionsMovable(false);
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
     header->setMinimumSectionSize(40);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setStretchLastSection(false);
+    grid_progress->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     leftLayout->addWidget(grid_progress, 1);
 
     auto* notes = new QHBoxLayout;
@@ -107,17 +125,44 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent)
     m_notes = notes;
     leftLayout->addLayout(notes);
 
-    DBChart_progress = new QChartView(spl_progress);
+    auto* right = new QWidget(spl_progress);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(2, 0, 0, 0);
+    lab_progress_chart = new QLabel(QStringLiteral("Доля блоков на уровне «Вполне владеет» среди оценённых, %:"), right);
+    lab_progress_chart->setObjectName(QStringLiteral("lab_progress_chart"));
+    lab_progress_chart->setWordWrap(true);
+    rightLayout->addWidget(lab_progress_chart);
+    DBChart_progress = new QChartView(right);
     DBChart_progress->setObjectName(QStringLiteral("DBChart_progress"));
     DBChart_progress->setRenderHint(QPainter::Antialiasing);
-    DBChart_progress->setMinimumWidth(280);
+    DBChart_progress->setMinimumSize(240, 160);
+    rightLayout->addWidget(DBChart_progress, 1);
+    pnl_progress_legend = new QWidget(right);
+    pnl_progress_legend->setObjectName(QStringLiteral("pnl_progress_legend"));
+    auto* legend = new QGridLayout(pnl_progress_legend);
+    legend->setContentsMargins(4, 0, 0, 0);
+    legend->setHorizontalSpacing(6);
+    legend->setVerticalSpacing(2);
+    legend->setColumnStretch(1, 1);
+    rightLayout->addWidget(pnl_progress_legend);
 
     spl_progress->addWidget(left);
-    spl_progress->addWidget(DBChart_progress);
+    spl_progress->addWidget(right);
+    // The table, with its names and a column per interview, wants the more room.
     spl_progress->setStretchFactor(0, 3);
     spl_progress->setStretchFactor(1, 2);
 
+    // Rows take the height of their wrapped names at the width they get.
+    m_gridViewport = grid_progress->viewport();
+    m_gridViewport->installEventFilter(this);
     connect(header, &QHeaderView::sectionResized, this, [this] { grid_progress->resizeRowsToContents(); });
+}
+
+bool ProgressView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_gridViewport && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ProgressView::showProgress(const results::TeacherProgress& progress)
@@ -145,22 +190,56 @@ void ProgressView::showProgress(const results::TeacherProgress& progress)
 
 void ProgressView::fitColumns()
 {
-    QHeaderView* header = grid_progress->horizontalHeader();
-    header->setSectionResizeMode(ProgressTable::ColNumber, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(ProgressTable::ColName, QHeaderView::Stretch);
-    for (int c = ProgressTable::FirstInterview; c < dt_progress->columnCount(); ++c)
-        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // The number and the levels take what they need; the block's name takes
+    // the rest, wrapping over more lines where the view is narrow. Below a
+    // readable width of the name the table scrolls sideways instead.
+    constexpr int NameMinWidth = 160;
+    int others = 0;
+    for (int c = 0; c < dt_progress->columnCount(); ++c) {
+        if (c == ProgressTable::ColName)
+            continue;
+        grid_progress->resizeColumnToContents(c); // the heading included
+        others += grid_progress->columnWidth(c);
+    }
+    grid_progress->setColumnWidth(ProgressTable::ColName, qMax(NameMinWidth, grid_progress->viewport()->width() - others));
     grid_progress->resizeRowsToContents();
+}
+
+void ProgressView::fillLegend(const QList<QPair<QColor, QString>>& entries)
+{
+    auto* grid = static_cast<QGridLayout*>(pnl_progress_legend->layout());
+    while (QLayoutItem* item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < entries.size(); ++i) {
+        QPixmap line(22, 12);
+        line.fill(Qt::transparent);
+        QPainter p(&line);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(entries[i].first, i == 0 ? 4 : 2));
+        p.drawLine(1, 6, 21, 6);
+        p.setBrush(entries[i].first);
+        p.drawEllipse(QPointF(11, 6), 3, 3);
+        p.end();
+        auto* swatch = new QLabel(pnl_progress_legend);
+        swatch->setPixmap(line);
+        swatch->setAlignment(Qt::AlignTop);
+        swatch->setContentsMargins(0, 3, 0, 0);
+        auto* name = new QLabel(entries[i].second, pnl_progress_legend);
+        name->setWordWrap(true);
+        grid->addWidget(swatch, i, 0);
+        grid->addWidget(name, i, 1);
+    }
 }
 
 void ProgressView::fillChart(const results::TeacherProgress& progress)
 {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
-    chart->setTitle(QStringLiteral("Доля блоков «Вполне владеет» среди оценённых, %"));
-    chart->setTitleFont(pageFont(14));
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->legend()->setShowToolTips(true);
+    // The names stand in a legend of their own, which wraps long titles.
+    chart->legend()->hide();
+    chart->setMargins(QMargins(4, 8, 12, 4));
 
     const QStringList labels = progress.labels();
     auto* x = new QCategoryAxis;
@@ -170,17 +249,23 @@ void ProgressView::fillChart(const results::TeacherProgress& progress)
         x->append(labels[i], i);
     // Room on both sides, so that the first and the last points are whole.
     x->setRange(-0.4, qMax(0.4, labels.size() - 1 + 0.4));
-    x->setLabelsAngle(labels.size() > 5 ? -45 : 0);
+    x->setLabelsAngle(labels.size() > 4 ? -90 : 0);
+    x->setTruncateLabels(false);
     x->setGridLineVisible(true);
     chart->addAxis(x, Qt::AlignBottom);
 
+    // A little room beyond 0 and 100, so that points there are whole.
     auto* y = new QValueAxis;
-    y->setRange(0, 100);
-    y->setTickCount(6);
+    y->setRange(-4, 104);
+    y->setTickType(QValueAxis::TicksDynamic);
+    y->setTickAnchor(0);
+    y->setTickInterval(20);
     y->setLabelFormat(QStringLiteral("%d"));
     chart->addAxis(y, Qt::AlignLeft);
 
     const QList<results::LevelShares> shares = progress.fullShares();
+    QList<QPair<QColor, QString>> legend;
+    const QList<QColor> colours = topicColors(int(shares.size()) - 1);
     for (int s = 0; s < shares.size(); ++s) {
         auto* series = new QLineSeries;
         series->setName(shares[s].name);
@@ -189,16 +274,20 @@ void ProgressView::fillChart(const results::TeacherProgress& progress)
                 series->append(i, *p);
         series->setPointsVisible(true);
         chart->addSeries(series);
-        // The line of all blocks stands out; the main blocks take the theme's colours.
+        // The line of all blocks stands out, dark and thick; the main blocks
+        // take the statistics' colours.
         QPen pen = series->pen();
         pen.setWidth(s == 0 ? 4 : 2);
-        if (s == 0)
-            pen.setColor(QColor(40, 40, 40));
+        pen.setColor(s == 0 ? QColor(40, 40, 40) : colours.at(s - 1));
         series->setPen(pen);
+        series->setBrush(pen.color());
         series->setMarkerSize(s == 0 ? 9 : 7);
         series->attachAxis(x);
         series->attachAxis(y);
+        legend.append({pen.color(), series->count() > 0 ? shares[s].name
+                                                        : shares[s].name + QStringLiteral(" (не оценивались)")});
     }
+    fillLegend(legend);
     // The view gives the chart it showed back to its owner, which is this.
     QChart* previous = DBChart_progress->chart();
     DBChart_progress->setChart(chart);

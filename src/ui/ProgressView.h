@@ -30,13 +30,22 @@ public:
     QLabel* lab_progress_table = nullptr;
     QTableView* grid_progress = nullptr;
     ProgressTable* dt_progress = nullptr;
+    QLabel* lab_progress_chart = nullptr;
     QChartView* DBChart_progress = nullptr;
+    // The chart's legend: a line of the series' colour and the name, which
+    // wraps where a main block's title is long.
+    QWidget* pnl_progress_legend = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillChart(const results::TeacherProgress& progress);
     void fitColumns();
+    void fillLegend(const QList<QPair<QColor, QString>>& entries);
 
     QHBoxLayout* m_notes = nullptr; // what the arrows mean
+    QObject* m_gridViewport = nullptr;
 };
 
 } // namespace limentor
