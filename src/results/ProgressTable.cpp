@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QTransform>
 
 namespace limentor {
 
@@ -17,33 +18,25 @@ namespace {
 // A filled arrow, green pointing up for a rise, red pointing down for a fall.
 QIcon arrowIcon(Change change)
 {
+    QPainterPath up;
+    up.moveTo(7, 1);
+    up.lineTo(13, 8);
+    up.lineTo(9.5, 8);
+    up.lineTo(9.5, 13);
+    up.lineTo(4.5, 13);
+    up.lineTo(4.5, 8);
+    up.lineTo(1, 8);
+    up.closeSubpath();
+    const bool rose = change == Change::Rose;
     QPixmap pixmap(14, 14);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const bool up = change == Change::Rose;
-    p.setBrush(up ? QColor(0, 128, 0) : QColor(200, 0, 0));
-    QPainterPath path;
-    if (up) {
-        path.moveTo(7, 1);
-        path.lineTo(13, 8);
-        path.lineTo(9.5, 8);
-        path.lineTo(9.5, 13);
-        path.lineTo(4.5, 13);
-        path.lineTo(4.5, 8);
-        path.lineTo(1, 8);
-    } else {
-        path.moveTo(7, 13);
-        path.lineTo(13, 6);
-        path.lineTo(9.5, 6);
-        path.lineTo(9.5, 1);
-        path.lineTo(4.5, 1);
-        path.lineTo(4.5, 6);
-        path.lineTo(1, 6);
-    }
-    path.closeSubpath();
-    p.drawPath(path);
+    p.setBrush(rose ? QColor(0, 128, 0) : QColor(200, 0, 0));
+    // The fall's arrow is the rise's upside down.
+    p.drawPath(rose ? up : QTransform(1, 0, 0, -1, 0, 14).map(up));
+    p.end();
     return QIcon(pixmap);
 }
 

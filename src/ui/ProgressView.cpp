@@ -1,6 +1,5 @@
 #include "ProgressView.h"
 
-#include "StatisticsViews.h"
 #include "results/ProgressTable.h"
 
 #include <QCategoryAxis>
@@ -20,6 +19,8 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace limentor {
 
 using results::Change;
@@ -31,6 +32,17 @@ QFont pageFont(int pixels)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(pixels);
     return font;
+}
+
+// The main blocks' lines: strong colours, far apart in hue, none of them
+// near the dark line of all blocks. More main blocks than colours repeat them.
+QColor mainBlockColour(int index)
+{
+    static const QColor colours[] = {
+        {31, 119, 180}, {214, 39, 40},  {44, 160, 44},  {255, 127, 14}, {148, 103, 189},
+        {23, 190, 207}, {227, 119, 194}, {140, 86, 75}, {188, 189, 34}, {127, 127, 127},
+    };
+    return colours[index % std::size(colours)];
 }
 
 // An arrow as the table draws it, with what it means.
@@ -265,7 +277,6 @@ void ProgressView::fillChart(const results::TeacherProgress& progress)
 
     const QList<results::LevelShares> shares = progress.fullShares();
     QList<QPair<QColor, QString>> legend;
-    const QList<QColor> colours = topicColors(int(shares.size()) - 1);
     for (int s = 0; s < shares.size(); ++s) {
         auto* series = new QLineSeries;
         series->setName(shares[s].name);
@@ -274,11 +285,10 @@ void ProgressView::fillChart(const results::TeacherProgress& progress)
                 series->append(i, *p);
         series->setPointsVisible(true);
         chart->addSeries(series);
-        // The line of all blocks stands out, dark and thick; the main blocks
-        // take the statistics' colours.
+        // The line of all blocks stands out, dark and thick.
         QPen pen = series->pen();
         pen.setWidth(s == 0 ? 4 : 2);
-        pen.setColor(s == 0 ? QColor(40, 40, 40) : colours.at(s - 1));
+        pen.setColor(s == 0 ? QColor(40, 40, 40) : mainBlockColour(s - 1));
         series->setPen(pen);
         series->setBrush(pen.color());
         series->setMarkerSize(s == 0 ? 9 : 7);

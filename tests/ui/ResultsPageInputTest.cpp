@@ -24,16 +24,6 @@ namespace {
 
 class ResultsPageInput : public test::ResultsPageFixture {
 protected:
-    void showWindow(QSize size = {1600, 820})
-    {
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        // After the window's first showing, which may apply a stored geometry.
-        form->resize(size);
-        QApplication::processEvents();
-    }
-
     QTableView* grid() { return page().DBTable_rez; }
 
     // Opens a cell's editor by a double click on the cell, as the user does.

@@ -36,15 +36,6 @@ protected:
         writeTeacher(fx::teacherXml(fx::progressHistory(), fx::fourBlocks()));
     }
 
-    void showWindow(QSize size = {1280, 820})
-    {
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        form->resize(size);
-        QApplication::processEvents();
-    }
-
     void clickProgress() { test::clickWhere(form->BProgress, form->BProgress->rect().center()); }
 
     ProgressView& view() { return *page().pnl_progress; }
