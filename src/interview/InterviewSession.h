@@ -4,6 +4,7 @@
 #include "data/TeacherFile.h"
 #include "data/TeacherFileCache.h"
 #include "data/Xml.h"
+#include "shell/Messages.h"
 
 #include <QDate>
 #include <QObject>
@@ -16,6 +17,10 @@
 namespace limentor {
 
 struct AppState;
+
+// The question asked before finishing an interview that is not complete:
+// blocks not reached, or reached and left without an assessment (named).
+QString finishQuestion(bool everyBlock, const QStringList& unassessed);
 
 // The block-by-block interview without its widgets: the interview state, the
 // tables of the block on display, loading a block from the current teacher
@@ -69,8 +74,9 @@ public:
     void EnterInterview(int firstBlockId);
     // Loads the block with the current block id from the teacher file.
     void LoadInfo2(const QString& path);
-    // Saves the block on display into the current result.
-    void SaveInfo2();
+    // Saves the block on display into the current result. Returns false when
+    // the block is on display and did not reach the disk (reported).
+    bool SaveInfo2();
     // One block back (-1) or forward (+1): saves, then loads the other block.
     // When the save fails, the block stays on display with its edits, so
     // that the user can try again.
@@ -83,8 +89,9 @@ public:
         ToResults, // the results page takes over
     };
     // Saves the block, marks the interview complete when every block was
-    // reached (otherwise asks whether to finish early). A failed save keeps
-    // the page.
+    // reached. Unless every block was reached and assessed, asks once
+    // whether to finish, naming the blocks left without an assessment. A
+    // failed save keeps the page.
     FinishOutcome finish();
 
     // --- the user's edits on the block on display
@@ -117,6 +124,9 @@ signals:
 
 private:
     void setAssessment(int position);
+    // The labels of the reached blocks whose record holds no assessment.
+    QStringList unassessedBlocks(const xml::Node& result) const;
+    Answer askToFinish(bool everyBlock, const QStringList& unassessed) const;
     struct Saved {
         enum class Status {
             NoBlock,     // no block on display: nothing to save

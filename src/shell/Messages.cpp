@@ -49,6 +49,13 @@ Answer defaultAnswer(Buttons set)
     return buttons.contains(Answer::Ok) ? Answer::Ok : Answer::Yes;
 }
 
+Answer defaultAnswer(const Message& message)
+{
+    if (message.defaultButton && buttonsOf(message.buttons).contains(*message.defaultButton))
+        return *message.defaultButton;
+    return defaultAnswer(message.buttons);
+}
+
 Answer cancelAnswer(Buttons set)
 {
     const QList<Answer> buttons = buttonsOf(set);
@@ -82,13 +89,22 @@ static Answer dispatch(const Message& message)
     return cancelAnswer(message.buttons);
 }
 
-Answer showMessage(const QString& text, MsgKind kind, Buttons buttons)
+static Message messageOf(const QString& text, MsgKind kind, Buttons buttons)
 {
     Message m;
     m.text = text;
     m.kind = kind;
     m.buttons = buttons;
     m.title = kindTitle(kind);
+    return m;
+}
+
+Answer showMessage(const QString& text, MsgKind kind, Buttons buttons) { return dispatch(messageOf(text, kind, buttons)); }
+
+Answer showMessage(const QString& text, MsgKind kind, Buttons buttons, Answer defaultButton)
+{
+    Message m = messageOf(text, kind, buttons);
+    m.defaultButton = defaultButton;
     return dispatch(m);
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace limentor {
 
@@ -29,7 +30,14 @@ struct Message {
     Buttons buttons = Buttons::Ok;
     QString title;       // the kind's title unless overridden
     bool errorIcon = false; // the general error report: application title with the error icon
+    // The button that answers Enter, when not the set's usual one: a question
+    // whose "Да" would throw away the user's work defaults to "Нет".
+    std::optional<Answer> defaultButton;
 };
+
+// The box's default button: its own choice when the set has that button,
+// else the set's.
+Answer defaultAnswer(const Message& message);
 
 // Every message of the program goes through one replaceable handler: the
 // window installs the real modal box, tests install scripted answers.
@@ -37,6 +45,8 @@ using MessageHandler = std::function<Answer(const Message&)>;
 MessageHandler setMessageHandler(MessageHandler handler); // returns the previous one
 
 Answer showMessage(const QString& text, MsgKind kind, Buttons buttons = Buttons::Ok);
+// The same with a default button other than the set's.
+Answer showMessage(const QString& text, MsgKind kind, Buttons buttons, Answer defaultButton);
 
 // The general error report: title "Лиментор", error icon, OK; a full stop is
 // appended when the text's last character has a higher code than ".".

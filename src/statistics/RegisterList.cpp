@@ -21,6 +21,11 @@ QString deleteQuestion()
     return QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?");
 }
 QString chooseTeacher() { return QStringLiteral("Выберите результат педагога в списке!"); }
+QString copyNotDeleted(const QString& path, const QString& error)
+{
+    return QStringLiteral("Педагог удалён из банка данных, но не удалось удалить копию его файла:\r\n%1\r\n%2")
+        .arg(QDir::toNativeSeparators(path), error);
+}
 QString detailQuestion()
 {
     return QStringLiteral("Вы уверены, что хотите перейти к подробному просмотру результатов выбранного педагога?");
@@ -51,15 +56,19 @@ void fillList(SelectionList& list, const std::function<void(QList<SelectionEntry
 
 // The register's teachers as list entries: those that pass the filter, and
 // those whose number is to be kept whatever the filter.
+// Which register teacher an entry stands for.
+QString keyOf(const SelectionEntry& e) { return e.idText + u'#' + QString::number(e.idRepeat); }
+
 void gatherTeachers(QList<SelectionEntry>& entries, const QList<RegisterEntry>& teachers, const SchoolFilter& filter,
-                    const QSet<int>& keep = {})
+                    const QSet<QString>& keep = {})
 {
+    QHash<QString, int> repeats;
     for (const RegisterEntry& t : teachers) {
-        int id = 0;
-        const bool kept = xml::tryStrictInt(t.idText, id) && keep.contains(id);
-        if (!filter.all && t.numberSchool != filter.text && !kept)
+        SelectionEntry e{teacherLabel(t, filter.all), 0, false, t.idText, repeats[t.idText]++};
+        if (!filter.all && t.numberSchool != filter.text && !keep.contains(keyOf(e)))
             continue;
-        entries.append({teacherLabel(t, filter.all), t.id(), false});
+        e.number = t.id();
+        entries.append(e);
     }
 }
 
@@ -67,27 +76,31 @@ void gatherTeachers(QList<SelectionEntry>& entries, const QList<RegisterEntry>& 
 // teachers the list showed stay listed (an entry appended under another
 // school's filter does not vanish) and keep their checks and the focus;
 // a teacher gone from the register leaves the list.
-void relist(SelectionList& list, const QList<RegisterEntry>& teachers, const SchoolFilter& filter, int added = 0)
+void relist(SelectionList& list, const QList<RegisterEntry>& teachers, const SchoolFilter& filter,
+            const QString& added = {}, const SelectionEntry* removed = nullptr)
 {
-    QSet<int> keep;
-    QHash<int, bool> checked;
-    for (const SelectionEntry& e : list.entries()) {
-        keep.insert(e.number);
-        checked[e.number] = checked.value(e.number) || e.checked;
+    QSet<QString> keep;
+    QHash<QString, bool> checked;
+    for (SelectionEntry e : list.entries()) {
+        // A teacher after the removed one with the same id text is now one repeat earlier.
+        if (removed && e.idText == removed->idText && e.idRepeat > removed->idRepeat)
+            --e.idRepeat;
+        keep.insert(keyOf(e));
+        checked[keyOf(e)] = checked.value(keyOf(e)) || e.checked;
     }
-    if (added > 0)
+    if (!added.isEmpty())
         keep.insert(added);
-    const int focusedNumber = list.focused() >= 0 ? list.at(list.focused()).number : 0;
+    const QString focusedKey = list.focused() >= 0 ? keyOf(list.at(list.focused())) : QString();
 
     QList<SelectionEntry> entries;
     fillList(list, [&](QList<SelectionEntry>& out) {
         gatherTeachers(out, teachers, filter, keep);
         for (SelectionEntry& e : out)
-            e.checked = checked.value(e.number);
+            e.checked = checked.value(keyOf(e));
         entries = out;
     });
-    for (int row = 0; focusedNumber > 0 && row < entries.size(); ++row) {
-        if (entries[row].number == focusedNumber) {
+    for (int row = 0; !focusedKey.isEmpty() && row < entries.size(); ++row) {
+        if (keyOf(entries[row]) == focusedKey) {
             list.setFocused(row);
             break;
         }
@@ -152,11 +165,16 @@ bool addToRegister(SelectionList& list, const QString& programFolder, const Scho
     case RegisterAddOutcome::Status::NoFinishedInterview:
         showMessage(statstext::noFinishedInterview(), MsgKind::Warning);
         return false;
-    case RegisterAddOutcome::Status::Added:
+    case RegisterAddOutcome::Status::Added: {
         // The new teacher is listed last whatever the filter, as the
         // register holds it: the filter hides it only at the next refresh.
-        relist(list, outcome.entries, filter, outcome.entry.id());
+        // It is the last one with its id text.
+        int repeat = -1;
+        for (const RegisterEntry& e : outcome.entries)
+            repeat += e.idText == outcome.entry.idText ? 1 : 0;
+        relist(list, outcome.entries, filter, keyOf({{}, 0, false, outcome.entry.idText, repeat}));
         return true;
+    }
     case RegisterAddOutcome::Status::CopyFailed:
     case RegisterAddOutcome::Status::SaveFailed:
     case RegisterAddOutcome::Status::Busy:
@@ -179,16 +197,20 @@ bool deleteFocused(SelectionList& list, const QString& programFolder, const Scho
     }
     if (list.focused() < 0)
         return false;
-    const int id = list.at(list.focused()).number;
-    const RegisterRemoveOutcome outcome = reg.remove(id);
+    const SelectionEntry focused = list.at(list.focused());
+    const RegisterRemoveOutcome outcome =
+        focused.idText.isEmpty() ? reg.remove(focused.number) : reg.remove(focused.idText, focused.idRepeat);
     if (!outcome.warning.isEmpty()) {
         // The register still holds the teacher (and its copy), so the entry stays.
         showMessage(outcome.warning, MsgKind::Warning);
         return false;
     }
+    // The teacher's personal data is still on disk: the user must know where.
+    if (!outcome.copyError.isEmpty())
+        showMessage(statstext::copyNotDeleted(outcome.copyPath, outcome.copyError), MsgKind::Warning);
     // Gone from the list also when another copy of the program deleted it first.
     list.removeFocused();
-    relist(list, outcome.entries.value_or(QList<RegisterEntry>{}), filter);
+    relist(list, outcome.entries.value_or(QList<RegisterEntry>{}), filter, {}, outcome.removed ? &focused : nullptr);
     return true;
 }
 
@@ -202,10 +224,16 @@ QString detailedViewFile(const SelectionList& list, const QString& programFolder
     }
     if (showMessage(statstext::detailQuestion(), MsgKind::Confirmation, Buttons::YesNo) != Answer::Yes)
         return {};
-    const int id = list.at(list.focused()).number;
-    if (id <= 0)
+    const SelectionEntry& focused = list.at(list.focused());
+    if (focused.number <= 0)
         return {};
-    return QDir::toNativeSeparators(TeacherRegister(programFolder).copyPath(id));
+    // The copy the entry's own id text names: "07" and "7" are two teachers.
+    const TeacherRegister reg(programFolder);
+    if (focused.idText.isEmpty())
+        return QDir::toNativeSeparators(reg.copyPath(focused.number));
+    RegisterEntry entry;
+    entry.idText = focused.idText;
+    return QDir::toNativeSeparators(reg.copyPath(entry));
 }
 
 } // namespace limentor

@@ -26,6 +26,8 @@ QString templateMissing();     // "Не удалось найти файл ст�
 QString noFinishedInterview(); // the warning of an add without a finished interview
 QString deleteQuestion();
 QString chooseTeacher();       // detailed view with nothing focused
+// The register no longer lists the teacher, but the copy of the file is left.
+QString copyNotDeleted(const QString& path, const QString& error);
 QString detailQuestion();
 } // namespace statstext
 

@@ -12,6 +12,12 @@ struct SelectionEntry {
     QString text;
     int number = 0; // interview id (personal) or register id (common)
     bool checked = false;
+    // Common mode: the teacher's id as the register writes it, and how many
+    // teachers before this one in the register have that same id text. A
+    // hand-edited register may hold ids that read as one number ("07", "7"):
+    // these two tell which teacher, and so which copy, the entry stands for.
+    QString idText{};
+    int idRepeat = 0;
 
     bool operator==(const SelectionEntry&) const = default;
 };

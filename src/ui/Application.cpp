@@ -95,4 +95,13 @@ std::unique_ptr<TMainForm> openMainWindow(const QString& executableFolder, QStri
     return form;
 }
 
+std::unique_ptr<TMainForm> startMainWindow(const QString& executableFolder)
+{
+    QStringList folderErrors;
+    std::unique_ptr<TMainForm> form = openMainWindow(executableFolder, folderErrors);
+    if (!folderErrors.isEmpty())
+        showMessage(programFolderFailureText(form->state().programFolder, folderErrors), MsgKind::Warning);
+    return form;
+}
+
 } // namespace limentor

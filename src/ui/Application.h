@@ -28,6 +28,10 @@ void setUpApplication(QApplication& app);
 // to report once the window is up.
 std::unique_ptr<TMainForm> openMainWindow(const QString& executableFolder, QStringList& folderErrors);
 
+// The program's start: opens the main window as openMainWindow does, then
+// warns about the program folder, naming each failure, only when one failed.
+std::unique_ptr<TMainForm> startMainWindow(const QString& executableFolder);
+
 // Runs work once, just after the top-level window has drawn its first frame;
 // or after a short while when no frame comes (a window that starts
 // minimised). Called before the window is shown.

@@ -307,6 +307,8 @@ void InfoPage::connectControls()
         });
     connect(dt_now, &DateEdit::dateTextChanged, this, [this](const QString& text) {
         m_session.card.dtNow = text;
+        if (!m_showingCard)
+            m_session.dateChosen();
         nomerPropertiesChange();
     });
     // The next attestation is not required, so it leaves BNext alone.
@@ -330,6 +332,8 @@ void InfoPage::showCard()
     // Each editor hands its value back to the card, and the rule for BNext runs
     // after every one of them, as after typing.
     const TeacherCard card = m_session.card;
+    m_showingCard = true;
+    const auto shown = qScopeGuard([this] { m_showingCard = false; });
     lastname->setText(card.lastname);
     firstname->setText(card.firstname);
     fathername->setText(card.fathername);

@@ -90,6 +90,7 @@ private:
 
     TMainForm& m_form;
     CardSession m_session;
+    bool m_showingCard = false; // the editors change because the card is shown, not typed into
 };
 
 } // namespace limentor

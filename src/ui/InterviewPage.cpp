@@ -365,7 +365,7 @@ void InterviewPage::EnterInterview(int firstBlockId)
     startAtFirstIndicator();
 }
 
-void InterviewPage::saveOnClose() { m_session->SaveInfo2(); }
+bool InterviewPage::saveOnClose() { return m_session->SaveInfo2(); }
 
 void InterviewPage::BQues_backClick(QObject* sender)
 {

@@ -28,8 +28,9 @@ public:
     // Starts or continues the interview of the current teacher file and
     // result at a block (the caller then shows the page).
     void EnterInterview(int firstBlockId);
-    // The window is closing while this page is shown: keep the block on display.
-    void saveOnClose();
+    // The window is closing while this page is shown: keep the block on
+    // display. Returns false when it could not be kept (reported).
+    bool saveOnClose();
 
     // Handlers of the bar.
     void BQues_backClick(QObject* sender); // both BQues_back and BQues_next

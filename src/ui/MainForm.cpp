@@ -205,6 +205,8 @@ bool TMainForm::pageBuilt(Page page) const
     return false;
 }
 
+QString TMainForm::closeWithoutSavingQuestion() { return QStringLiteral("Закрыть без сохранения?"); }
+
 QString TMainForm::developerSite() { return QStringLiteral("https://velmora.example/limentor"); }
 
 QWidget* TMainForm::buildPage(int index)
@@ -607,9 +609,16 @@ void TMainForm::SaveClose()
 bool TMainForm::FormCloseQuery()
 {
     SaveClose();
-    // The block on display is kept, as leaving it would keep it.
-    if (currentPage() == Page::Questions)
-        guarded([this] { m_interview->saveOnClose(); });
+    // The block on display is kept, as leaving it would keep it. When it
+    // cannot be, closing would lose its edits: only the user may decide that,
+    // and "Да" always lets a save that can never succeed end the program.
+    if (currentPage() == Page::Questions) {
+        bool kept = false;
+        guarded([&] { kept = m_interview->saveOnClose(); });
+        if (!kept && showMessage(closeWithoutSavingQuestion(), MsgKind::Confirmation, Buttons::YesNo, Answer::No)
+                         != Answer::Yes)
+            return false;
+    }
     bool close = true;
     guarded([&] {
         switch (decideClose(resultsUnsaved())) {

@@ -91,6 +91,9 @@ public:
     // wide enough for the whole training plan.
     static QSize preferredSize();
 
+    // Asked when the block on display could not be saved as the window closes.
+    static QString closeWithoutSavingQuestion();
+
     // Address of the developer's web site opened by img_dev.
     static QString developerSite();
 

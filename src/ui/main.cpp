@@ -1,7 +1,6 @@
 #include "Application.h"
 #include "FontPreload.h"
 #include "MainForm.h"
-#include "shell/Messages.h"
 #include "shell/ProgramFolder.h"
 
 #include <QApplication>
@@ -45,11 +44,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     limentor::setUpApplication(app);
 
-    QStringList folderErrors;
-    const std::unique_ptr<limentor::TMainForm> form =
-        limentor::openMainWindow(QCoreApplication::applicationDirPath(), folderErrors);
-    if (!folderErrors.isEmpty())
-        limentor::showMessage(limentor::programFolderFailureText(form->state().programFolder, folderErrors),
-                              limentor::MsgKind::Warning);
+    const std::unique_ptr<limentor::TMainForm> form = limentor::startMainWindow(QCoreApplication::applicationDirPath());
     return app.exec();
 }

@@ -9,11 +9,13 @@
 #include "ui/ComboBox.h"
 #include "ui/MainForm.h"
 #include "support/Input.h"
+#include "../shell/ReadOnlyFolder.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -48,14 +50,15 @@ protected:
     // A window on the interview of a fixture teacher file, at a block.
     void enter(int blocks = 5, int block = 1, const std::function<void(TeacherFile&)>& prepare = {})
     {
-        writeFixtureTemplate(dir.path(), blocks);
-        path = writeFixtureTeacherFile(dir.file(QStringLiteral("Иванова И.И..xml")), blocks);
+        const QString folder = root.isEmpty() ? dir.path() : root;
+        writeFixtureTemplate(folder, blocks);
+        path = writeFixtureTeacherFile(QDir(folder).filePath(QStringLiteral("Иванова И.И..xml")), blocks);
         if (prepare) {
             TeacherFile f = TeacherFile::load(path);
             prepare(f);
             ASSERT_TRUE(f.save(path).isEmpty());
         }
-        form = std::make_unique<TMainForm>(dir.path());
+        form = std::make_unique<TMainForm>(folder);
         form->resize(1100, 900);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -88,6 +91,7 @@ protected:
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
 
     TempFolder dir;
+    QString root; // the program folder when not dir
     ScriptedMessages messages;
     std::unique_ptr<TMainForm> form;
     QString path;
@@ -261,12 +265,53 @@ TEST_F(InterviewPageTest, FailedSaveKeepsTheBlockOnDisplayForAnotherTry)
     // And on to the end: every record in its place.
     click("BQues_next");
     click("BQues_next");
+    messages.answer(Answer::Yes); // finish with blocks 1, 3, 4 and 5 not assessed
     click("BQues_stop");
-    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(form->currentPage(), Page::Results);
     EXPECT_EQ(endIs(path, 1), "1");
     for (int k = 1; k <= 5; ++k)
         EXPECT_EQ(readRecord(path, 1, k).position, k);
+}
+
+// Another program leaves the teacher file cut short while block 2 is on
+// display, so that saving it fails with an error rather than a failed write:
+// a block picked in the jump list is not shown, and the list goes back to
+// block 2, which stays on display with its marks. Once the file is whole
+// again, the pick works.
+TEST_F(InterviewPageTest, AJumpWhoseSaveFailsWithAnErrorLeavesTheListOnTheBlockShown)
+{
+    enter(3, 1);
+    click("BQues_next");
+    clickCell(grid("grid_ques"), 0, IndicatorTableModel::ColCb);
+    const QByteArray whole = dir.read(QStringLiteral("Иванова И.И..xml"));
+    dir.write(QStringLiteral("Иванова И.И..xml"), whole.left(whole.size() / 2));
+
+    QComboBox* combo = form->combo_ques;
+    const auto pick = [&](int row) {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(list->isVisible());
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    };
+    pick(0);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.shown()[0].title, applicationTitle()) << "the general error report";
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(combo->currentText(), fixtureLabel(2));
+    EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(2));
+    EXPECT_EQ(form->state().currentBlockId, 2);
+    EXPECT_TRUE(checked(grid("grid_ques"), 0));
+    EXPECT_TRUE(widget("pnl_ques_main")->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    messages.clear();
+    dir.write(QStringLiteral("Иванова И.И..xml"), whole);
+    pick(0);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(1));
+    EXPECT_EQ(readRecord(path, 1, 2).questionIds, QStringList{"5"});
 }
 
 // Between clicks the page keeps the teacher file it read or wrote; a change
@@ -478,8 +523,10 @@ TEST_F(InterviewPageTest, MoveHidesTheCentralAreaUnderTheBusyCursorAndRestoresBo
 TEST_F(InterviewPageTest, FinishingAtTheLastBlockOpensTheResults)
 {
     enter(2, 1);
+    QTest::mouseClick(item(0), Qt::LeftButton);
     click("BQues_next");
     clickCell(grid("grid_ques"), 1, IndicatorTableModel::ColCb);
+    QTest::mouseClick(item(0), Qt::LeftButton);
     click("BQues_stop");
     EXPECT_EQ(messages.count(), 0);
     EXPECT_EQ(form->currentPage(), Page::Results);
@@ -492,6 +539,7 @@ TEST_F(InterviewPageTest, FinishingAtTheLastBlockOpensTheResults)
 TEST_F(InterviewPageTest, FinishingEarlyAsksFirst)
 {
     enter(3, 1);
+    QTest::mouseClick(item(0), Qt::LeftButton);
     messages.answer(Answer::No);
     click("BQues_stop");
     EXPECT_EQ(messages.texts(),
@@ -506,6 +554,40 @@ TEST_F(InterviewPageTest, FinishingEarlyAsksFirst)
     EXPECT_EQ(recordCount(path, 1), 1);
 }
 
+// Blocks reached but left without an assessment would show on the results
+// page with none: finishing names them in one warning whose default is
+// "Нет", which keeps the page. Once they are assessed, finishing asks nothing.
+TEST_F(InterviewPageTest, FinishingNamesTheBlocksLeftWithoutAnAssessment)
+{
+    enter(3, 1);
+    click("BQues_next");
+    QTest::mouseClick(item(0), Qt::LeftButton);
+    click("BQues_next");
+    click("BQues_stop");
+    ASSERT_EQ(messages.count(), 1);
+    const Message& m = messages.shown()[0];
+    EXPECT_EQ(m.text, QStringLiteral("Не выбрана оценка педагога в блоках:\r\n– 1. Компетенция 1\r\n"
+                                     "– 3. Компетенция 3\r\nУверены, что хотите закончить?"));
+    EXPECT_EQ(m.kind, MsgKind::Warning);
+    EXPECT_EQ(m.buttons, Buttons::YesNo);
+    EXPECT_EQ(defaultAnswer(m), Answer::No);
+    EXPECT_EQ(form->currentPage(), Page::Questions);
+    EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(3));
+    EXPECT_EQ(endIs(path, 1), "0");
+
+    messages.clear();
+    QTest::mouseClick(item(2), Qt::LeftButton);
+    click("BQues_back");
+    click("BQues_back");
+    QTest::mouseClick(item(1), Qt::LeftButton);
+    click("BQues_stop");
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(form->currentPage(), Page::Results);
+    EXPECT_EQ(endIs(path, 1), "1");
+    EXPECT_EQ(readRecord(path, 1, 1).index, "1");
+    EXPECT_EQ(readRecord(path, 1, 3).index, "2");
+}
+
 TEST_F(InterviewPageTest, ClosingTheWindowKeepsTheBlockOnDisplay)
 {
     enter(3, 1);
@@ -518,6 +600,42 @@ TEST_F(InterviewPageTest, ClosingTheWindowKeepsTheBlockOnDisplay)
     EXPECT_EQ(r.questionIds, QStringList{"5"});
     EXPECT_EQ(r.index, "1");
     EXPECT_EQ(messages.count(), 0);
+}
+
+// The program folder turns read-only while a block is being filled in (a
+// share that went read-only): closing the window cannot keep the block, so
+// the user is warned and asked, "Нет" by default, whether to close anyway.
+// "Нет" keeps the window on the block with everything marked; "Да" closes.
+TEST_F(InterviewPageTest, ClosingAfterTheBlockCouldNotBeSavedAsksAndNoKeepsTheEdits)
+{
+    ReadOnlyFolder folder;
+    LIMENTOR_REQUIRE(folder.problem().isEmpty(), folder.problem().toStdString());
+    root = folder.path();
+    enter(3, 1);
+    clickCell(grid("grid_ques"), 1, IndicatorTableModel::ColCb);
+    QTest::mouseClick(item(2), Qt::LeftButton);
+    ASSERT_TRUE(folder.lock());
+
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\n")));
+    EXPECT_EQ(messages.shown()[0].kind, MsgKind::Warning);
+    const Message& question = messages.shown()[1];
+    EXPECT_EQ(question.text, QStringLiteral("Закрыть без сохранения?"));
+    EXPECT_EQ(question.buttons, Buttons::YesNo);
+    EXPECT_EQ(defaultAnswer(question), Answer::No);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->currentPage(), Page::Questions);
+    EXPECT_TRUE(checked(grid("grid_ques"), 1));
+    EXPECT_TRUE(item(2)->isChecked());
+    EXPECT_TRUE(page()->session().blockChanged());
+
+    messages.clear();
+    messages.answer(Answer::Ok);
+    messages.answer(Answer::Yes);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(messages.count(), 2);
+    EXPECT_EQ(recordCount(path, 1), 0) << "nothing could be written";
 }
 
 TEST_F(InterviewPageTest, InactiveRowsAreDrawnGrey)

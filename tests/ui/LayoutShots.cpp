@@ -146,7 +146,8 @@ int main(int argc, char** argv)
     QFileDialog* dialog = makeOpenFileDialog(request);
     dialog->resize(900, 500);
     dialog->show();
-    QTest::qWaitForWindowExposed(dialog);
+    if (!QTest::qWaitForWindowExposed(dialog))
+        qWarning("the file dialog was not shown");
     QTest::qWait(500);
     shot(*dialog, out, QStringLiteral("open_file_dialog"));
     delete dialog;

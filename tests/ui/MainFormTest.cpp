@@ -9,6 +9,8 @@
 #include "ui/ResultsPage.h"
 #include "ui/StatisticsPage.h"
 #include "ui/Translation.h"
+#include "shell/ProgramFolder.h"
+#include "../shell/ReadOnlyFolder.h"
 
 #include <QBuffer>
 #include <QFileDialog>
@@ -273,6 +275,9 @@ TEST_F(MainFormTest, PicturesCutShortAreReportedAndNotShown)
     const QByteArray bmp = picture(64, 64, "BMP");
     const QByteArray pngBytes = picture(64, 64, "PNG");
     ASSERT_EQ(bmp.size(), 54 + 64 * 64 * 3);
+    // Rows of 63 pixels take 189 bytes, each padded to 192.
+    const QByteArray oddBmp = picture(63, 64, "BMP");
+    ASSERT_EQ(oddBmp.size(), 54 + 192 * 64);
     struct Case {
         const char* name;
         const char* file;
@@ -283,6 +288,9 @@ TEST_F(MainFormTest, PicturesCutShortAreReportedAndNotShown)
         {"whole BMP", "back_text_1.bmp", bmp, false},
         {"BMP cut after its header and three rows", "back_text_1.bmp", bmp.left(54 + 3 * 64 * 3), true},
         {"BMP one byte short", "back_text_2.bmp", bmp.left(bmp.size() - 1), true},
+        {"whole BMP 63 pixels wide", "back_text_1.bmp", oddBmp, false},
+        {"BMP 63 pixels wide, as long as its rows without padding", "back_text_1.bmp", oddBmp.left(54 + 189 * 64),
+         true},
         {"PNG cut in the middle", "logo.png", pngBytes.left(pngBytes.size() / 2), true},
         {"whole PNG", "logo.png", pngBytes, false},
         {"developer's logo, a BMP cut short", "dev_logo.png", bmp.left(bmp.size() / 2), true},
@@ -475,6 +483,46 @@ TEST_F(MainFormTest, OpensTheWindowAndThenSetsItsIcon)
     EXPECT_EQ(icon.pixel(4, 8), qRgb(16, 32, 128)) << "the logo's own pixels";
     QApplication::setWindowIcon(before);
     QIcon::setThemeSearchPaths(themePaths);
+}
+
+// The program's start warns about its folder only when preparing it
+// failed, and the warning names what failed: here the user's own folder
+// cannot be made, for an installed program whose folder nobody may write.
+TEST_F(MainFormTest, StartWarnsOnlyAboutAProgramFolderThatFailed)
+{
+    {
+        const std::unique_ptr<TMainForm> form = startMainWindow(folder.path());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    }
+
+    test::ReadOnlyFolder installed;
+    LIMENTOR_REQUIRE(installed.problem().isEmpty(), installed.problem().toStdString());
+    installed.write(QStringLiteral("config.ini"), "[place]\r\nschool=\r\n");
+    ASSERT_TRUE(installed.lock());
+    // The user's folder lies under the home folder (the tests' own part of
+    // it), where a plain file stands in the way.
+    test::TempFolder home;
+    home.write(QStringLiteral(".qttest"), "not a folder");
+    home.write(QStringLiteral(".local"), "not a folder");
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_DATA_HOME");
+    const QString user = QDir::toNativeSeparators(userProgramFolder());
+    const std::unique_ptr<TMainForm> form = startMainWindow(installed.path());
+    qputenv("HOME", homeBefore);
+    if (!dataBefore.isNull())
+        qputenv("XDG_DATA_HOME", dataBefore);
+    ASSERT_TRUE(user.startsWith(QDir::toNativeSeparators(home.path()))) << user.toStdString();
+
+    ASSERT_EQ(messages.count(), 1);
+    const Message& warning = messages.shown()[0];
+    EXPECT_EQ(warning.kind, MsgKind::Warning);
+    const QStringList lines = warning.text.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 2) << warning.text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Не удалось подготовить папку программы %1:").arg(user));
+    EXPECT_TRUE(lines[1].contains(user)) << "the reason names the folder: " << lines[1].toStdString();
 }
 
 // Work after the first frame runs once: after the expose of a shown window,

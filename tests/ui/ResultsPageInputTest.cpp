@@ -95,6 +95,23 @@ TEST_F(ResultsPageInput, FormsAreWhatTheUserTicked)
         EXPECT_EQ(combo->selection(), before);
     }
 
+    // A press on an item whose release never reaches the list (Escape closed
+    // it while the button was down): the next opening click ticks nothing.
+    {
+        clickWhere(combo, combo->rect().center());
+        ASSERT_TRUE(list->isVisible());
+        const QPoint under = list->viewport()->mapFromGlobal(combo->mapToGlobal(combo->rect().center()));
+        ASSERT_TRUE(list->indexAt(under).isValid());
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, under);
+        pressKey(Qt::Key_Escape);
+        ASSERT_FALSE(list->isVisible());
+        QTest::mouseRelease(combo, Qt::LeftButton, {}, combo->rect().center());
+        clickWhere(combo, combo->rect().center());
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_EQ(combo->selection(), QStringLiteral("000"));
+        pressKey(Qt::Key_Escape);
+    }
+
     ASSERT_EQ(combo->selection(), QStringLiteral("000"));
     clickWhere(combo, combo->rect().center());
     ASSERT_TRUE(list->isVisible());
@@ -149,6 +166,8 @@ TEST_F(ResultsPageInput, NumberEditorsTakeWhatIsTyped)
         {"hours cleared", 1, hours, {int(Qt::Key_Backspace)}, ""},
         {"year cleared", 1, year, {int(Qt::Key_Delete)}, ""},
         {"hours stepped up by four", 1, hours, {int(Qt::Key_Up)}, "40"},
+        {"Up in an empty year gives next year", 0, year, {int(Qt::Key_Up)},
+         QString::number(QDate::currentDate().year() + 1)},
         {"year left as it was", 1, year, {}, "2025"},
     };
     showWindow();
@@ -213,10 +232,13 @@ TEST_F(ResultsPageInput, PlanColumnsShareTheWidth)
             if (c.roomForAll) {
                 EXPECT_GE(width, minimum[col]);
             }
-            if (c.wordsUnbroken)
-                for (int row = 0; row < plan().rowCount(); ++row)
-                    for (const QString& word : cell(row, col).data().toString().split(u' ', Qt::SkipEmptyParts))
+            if (c.wordsUnbroken) {
+                for (int row = 0; row < plan().rowCount(); ++row) {
+                    for (const QString& word : cell(row, col).data().toString().split(u' ', Qt::SkipEmptyParts)) {
                         EXPECT_GE(width - 8, metrics.horizontalAdvance(word)) << word.toStdString();
+                    }
+                }
+            }
         }
         EXPECT_EQ(total, view->viewport()->width());
         EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);

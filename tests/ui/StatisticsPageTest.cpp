@@ -10,6 +10,7 @@
 #include "ui/StatisticsPage.h"
 #include "ui/StatisticsViews.h"
 #include "support/Input.h"
+#include "../shell/ReadOnlyFolder.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -291,6 +292,68 @@ TEST_F(StatisticsPageTest, ListButtonsAndFocus)
     EXPECT_TRUE(page->selection().isEmpty());
     EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/2.xml")));
     EXPECT_EQ(TeacherRegister(folder.path()).entries().size(), 1);
+}
+
+// A hand-edited register lists "07" before "7", each with its own copy.
+// Deleting the focused "7" removes that teacher and that copy; "07" and its
+// copy stay.
+TEST_F(StatisticsPageTest, DeleteRemovesTheFocusedTeacherWithItsOwnCopy)
+{
+    TeacherSpec a;
+    a.lastname = QStringLiteral("Смирнова");
+    a.interviews = {{1, "01.02.2024", true, {{1, "0", {1}}}}};
+    TeacherSpec b = a;
+    b.lastname = QStringLiteral("Иванов");
+    test::RegisteredSpec first = test::writeCopy(folder, test::sampleBlocks(), 1, a);
+    ASSERT_TRUE(QFile::rename(folder.file(QStringLiteral("Files/results/1.xml")),
+                              folder.file(QStringLiteral("Files/results/07.xml"))));
+    first.id = QStringLiteral("07");
+    test::writeRegister(folder, {first, test::writeCopy(folder, test::sampleBlocks(), 7, b)}, QStringLiteral("7"));
+    const QByteArray copyOf07 = folder.read(QStringLiteral("Files/results/07.xml"));
+
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    page->BAnalizClick();
+    ASSERT_EQ(page->selection().count(), 2);
+    ASSERT_TRUE(page->selection().at(1).text.startsWith(QStringLiteral("Иванов")));
+    clickEntry(page, 1);
+    messages.answer(Answer::Yes);
+    click(page->BAnanliz_del);
+
+    EXPECT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    const QList<RegisterEntry> left = TeacherRegister(folder.path()).entries();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].idText, QStringLiteral("07"));
+    EXPECT_EQ(left[0].lastname, QStringLiteral("Смирнова"));
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/7.xml")));
+    EXPECT_EQ(folder.read(QStringLiteral("Files/results/07.xml")), copyOf07);
+    ASSERT_EQ(page->selection().count(), 1);
+    EXPECT_TRUE(page->selection().at(0).text.startsWith(QStringLiteral("Смирнова")));
+}
+
+// Files/results/ is read-only: the teacher leaves the register, but the copy
+// with the teacher's personal data stays, and a warning names it.
+TEST_F(StatisticsPageTest, ACopyThatCannotBeDeletedIsNamedInAWarning)
+{
+    test::ReadOnlyFolder results(folder.file(QStringLiteral("Files/results")));
+    LIMENTOR_REQUIRE(results.problem().isEmpty(), results.problem().toStdString());
+    registerTwo();
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    page->BAnalizClick();
+    clickEntry(page, 1);
+    ASSERT_TRUE(results.lock());
+    messages.answer(Answer::Yes);
+    click(page->BAnanliz_del);
+
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    const Message& warning = messages.shown()[1];
+    EXPECT_EQ(warning.kind, MsgKind::Warning);
+    EXPECT_TRUE(warning.text.contains(QDir::toNativeSeparators(folder.file(QStringLiteral("Files/results/2.xml")))))
+        << warning.text.toStdString();
+    EXPECT_EQ(TeacherRegister(folder.path()).entries().size(), 1);
+    EXPECT_EQ(page->selection().count(), 1);
+    EXPECT_TRUE(folder.exists(QStringLiteral("Files/results/2.xml")));
 }
 
 // Another copy of the program holds the register (a real process keeps its
