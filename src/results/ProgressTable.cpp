@@ -139,6 +139,15 @@ QVariant ProgressTable::levelData(int block, int interview, int role) const
         }
         return tip;
     }
+    case Qt::AccessibleTextRole: {
+        // The arrow, for those who do not see it.
+        QString text = results::levelShortCaption(level);
+        if (change == Change::Rose)
+            text += QStringLiteral(", выше, чем в предыдущем собеседовании");
+        else if (change == Change::Fell)
+            text += QStringLiteral(", ниже, чем в предыдущем собеседовании");
+        return text;
+    }
     case ChangeRole: return int(change);
     case LevelRole: return level ? QVariant(*level) : QVariant();
     default: return {};
