@@ -1,8 +1,9 @@
 // Pictures of every page for looking at their layout, at the window sizes of
 // a school laptop (1024x700, 1366x768) and of a desktop (1920x1080): the
 // information page filled in, the interview with its topics shown, the
-// results page, the statistics page with its charts and table, the
-// instructions folded away, and the open-file dialog.
+// results page with the plan and with the teacher's progress, the
+// statistics page with its charts and table, the instructions folded away,
+// and the open-file dialog.
 //
 //     limentor_layout_shots PROGRAM_FOLDER OUT_DIR
 //
@@ -111,6 +112,9 @@ int main(int argc, char** argv)
         form.state().currentTeacherFile = copy;
         form.results()->enterResults(PageOrigin::Statistics);
         shot(form, out, QStringLiteral("results"));
+        form.BProgress->click(); // the teacher's progress in place of the plan
+        shot(form, out, QStringLiteral("results_progress"));
+        form.BProgress->click();
 
         form.BBackClick(form.BBack1); // the interview starts from the first page
         form.state().currentTeacherFile = copy;
