@@ -2,15 +2,11 @@
 # limentor-stats comparison with libxml2 alone over 2,000 synthetic teachers
 # (`cmake --build . --target bench_stats_runner`; use a Release build).
 set(stats_generator ${CMAKE_CURRENT_LIST_DIR}/make_program_folder.py)
-set(stats_python "${LIMENTOR_PYTHON}")
-if(NOT stats_python)
-    set(stats_python /usr/bin/python3)
-endif()
 
 add_executable(bench_statistics ${CMAKE_CURRENT_LIST_DIR}/StatisticsBench.cpp)
 target_link_libraries(bench_statistics PRIVATE limentor_statistics benchmark::benchmark)
 target_compile_definitions(bench_statistics PRIVATE
-    LIMENTOR_PYTHON="${stats_python}" LIMENTOR_BENCH_GENERATOR="${stats_generator}")
+    LIMENTOR_PYTHON="${bench_python}" LIMENTOR_BENCH_GENERATOR="${stats_generator}")
 
 add_custom_target(bench_stats_runner
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/stats_runner_bench.sh $<TARGET_FILE:limentor-stats>

@@ -12,8 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const ReferenceLists lists = parseReferenceLists(bytes);
-    const qsizetype lines = splitLines(decodeTextFile(bytes)).size();
+    const DecodedText decoded = decodeText(bytes);
+    const qsizetype lines = splitLines(decoded.text).size();
     if (lists.subjects.size() + lists.districts.size() + lists.schools.size() > lines)
+        abort();
+    // A damaged line is a line of the file, and it holds a replacement character.
+    if (lists.damage != decoded.damage || decoded.damage.line < 0 || decoded.damage.line > lines)
+        abort();
+    if (decoded.damage && !splitLines(decoded.text).at(decoded.damage.line - 1).contains(QChar(QChar::ReplacementCharacter)))
         abort();
     for (const QStringList* list : {&lists.subjects, &lists.districts, &lists.schools})
         for (const QString& item : *list)

@@ -1,16 +1,25 @@
 #!/usr/bin/python3
 """Writes the sample print template program/Files/plan_template.docx.
 
-The form: a heading, the teacher's name, subject and dates at the bookmarks
-FIO, DISC, DT_NOW and DT_NEXT, the plan table (a heading row and a first data
-row whose first cell holds the bookmark TABL) and the signature lines.
+The form: a heading, the teacher's name, subject, school, district and dates
+at the bookmarks FIO, DISC, SCHOOL, AREA, DT_NOW and DT_NEXT, the plan table
+(a heading row and a first data row whose first cell holds the bookmark
+TABL), the plan's total hours at HOURS and the signature lines.
 Only the standard library is used; the archive is byte-for-byte reproducible.
 
     /usr/bin/python3 tools/make_plan_template.py [output]
+
+Two options make the hostile templates among the fuzzers' seeds, small files
+that once were slow or huge to fill: --fio-run-children N puts the bookmark
+FIO inside a run after N tabs, --last-row-cells N ends the plan table with a
+row of N empty cells.
+
+    tools/make_plan_template.py --fio-run-children 100000 fuzz/seeds/docx/long_run.docx
+    tools/make_plan_template.py --last-row-cells 300000 fuzz/seeds/docx/wide_row.docx
 """
 
+import argparse
 import os
-import sys
 import zipfile
 from xml.sax.saxutils import escape
 
@@ -55,7 +64,11 @@ def bookmark(ident, name):
     return f'<w:bookmarkStart w:id="{ident}" w:name="{name}"/><w:bookmarkEnd w:id="{ident}"/>'
 
 
-def field_line(label, ident, name):
+def field_line(label, ident, name, run_children=0):
+    if run_children:
+        # The bookmark inside the run, after very many children.
+        content = f"<w:r>{'<w:tab/>' * run_children}{bookmark(ident, name)}</w:r>"
+        return paragraph(run(label, bold=True) + content, after="120")
     return paragraph(run(label, bold=True) + run(" ") + bookmark(ident, name), after="120")
 
 
@@ -77,7 +90,7 @@ def cell_paragraph(content="", align=None, bold=False):
     return f"<w:p>{props}{content}</w:p>"
 
 
-def plan_table():
+def plan_table(last_row_cells=0):
     border = 'w:val="single" w:sz="4" w:space="0" w:color="000000"'
     borders = "".join(f"<w:{side} {border}/>" for side in ("top", "left", "bottom", "right", "insideH", "insideV"))
     grid = "".join(f'<w:gridCol w:w="{w}"/>' for _, w in COLUMNS)
@@ -99,21 +112,26 @@ def plan_table():
         f"<w:tblGrid>{grid}</w:tblGrid>"
         f'<w:tr><w:trPr><w:tblHeader/><w:cantSplit/></w:trPr>{heading}</w:tr>'
         f'<w:tr><w:trPr><w:cantSplit/></w:trPr>{"".join(first)}</w:tr>'
-        "</w:tbl>"
+        + (f"<w:tr>{'<w:tc/>' * last_row_cells}</w:tr>" if last_row_cells else "")
+        + "</w:tbl>"
     )
 
 
-def document():
+def document(fio_run_children=0, last_row_cells=0):
     body = [
         paragraph(run("Индивидуальный план повышения квалификации педагога"), style="Title", align="center"),
         paragraph(),
-        field_line("ФИО педагога:", 1, "FIO"),
+        field_line("ФИО педагога:", 1, "FIO", fio_run_children),
         field_line("Предмет:", 2, "DISC"),
+        field_line("Номер школы:", 6, "SCHOOL"),
+        field_line("Район:", 7, "AREA"),
         field_line("Дата заполнения:", 3, "DT_NOW"),
         field_line("Дата следующей аттестации:", 4, "DT_NEXT"),
         paragraph(),
         paragraph(run("План повышения квалификации", bold=True), align="center", after="120"),
-        plan_table(),
+        plan_table(last_row_cells),
+        paragraph(),
+        field_line("Всего часов по плану:", 8, "HOURS"),
         paragraph(),
         paragraph(run("Подпись педагога: ______________________ / ______________________ /"), after="240"),
         paragraph(run("Подпись методиста: _____________________ / ______________________ /"), after="240"),
@@ -150,13 +168,18 @@ APP = f"""{DECL}<Properties xmlns="http://schemas.openxmlformats.org/officeDocum
 
 
 def main():
-    output = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_OUTPUT
+    parser = argparse.ArgumentParser(description="Writes the sample print template.")
+    parser.add_argument("output", nargs="?", default=DEFAULT_OUTPUT)
+    parser.add_argument("--fio-run-children", type=int, default=0)
+    parser.add_argument("--last-row-cells", type=int, default=0)
+    args = parser.parse_args()
+    output = args.output
     parts = [
         ("[Content_Types].xml", CONTENT_TYPES),
         ("_rels/.rels", ROOT_RELS),
         ("docProps/core.xml", CORE),
         ("docProps/app.xml", APP),
-        ("word/document.xml", document()),
+        ("word/document.xml", document(args.fio_run_children, args.last_row_cells)),
         ("word/_rels/document.xml.rels", DOCUMENT_RELS),
         ("word/styles.xml", STYLES),
         ("word/settings.xml", SETTINGS),

@@ -13,6 +13,17 @@ namespace {
 
 bool isFile(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
+// Whether an interview of the file carries this date.
+bool isInterviewDate(const TeacherFile& file, const QString& date)
+{
+    if (date.isEmpty())
+        return false;
+    for (const xml::Node& r : file.results().children())
+        if (displayDate(r.attr("date")) == date)
+            return true;
+    return false;
+}
+
 bool sameFile(const QString& a, const QString& b)
 {
     return !a.isEmpty() && !b.isEmpty() && QFileInfo(a) == QFileInfo(b);
@@ -20,7 +31,7 @@ bool sameFile(const QString& a, const QString& b)
 
 } // namespace
 
-CardSession::CardSession(AppState& state) : m_state(state) {}
+CardSession::CardSession(AppState& state) : m_state(state), m_today([] { return QDate::currentDate(); }) {}
 
 void CardSession::clear()
 {
@@ -32,6 +43,7 @@ void CardSession::clear()
     empty.areaname = card.areaname;
     card = empty;
     m_loadedFile.clear();
+    m_dateChosen = false;
 }
 
 bool CardSession::LoadInfo1(const QString& path)
@@ -55,6 +67,7 @@ bool CardSession::LoadInfo1(const QString& path)
     card.email = file.personalValue("email").left(CardLimits::Email);
     card.personalData = file.personalValue("personal_data") == QLatin1String("1");
     m_loadedFile = path;
+    m_dateChosen = false;
 
     m_state.printTemplateName = file.printTemplateName();
     if (m_formLists)
@@ -90,6 +103,12 @@ CardSession::SaveResult CardSession::save(const QString& path, bool mayAppend)
     }
     TeacherFile file = TeacherFile::load(path);
 
+    const bool append = mayAppend && next.isStart();
+    // A date left from an earlier interview would give two interviews one
+    // date on the results page, in the register and in the statistics.
+    if (append && !m_dateChosen && isInterviewDate(file, card.dtNow))
+        card.dtNow = m_today().toString(QStringLiteral("dd.MM.yyyy"));
+
     const auto text = [](const QString& value) { return trimmedText(storableText(value)); };
     file.setPersonalValue("lastname", text(card.lastname));
     file.setPersonalValue("firstname", text(card.firstname));
@@ -103,7 +122,6 @@ CardSession::SaveResult CardSession::save(const QString& path, bool mayAppend)
     file.setPersonalValue("email", text(card.email));
     file.setPersonalValue("personal_data", card.personalData ? QStringLiteral("1") : QStringLiteral("0"));
 
-    const bool append = mayAppend && next.isStart();
     if (append)
         m_state.currentResultId = file.appendInterview(card.dtNow);
 
@@ -129,13 +147,14 @@ bool CardSession::createFromTemplate(const QString& path)
     }
     // A broken or hostile template is reported as the template's fault, before
     // a teacher file is made from it.
+    WriteOptions options;
     try {
-        xml::Document::load(templatePath);
+        options = xml::Document::load(templatePath).writeOptions();
     } catch (const DataError& e) {
         reportError(e.message());
         return false;
     }
-    const QString error = copyFileAtomically(templatePath, path);
+    const QString error = copyFileAtomically(templatePath, path, options);
     if (!error.isEmpty()) {
         showMessage(CardText::CreateFailed + error + QStringLiteral("\r\n(") + path + QLatin1Char(')'), MsgKind::Error);
         return false;
@@ -147,6 +166,11 @@ std::optional<int> CardSession::BNextClick()
 {
     if (m_state.currentTeacherFile.isEmpty()) {
         const QString path = teacherFilePath(m_state.programFolder, card);
+        // A name that the file system cannot take is refused before anything is made.
+        if (const QString problem = fileNameProblem(path); !problem.isEmpty()) {
+            showMessage(CardText::CreateFailed + problem + QStringLiteral(".\r\n") + CardText::ShortenName, MsgKind::Error);
+            return std::nullopt;
+        }
         m_state.currentTeacherFile = path;
         if (isFile(path)) {
             if (showMessage(CardText::AskOpen, MsgKind::Confirmation, Buttons::YesNo) == Answer::Yes) {

@@ -4,6 +4,7 @@
 #include "data/TeacherFile.h"
 #include "shell/AppState.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -22,6 +23,7 @@ inline const QString TemplateMissing =
     QStringLiteral("Не найден файл с основными настройками! Дальнейшая работы программы невозможна!");
 inline const QString SaveFailed = QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\n");
 inline const QString CreateFailed = QStringLiteral("Не удалось создать файл педагога!\r\n");
+inline const QString ShortenName = QStringLiteral("Сократите фамилию педагога.");
 } // namespace CardText
 
 // The life of a teacher file up to the interview, without widgets: the card
@@ -48,6 +50,14 @@ public:
     // Clears the card for a new teacher (the district stays) and forgets the file.
     void clear();
 
+    // The user typed or picked the date of filling in (dt_now). A date that
+    // merely came with an opened file is not the user's choice: a new
+    // interview started on it takes today's date when it is the date of an
+    // earlier interview of that file.
+    void dateChosen() { m_dateChosen = true; }
+    // The system date, replaceable for tests.
+    void setClock(std::function<QDate()> today) { m_today = std::move(today); }
+
     // Loads the card, the print template name, the choice lists and BNext's
     // state. Returns false when the file is missing (reported). Throws
     // DataError for a file that cannot be read; what was loaded before stays.
@@ -73,6 +83,8 @@ private:
     AppState& m_state;
     QString m_loadedFile;
     FormListsHandler m_formLists;
+    bool m_dateChosen = false;
+    std::function<QDate()> m_today;
 };
 
 } // namespace limentor

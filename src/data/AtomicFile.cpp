@@ -5,17 +5,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 
 #ifdef Q_OS_WIN
 #include <io.h>
-#include <sys/stat.h>
-#include <sys/types.h>
+#include <windows.h>
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -41,12 +46,19 @@ struct Seams {
     QString errorPath;
     std::optional<StageFault> stage;
     std::optional<ReadFault> read;
+    WriteStepHook hook;
 };
 
 Seams& seams()
 {
     static Seams s;
     return s;
+}
+
+QString& programFolderForWrites()
+{
+    static QString folder;
+    return folder;
 }
 
 QString absolute(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath(); }
@@ -82,35 +94,227 @@ private:
     std::optional<StageFault> m_fault;
 };
 
-// ---------------------------------------------------------------- descriptors
-
-// Plain system calls on the file's descriptor: they tell the exact error
-// number, where a buffered device may lose it (Qt's QSaveFile reports a short
-// write inside commit() as success).
-#ifdef Q_OS_WIN
-int writeSome(int fd, const char* data, qint64 size)
+// A step done: the hook of a test may see it, or fail it.
+int stepDone(WriteStep step, const QString& path)
 {
-    return _write(fd, data, unsigned(qMin<qint64>(size, 1 << 30)));
+    const WriteStepHook& hook = seams().hook;
+    return hook ? hook(step, path) : 0;
 }
+
+QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+bool isPermissionError(int code) { return code == EACCES || code == EPERM; }
+
+// ---------------------------------------------------------------- system calls
+
+// Plain system calls on descriptors: they tell the exact error number, where
+// a buffered device may lose it (Qt's QSaveFile reports a short write inside
+// commit() as success), and they let a file be made and renamed without
+// following a link planted in its place.
+
+// What lies at a path, the last part not followed.
+struct Existing {
+    bool exists = false;
+    bool regular = false;
+    bool directory = false;
+    bool link = false;
+    unsigned mode = 0; // permission bits
+    qint64 group = -1;
+};
+
+#ifdef Q_OS_WIN
+std::wstring wide(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
+
+int lastErrorNumber()
+{
+    switch (GetLastError()) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION: return EACCES;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    default: return EIO;
+    }
+}
+
+Existing inspect(const QString& path)
+{
+    const QFileInfo info(path);
+    Existing e;
+    e.link = info.isSymbolicLink();
+    e.exists = info.exists() || e.link;
+    e.regular = info.isFile() && !e.link;
+    e.directory = info.isDir() && !e.link;
+    return e;
+}
+bool isWritableFile(const QString& path) { return QFileInfo(path).isWritable(); }
+bool isWritableFolder(const QString& folder) { return QFileInfo(folder).isWritable(); }
+qint64 writeSome(int fd, const char* data, qint64 size) { return _write(fd, data, unsigned(qMin<qint64>(size, 1 << 30))); }
+qint64 readSome(int fd, char* data, qint64 size) { return _read(fd, data, unsigned(qMin<qint64>(size, 1 << 30))); }
 int seekTo(int fd, qint64 pos) { return _lseeki64(fd, pos, SEEK_SET) < 0 ? errno : 0; }
-int syncFd(int fd) { return _commit(fd) != 0 ? errno : 0; }
-int truncateFd(int fd, qint64 size) { return _chsize_s(fd, size); }
+int syncOnly(int fd) { return _commit(fd) != 0 ? errno : 0; }
+int truncateOnly(int fd, qint64 size) { return _chsize_s(fd, size); }
 qint64 sizeOfFd(int fd)
 {
     struct _stat64 st;
     return _fstat64(fd, &st) == 0 ? qint64(st.st_size) : -1;
 }
+int closeFd(int fd) { return _close(fd) != 0 ? errno : 0; }
+int openInPlace(const QString& path, int& fd)
+{
+    fd = _wopen(wide(path).c_str(), _O_RDWR | _O_BINARY | _O_NOINHERIT);
+    return fd < 0 ? errno : 0;
+}
+int openNew(const QString& path, unsigned, int& fd)
+{
+    fd = _wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return fd < 0 ? errno : 0;
+}
+int removeFile(const QString& path) { return _wunlink(wide(path).c_str()) != 0 ? errno : 0; }
+int renameOver(const QString& from, const QString& to)
+{
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? 0
+               : lastErrorNumber();
+}
+int renameKeeping(const QString& from, const QString& to)
+{
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : lastErrorNumber();
+}
+// The moves above are written through; a folder has no descriptor to sync.
+int syncFolderOnly(const QString&) { return ENOTSUP; }
+bool takeOverGroupAndMode(int, const Existing&) { return true; }
+int makeOneFolder(const QString& folder) { return QDir().mkdir(folder) ? 0 : (QFileInfo(folder).exists() ? EEXIST : EACCES); }
+void shareLikeParent(const QString&, const QString&) {}
 #else
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+Existing inspect(const QString& path)
+{
+    Existing e;
+    struct stat st;
+    if (::lstat(native(path).constData(), &st) != 0)
+        return e;
+    e.exists = true;
+    e.regular = S_ISREG(st.st_mode);
+    e.directory = S_ISDIR(st.st_mode);
+    e.link = S_ISLNK(st.st_mode);
+    e.mode = unsigned(st.st_mode) & 07777u;
+    e.group = qint64(st.st_gid);
+    return e;
+}
+// With the effective ids: a process that took another user's id asks for that user.
+bool isWritableFile(const QString& path) { return ::faccessat(AT_FDCWD, native(path).constData(), W_OK, AT_EACCESS) == 0; }
+bool isWritableFolder(const QString& folder)
+{
+    return ::faccessat(AT_FDCWD, native(folder).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+}
 qint64 writeSome(int fd, const char* data, qint64 size) { return ::write(fd, data, size_t(size)); }
+qint64 readSome(int fd, char* data, qint64 size) { return ::read(fd, data, size_t(size)); }
 int seekTo(int fd, qint64 pos) { return ::lseek(fd, off_t(pos), SEEK_SET) < 0 ? errno : 0; }
-int syncFd(int fd) { return ::fsync(fd) != 0 ? errno : 0; }
-int truncateFd(int fd, qint64 size) { return ::ftruncate(fd, off_t(size)) != 0 ? errno : 0; }
+int syncOnly(int fd) { return ::fsync(fd) != 0 ? errno : 0; }
+int truncateOnly(int fd, qint64 size) { return ::ftruncate(fd, off_t(size)) != 0 ? errno : 0; }
 qint64 sizeOfFd(int fd)
 {
     struct stat st;
     return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
 }
+// A failed close can be the first news of a failed write (network shares).
+int closeFd(int fd) { return ::close(fd) != 0 && errno != EINTR ? errno : 0; }
+int openInPlace(const QString& path, int& fd)
+{
+    fd = ::open(native(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    return fd < 0 ? errno : 0;
+}
+int openNew(const QString& path, unsigned mode, int& fd)
+{
+    fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode_t(mode));
+    return fd < 0 ? errno : 0;
+}
+int removeFile(const QString& path) { return ::unlink(native(path).constData()) != 0 ? errno : 0; }
+int renameOver(const QString& from, const QString& to)
+{
+    return ::rename(native(from).constData(), native(to).constData()) != 0 ? errno : 0;
+}
+// EEXIST when the target is there; a file system without the no-replace
+// rename gets a hard link, which never replaces either.
+int renameKeeping(const QString& from, const QString& to)
+{
+#if defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
 #endif
+    if (::link(native(from).constData(), native(to).constData()) != 0)
+        return errno;
+    ::unlink(native(from).constData());
+    return 0;
+}
+int syncFolderOnly(const QString& folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return ENOTSUP; // a folder that may be written but not read cannot be synced by this user
+    const int error = ::fsync(fd) != 0 ? errno : 0;
+    ::close(fd);
+    return error;
+}
+// The new file takes the old one's group (a member may give a file to its
+// group) and then its permission bits, which a change of group may clear.
+// False when the group cannot be given.
+bool takeOverGroupAndMode(int fd, const Existing& old)
+{
+    struct stat st;
+    const bool groupKept = ::fstat(fd, &st) == 0
+                           && (qint64(st.st_gid) == old.group || ::fchown(fd, uid_t(-1), gid_t(old.group)) == 0);
+    ::fchmod(fd, mode_t(old.mode & 0777u));
+    return groupKept;
+}
+int makeOneFolder(const QString& folder) { return ::mkdir(native(folder).constData(), 0700) != 0 ? errno : 0; }
+// A folder made by the program is shared like the folder it is made in:
+// the same group and the same permission bits, whatever the umask.
+void shareLikeParent(const QString& folder, const QString& parent)
+{
+    struct stat p, f;
+    if (::stat(native(parent).constData(), &p) != 0 || ::stat(native(folder).constData(), &f) != 0)
+        return;
+    if (f.st_gid != p.st_gid)
+        (void)::chown(native(folder).constData(), uid_t(-1), p.st_gid);
+    ::chmod(native(folder).constData(), p.st_mode & 03777);
+}
+#endif
+
+int syncFd(int fd, const QString& file)
+{
+    if (const int error = syncOnly(fd))
+        return error;
+    return stepDone(WriteStep::FileSync, file);
+}
+
+int truncateFd(int fd, qint64 size, const QString& file)
+{
+    if (const int error = truncateOnly(fd, size))
+        return error;
+    return stepDone(WriteStep::Truncate, file);
+}
+
+// A folder's entries to the disk, so that a rename or a new entry in it
+// survives a power cut. A file system that cannot sync a folder (some
+// network shares) has nothing more to do.
+int syncFolder(const QString& folder)
+{
+    const int error = syncFolderOnly(folder);
+    if (error == EINVAL || error == ENOTSUP || error == EBADF)
+        return 0;
+    if (error)
+        return error;
+    return stepDone(WriteStep::FolderSync, folder);
+}
 
 // Writes all bytes from the descriptor's position; returns 0 or the error number.
 int writeAll(int fd, const char* data, qint64 size)
@@ -130,9 +334,26 @@ int writeAll(int fd, const char* data, qint64 size)
     return 0;
 }
 
+int readAll(int fd, QByteArray& bytes)
+{
+    bytes.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 n = readSome(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return 0;
+        bytes.append(buffer, n);
+    }
+}
+
 // The bytes, written from the start of the file; a Write fault lets half of
 // them through first, as a disk that fills up midway does.
-int writeBytes(int fd, const QByteArray& bytes, const Fault& fault)
+int writeBytes(int fd, const QByteArray& bytes, const Fault& fault, const QString& file)
 {
     if (int error = seekTo(fd, 0))
         return error;
@@ -140,14 +361,16 @@ int writeBytes(int fd, const QByteArray& bytes, const Fault& fault)
         writeAll(fd, bytes.constData(), bytes.size() / 2);
         return code;
     }
-    return writeAll(fd, bytes.constData(), bytes.size());
+    if (const int error = writeAll(fd, bytes.constData(), bytes.size()))
+        return error;
+    return stepDone(WriteStep::Write, file);
 }
 
-int syncBytes(int fd, const Fault& fault)
+int syncBytes(int fd, const Fault& fault, const QString& file)
 {
     if (const int code = fault.at(WriteStage::Sync))
         return code;
-    return syncFd(fd);
+    return syncFd(fd, file);
 }
 
 QString shortFileText(qint64 onDisk, qint64 meant)
@@ -155,91 +378,301 @@ QString shortFileText(qint64 onDisk, qint64 meant)
     return QStringLiteral("Файл записан не полностью: на диске %1 байт из %2").arg(onDisk).arg(meant);
 }
 
-QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+// The bytes followed by as many padding characters as make them `length`
+// long; the bytes alone when they are not shorter or cannot be padded exactly.
+QByteArray paddedTo(const QByteArray& bytes, qint64 length, const QByteArray& padding)
+{
+    const qint64 gap = length - bytes.size();
+    if (gap <= 0 || padding.isEmpty() || gap % padding.size() != 0)
+        return bytes;
+    return bytes + padding.repeated(gap / padding.size());
+}
 
-bool isPermissionError(int code) { return code == EACCES || code == EPERM; }
+// ---------------------------------------------------------------- links
+
+// The canonical form of a path whose last parts may not exist yet: the
+// deepest part that exists, resolved, followed by the rest.
+QString canonicalOf(const QString& path)
+{
+#ifdef Q_OS_WIN
+    QString probe = path;
+    QString rest;
+    while (!probe.isEmpty()) {
+        const QString canonical = QFileInfo(probe).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return QDir::cleanPath(rest.isEmpty() ? canonical : canonical + u'/' + rest);
+        const qsizetype slash = probe.lastIndexOf(u'/');
+        if (slash < 0)
+            break;
+        rest = rest.isEmpty() ? probe.mid(slash + 1) : probe.mid(slash + 1) + u'/' + rest;
+        probe = probe.left(slash);
+    }
+    return QDir::cleanPath(path);
+#else
+    // realpath, not a cleaned path: "a/.." must go where the system goes when
+    // `a` is itself a link.
+    QByteArray probe = native(path);
+    QByteArray rest;
+    while (!probe.isEmpty()) {
+        char resolved[PATH_MAX];
+        if (::realpath(probe.constData(), resolved)) {
+            const QString canonical = QFile::decodeName(resolved);
+            return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + u'/' + QFile::decodeName(rest));
+        }
+        const qsizetype slash = probe.lastIndexOf('/');
+        if (slash < 0)
+            break;
+        rest = rest.isEmpty() ? probe.mid(slash + 1) : probe.mid(slash + 1) + '/' + rest;
+        probe = slash == 0 ? QByteArray("/") : probe.left(slash);
+    }
+    return QDir::cleanPath(path);
+#endif
+}
+
+bool isInside(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+// Where a save of the path writes: the path itself, or for a symbolic link
+// the end of its chain, when that lies in the program folder or in the
+// link's own folder; otherwise the refusal to show.
+struct Destination {
+    QString path;
+    QString refusal;
+};
+
+Destination destinationOf(const QString& path)
+{
+    const QString start = absolute(path);
+    if (!inspect(start).link)
+        return {path, {}};
+    QString current = start;
+    for (int hops = 0; inspect(current).link; ++hops) {
+        if (hops >= 40)
+            return {{}, describeSystemError(ELOOP)};
+#ifdef Q_OS_WIN
+        const QString target = QFileInfo(current).symLinkTarget();
+#else
+        // The link's text as it stands, made absolute against the link's
+        // folder but not cleaned, so that the system's reading of ".." holds.
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(native(current).constData(), buffer, sizeof buffer);
+        if (n < 0)
+            return {{}, describeSystemError(errno)};
+        const QString text = QFile::decodeName(QByteArray(buffer, n));
+        const QString target = text.startsWith(u'/') ? text : folderOf(current) + u'/' + text;
+#endif
+        if (target.isEmpty())
+            return {{}, describeSystemError(ENOENT)};
+        current = target;
+    }
+    const QString end = canonicalOf(current);
+    const QString root = programFolderForWrites();
+    if ((!root.isEmpty() && isInside(end, canonicalOf(absolute(root)))) || isInside(end, canonicalOf(folderOf(start))))
+        return {end, {}};
+    return {{}, linkOutsideText(path, end)};
+}
 
 // ---------------------------------------------------------------- in place
 
-// For a folder where files may be changed but not created: the target is
-// rewritten through its own descriptor. The old bytes are kept in memory and
-// written back if anything fails, so a full disk still leaves the old file.
-QString writeInPlace(const QString& path, const QByteArray& bytes, const Fault& fault)
-{
-    QFile file(path);
-    // ReadWrite does not truncate: the old content stays until it is overwritten.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
-        return describeFileError(file);
-    const QByteArray old = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return describeFileError(file);
-    const int fd = file.handle();
-
-    int error = writeBytes(fd, bytes, fault);
-    if (!error && bytes.size() < old.size())
-        error = truncateFd(fd, bytes.size());
-    QString failure;
-    if (error) {
-        failure = describeSystemError(error);
-    } else if (const qint64 size = sizeOfFd(fd); size != bytes.size()) {
-        failure = shortFileText(size, bytes.size());
-    } else if (const int syncError = syncBytes(fd, fault)) {
-        failure = describeSystemError(syncError);
-    } else {
-        return {};
+// A temporary file that is removed unless it was put in place.
+class Temporary {
+public:
+    Temporary(int fd, QString path) : m_fd(fd), m_path(std::move(path)) {}
+    ~Temporary()
+    {
+        close();
+        if (!m_path.isEmpty())
+            removeFile(m_path);
     }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+    int fd() const { return m_fd; }
+    const QString& path() const { return m_path; }
+    int close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd >= 0 ? closeFd(fd) : 0;
+    }
+    void release() { m_path.clear(); }
 
-    // Put the old bytes back: they fit where they were.
-    const bool restored = seekTo(fd, 0) == 0 && writeAll(fd, old.constData(), old.size()) == 0
-                          && truncateFd(fd, old.size()) == 0 && syncFd(fd) == 0 && sizeOfFd(fd) == old.size();
-    if (!restored)
+private:
+    int m_fd;
+    QString m_path;
+};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            closeFd(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+private:
+    int m_fd;
+};
+
+// Puts the old bytes back over a failed rewrite, padded to the file's
+// present length first, so that this too leaves a document that loads.
+bool restoreInPlace(int fd, const QString& path, const QByteArray& old, const QByteArray& padding)
+{
+    const QByteArray back = paddedTo(old, sizeOfFd(fd), padding);
+    if (seekTo(fd, 0) || writeAll(fd, back.constData(), back.size()) || stepDone(WriteStep::Write, path)
+        || syncFd(fd, path))
+        return false;
+    if (sizeOfFd(fd) != old.size() && (truncateFd(fd, old.size(), path) || syncFd(fd, path)))
+        return false;
+    return sizeOfFd(fd) == old.size();
+}
+
+// For a folder where the file may be changed but not replaced: the target is
+// rewritten through its own descriptor, which keeps its owner, group and
+// permission bits. The old bytes are kept in memory and written back if
+// anything fails, so a full disk still leaves the old file. A new document
+// shorter than the old one is padded to the old length before the file is
+// cut, so that a stop at any moment between the two leaves a whole document;
+// only a stop in the middle of the write itself leaves a mixed one.
+QString writeInPlace(const QString& path, const QByteArray& bytes, const WriteOptions& options, const Fault& fault)
+{
+    int fd = -1;
+    if (const int error = openInPlace(path, fd))
+        return describeSystemError(error);
+    const Descriptor closer(fd);
+    QByteArray old;
+    if (const int error = readAll(fd, old))
+        return describeSystemError(error);
+
+    const QByteArray padded = paddedTo(bytes, old.size(), options.padding);
+    QString failure;
+    const auto failed = [&failure](int error) {
+        failure = describeSystemError(error);
+        return false;
+    };
+    const auto sizeIs = [&failure, fd](qint64 expected) {
+        const qint64 size = sizeOfFd(fd);
+        if (size != expected)
+            failure = shortFileText(size, expected);
+        return size == expected;
+    };
+    const auto rewrite = [&] {
+        if (const int error = writeBytes(fd, padded, fault, path))
+            return failed(error);
+        // Until it is cut, the file holds the new document padded, or followed by the old tail.
+        if (!sizeIs(qMax<qint64>(padded.size(), old.size())))
+            return false;
+        if (const int error = syncBytes(fd, fault, path))
+            return failed(error);
+        if (qMax<qint64>(padded.size(), old.size()) == bytes.size())
+            return true;
+        if (const int error = truncateFd(fd, bytes.size(), path))
+            return failed(error);
+        if (!sizeIs(bytes.size()))
+            return false;
+        if (const int error = syncFd(fd, path))
+            return failed(error);
+        return true;
+    };
+    if (rewrite())
+        return {};
+    if (!restoreInPlace(fd, path, old, options.padding))
         failure += QStringLiteral(". Прежнее содержимое файла восстановить не удалось");
     return failure;
 }
 
 // ---------------------------------------------------------------- atomic
 
-QString writeThroughTemporary(const QString& path, const QByteArray& bytes, const Fault& fault)
+QString randomName()
 {
-    const QFileInfo target(path);
-    if (target.isDir())
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString name;
+    for (int i = 0; i < 8; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::global()->bounded(36)]);
+    return name;
+}
+
+// A hidden temporary file beside the target. Its name is short, so that it
+// fits wherever the target's own name fits, up to the file system's limit.
+int createTemporary(const QString& folder, unsigned mode, int& fd, QString& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folder + QStringLiteral("/.lm") + randomName() + QStringLiteral(".tmp");
+        const int error = openNew(path, mode, fd);
+        if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
+QString writeThroughTemporary(const QString& path, const QByteArray& bytes, const WriteOptions& options,
+                              const Fault& fault)
+{
+    const Existing old = inspect(path);
+    if (old.directory)
         return describeSystemError(EISDIR);
+    if (old.link) // put there after the link was looked at
+        return describeSystemError(ELOOP);
+    if (old.exists && options.keepExisting)
+        return {};
     if (const int code = fault.at(WriteStage::Open))
         return describeSystemError(code);
 
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false); // the in-place write below keeps the old bytes on failure
-    if (!file.open(QIODevice::WriteOnly)) {
-        const QString text = file.errorString();
-        if (target.exists() && !target.isWritable())
-            return describeSystemError(EACCES, text);
-        const int code = systemErrorCode(text);
-        const bool denied = isPermissionError(code) || file.error() == QFileDevice::PermissionsError;
+    const QString folder = folderOf(path);
+    const bool inPlacePossible = old.regular && isWritableFile(path);
+    int fd = -1;
+    QString temporaryPath;
+    if (const int code = createTemporary(folder, old.exists ? 0600u : options.newFileMode, fd, temporaryPath)) {
+        if (old.exists && !isWritableFile(path))
+            return describeSystemError(EACCES);
         // Files may be changed here but not created: write the target itself.
-        if (denied && target.isFile() && target.isWritable())
-            return writeInPlace(path, bytes, fault);
-        if (denied && !QFileInfo(folderOf(path)).isWritable())
+        if (isPermissionError(code) && inPlacePossible)
+            return writeInPlace(path, bytes, options, fault);
+        if (isPermissionError(code) && !isWritableFolder(folder))
             return withOriginalText(QStringLiteral("В папке %1 нельзя создавать файлы: не хватает прав")
-                                        .arg(QDir::toNativeSeparators(folderOf(path))),
-                                    text);
-        return describeSystemError(code, text);
+                                        .arg(QDir::toNativeSeparators(folder)),
+                                    QString::fromLocal8Bit(std::strerror(code)));
+        return describeSystemError(code);
     }
-    const int fd = file.handle();
-    const auto cancel = [&file](const QString& failure) {
-        file.cancelWriting();
-        return failure;
-    };
-    if (const int error = writeBytes(fd, bytes, fault))
-        return cancel(describeSystemError(error));
+    Temporary temporary(fd, temporaryPath);
+    // A group the user may not give (not one of the user's groups): rewritten
+    // in place, which keeps it, so that the rest of the group keeps the file.
+    if (old.exists && !takeOverGroupAndMode(fd, old) && inPlacePossible) {
+        temporary.close();
+        return writeInPlace(path, bytes, options, fault);
+    }
+    if (const int error = writeBytes(fd, bytes, fault, temporaryPath))
+        return describeSystemError(error);
     // The temporary file must hold exactly these bytes before it replaces the old one.
     if (const qint64 size = sizeOfFd(fd); size != bytes.size())
-        return cancel(shortFileText(size, bytes.size()));
-    if (const int error = syncBytes(fd, fault))
-        return cancel(describeSystemError(error));
+        return shortFileText(size, bytes.size());
+    if (const int error = syncBytes(fd, fault, temporaryPath))
+        return describeSystemError(error);
     if (const int code = fault.at(WriteStage::Rename))
-        return cancel(describeSystemError(code));
-    if (!file.commit())
-        return describeFileError(file);
+        return describeSystemError(code);
+    if (const int error = temporary.close())
+        return describeSystemError(error);
+
+    const int renamed = options.keepExisting ? renameKeeping(temporaryPath, path) : renameOver(temporaryPath, path);
+    if (renamed == EEXIST && options.keepExisting)
+        return {}; // made meanwhile by another copy of the program: as good as ours
+    // A sticky folder lets only a file's owner replace it; anyone it lets
+    // write the file may still rewrite it in place.
+    if (isPermissionError(renamed) && inPlacePossible)
+        return writeInPlace(path, bytes, options, fault);
+    if (renamed)
+        return describeSystemError(renamed);
+    temporary.release();
+    if (const int error = stepDone(WriteStep::Rename, path))
+        return describeSystemError(error);
+    if (const int error = syncFolder(folder))
+        return describeSystemError(error);
     return {};
 }
 
@@ -265,16 +698,35 @@ void failNextCopyReadForTests(int systemError, const QString& onlyPath)
     seams().read = ReadFault{systemError, absolute(onlyPath)};
 }
 
+void setWriteStepHookForTests(WriteStepHook hook) { seams().hook = std::move(hook); }
+
 void clearWriteFaultsForTests()
 {
     seams() = Seams();
 }
 
+void setProgramFolderForWrites(const QString& folder) { programFolderForWrites() = folder; }
+
+QString linkOutsideText(const QString& link, const QString& target)
+{
+    return QStringLiteral("Файл %1 является символической ссылкой на %2, за пределы папки программы. "
+                          "Запись по такой ссылке не выполняется, ничего не записано.")
+        .arg(QDir::toNativeSeparators(link), QDir::toNativeSeparators(target));
+}
+
 QString writeFileAtomically(const QString& path, const QByteArray& bytes)
+{
+    return writeFileAtomically(path, bytes, WriteOptions());
+}
+
+QString writeFileAtomically(const QString& path, const QByteArray& bytes, const WriteOptions& options)
 {
     if (fixedFaultApplies(path))
         return seams().error;
-    return writeThroughTemporary(path, bytes, Fault(takeStageFault(path)));
+    const Destination destination = destinationOf(path);
+    if (!destination.refusal.isEmpty())
+        return destination.refusal;
+    return writeThroughTemporary(destination.path, bytes, options, Fault(takeStageFault(path)));
 }
 
 bool readWholeFile(const QString& path, QByteArray& bytes, QString* error)
@@ -299,6 +751,11 @@ bool readWholeFile(const QString& path, QByteArray& bytes, QString* error)
 
 QString copyFileAtomically(const QString& from, const QString& to)
 {
+    return copyFileAtomically(from, to, WriteOptions());
+}
+
+QString copyFileAtomically(const QString& from, const QString& to, const WriteOptions& options)
+{
     if (std::optional<ReadFault>& f = seams().read; f && pathMatches(f->path, from)) {
         const int code = f->code;
         f.reset();
@@ -308,7 +765,71 @@ QString copyFileAtomically(const QString& from, const QString& to)
     QString error;
     if (!readWholeFile(from, bytes, &error))
         return error;
-    return writeFileAtomically(to, bytes);
+    return writeFileAtomically(to, bytes, options);
+}
+
+QString makeFolders(const QString& folder)
+{
+    const QString target = QDir::cleanPath(absolute(folder));
+    QStringList missing;
+    for (QString f = target; !QFileInfo(f).isDir();) {
+        missing.prepend(f);
+        const QString parent = folderOf(f);
+        if (parent == f)
+            break;
+        f = parent;
+    }
+    const auto failedAt = [](const QString& f, int code) {
+        return QStringLiteral("Не удалось создать папку %1: %2").arg(QDir::toNativeSeparators(f), describeSystemError(code));
+    };
+    for (const QString& f : missing) {
+        const int error = makeOneFolder(f);
+        if (error == EEXIST) {
+            if (!QFileInfo(f).isDir())
+                return failedAt(f, ENOTDIR);
+            continue; // made meanwhile by another copy of the program
+        }
+        if (error)
+            return failedAt(f, error);
+        shareLikeParent(f, folderOf(f));
+        // The new entry on the disk before anything is put into it.
+        if (const int syncError = syncFolder(folderOf(f)))
+            return failedAt(f, syncError);
+    }
+    return {};
+}
+
+QString fileNameProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    const QByteArray whole = QFile::encodeName(info.absoluteFilePath());
+    long nameMax = 255;
+    long pathMax = 4096;
+#ifndef Q_OS_WIN
+    // Asked of the nearest folder that exists, whose file system takes the file.
+    QString folder = info.absolutePath();
+    while (!QFileInfo(folder).isDir() && folderOf(folder) != folder)
+        folder = folderOf(folder);
+    errno = 0;
+    if (const long n = ::pathconf(native(folder).constData(), _PC_NAME_MAX); n > 0)
+        nameMax = n;
+    if (const long n = ::pathconf(native(folder).constData(), _PC_PATH_MAX); n > 0)
+        pathMax = n;
+#endif
+    if (name.size() > nameMax)
+        return describeSystemError(ENAMETOOLONG)
+               + QStringLiteral(": имя файла %1 занимает %2 байт, а файловая система принимает имена не длиннее %3 байт")
+                     .arg(info.fileName())
+                     .arg(name.size())
+                     .arg(nameMax);
+    if (whole.size() >= pathMax)
+        return describeSystemError(ENAMETOOLONG)
+               + QStringLiteral(": путь к файлу %1 занимает %2 байт, а файловая система принимает пути не длиннее %3 байт")
+                     .arg(QDir::toNativeSeparators(info.absoluteFilePath()))
+                     .arg(whole.size())
+                     .arg(pathMax - 1);
+    return {};
 }
 
 } // namespace limentor

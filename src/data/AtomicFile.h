@@ -3,25 +3,69 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace limentor {
+
+// How one write treats the file it replaces.
+struct WriteOptions {
+    // One white-space character in the document's own encoding, for XML
+    // files. A rewrite in place that is shorter than the old file is first
+    // padded with it to the old length, so that a stop before the file is cut
+    // to its new length still leaves a document that loads.
+    QByteArray padding;
+    // A file already at the path is left as it is and the write counts as
+    // done (a folder that another copy of the program fills at the same moment).
+    bool keepExisting = false;
+    // Permission bits of a file made anew; the umask still applies. A file
+    // that is replaced keeps its own bits, owner group included.
+    unsigned newFileMode = 0666;
+};
 
 // Writes the whole file through a temporary file beside it that is renamed over
 // the target, so a failed write leaves the previous file intact byte for byte.
 // Before the rename the temporary file must hold exactly the bytes meant for
-// it and be synced to the disk; a short write (full disk, size limit) cancels
-// the save. Where the folder allows changing files but not creating them, the
-// target is rewritten in place and put back as it was if that fails.
+// it and be synced to the disk; after it the folder is synced, so that a save
+// reported done survives a power cut. A short write (full disk, size limit)
+// cancels the save. The new file keeps the old one's permission bits and group.
+// Where the folder allows changing the file but not replacing it (no right to
+// create files, a sticky folder holding another user's file, a group the user
+// cannot give), the target is rewritten in place and put back as it was if
+// that fails.
+// A target that is itself a symbolic link is written only when the link leads
+// into the program folder (setProgramFolderForWrites) or into its own folder.
 // Returns an empty text on success, otherwise what went wrong: a Russian
 // sentence with the system's own text in parentheses.
 QString writeFileAtomically(const QString& path, const QByteArray& bytes);
+QString writeFileAtomically(const QString& path, const QByteArray& bytes, const WriteOptions& options);
 
 // Copies a file byte for byte over the target, atomically as above. A source
 // that cannot be read whole ends the copy before anything is written.
 // Returns an empty text on success, otherwise what went wrong.
 QString copyFileAtomically(const QString& from, const QString& to);
+QString copyFileAtomically(const QString& from, const QString& to, const WriteOptions& options);
 
 // Reads a whole file. Returns false and sets the error text on failure.
 bool readWholeFile(const QString& path, QByteArray& bytes, QString* error = nullptr);
+
+// Makes the folder and those missing above it. A new folder takes the
+// permission bits and the group of the folder it is made in, so that a folder
+// shared by a group stays shared, and is synced into that folder. Returns an
+// empty text on success, otherwise what went wrong.
+QString makeFolders(const QString& folder);
+
+// Why the file system of the file's folder cannot take this file name (or the
+// whole path); empty when it can.
+QString fileNameProblem(const QString& path);
+
+// The folder whose files the program writes. A file that is a symbolic link
+// leading out of it (and out of the link's own folder) is never written
+// through: anyone who may write a shared folder could plant such a link.
+// Start-up sets it; until then only the link's own folder counts.
+void setProgramFolderForWrites(const QString& folder);
+
+// The message for a file refused because it links out of the program folder.
+QString linkOutsideText(const QString& link, const QString& target);
 
 // ---------------------------------------------------------------- test seams
 
@@ -46,7 +90,23 @@ void failNextWriteForTests(WriteStage stage, int systemError, const QString& onl
 // Makes the next read of a copy's source (of that file only, when a path is
 // given) fail once with that error number.
 void failNextCopyReadForTests(int systemError, const QString& onlyPath = QString());
-// Removes every fault set up above, spent or not.
+
+// What the file layer has just done to the disk.
+enum class WriteStep {
+    Write,      // bytes written into a file (the temporary one, or the target in place)
+    FileSync,   // a file flushed to the disk
+    Truncate,   // a file rewritten in place cut to its length
+    Rename,     // a temporary file put in place of the target
+    FolderSync, // a folder's entries flushed to the disk
+};
+// Called after each step has really been done, with the file or folder it
+// concerned. A nonzero result makes the step fail with that error number, as
+// if the system had reported it. Lets a test record the order of the steps,
+// fail one after the real call, or stop the process between two of them.
+using WriteStepHook = std::function<int(WriteStep step, const QString& path)>;
+void setWriteStepHookForTests(WriteStepHook hook);
+
+// Removes every fault and hook set up above, spent or not.
 void clearWriteFaultsForTests();
 
 } // namespace limentor

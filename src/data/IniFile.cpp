@@ -30,7 +30,9 @@ IniFile IniFile::parse(QByteArrayView bytes)
     QSet<QString> seen; // section + '\n' + key, to keep the first occurrence only
     bool inSection = false;
     QString section;
-    for (const QString& line : splitLines(decodeTextFile(bytes))) {
+    const DecodedText decoded = decodeText(bytes);
+    ini.m_damage = decoded.damage;
+    for (const QString& line : splitLines(decoded.text)) {
         const QString t = trimmedBlanks(line);
         if (t.isEmpty() || t.startsWith(u';'))
             continue;

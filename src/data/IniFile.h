@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextDecoding.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
@@ -10,8 +12,7 @@ namespace limentor {
 
 // A read-only INI file following the Windows profile rules, so that a
 // config.ini written for the Windows program reads the same everywhere:
-// - the bytes are decoded like every hand-edited text file (byte-order mark,
-//   else windows-1251);
+// - the bytes are decoded like every hand-edited text file (decodeText);
 // - "[name]" opens a section; section and key names match without regard
 //   to letter case; blanks around names are ignored;
 // - "key=value": the value is the text after the first "=" without surrounding
@@ -29,6 +30,9 @@ public:
     // DataError(Io) naming the file when it exists but cannot be read.
     static std::optional<IniFile> load(const QString& path);
 
+    // Where bytes that were not text were read, as U+FFFD.
+    const TextDamage& damage() const { return m_damage; }
+
     bool contains(const QString& section, const QString& key) const;
     // The value, or the default when the section or key is missing.
     QString value(const QString& section, const QString& key, const QString& defaultValue = {}) const;
@@ -42,6 +46,7 @@ private:
     const Entry* find(const QString& section, const QString& key) const;
 
     QList<Entry> m_entries;
+    TextDamage m_damage;
 };
 
 } // namespace limentor

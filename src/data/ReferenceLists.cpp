@@ -32,7 +32,9 @@ ReferenceLists parseReferenceLists(QByteArrayView bytes)
 {
     ReferenceLists lists;
     QStringList* current = nullptr;
-    for (const QString& line : splitLines(decodeTextFile(bytes))) {
+    const DecodedText decoded = decodeText(bytes);
+    lists.damage = decoded.damage;
+    for (const QString& line : splitLines(decoded.text)) {
         const QStringView t = trimmedBlanksAndControls(line);
         if (t.isEmpty())
             continue;
@@ -63,7 +65,7 @@ SiteConfig parseSiteConfig(QByteArrayView bytes)
 {
     const IniFile ini = IniFile::parse(bytes);
     return {ini.value(QStringLiteral("place"), QStringLiteral("school")),
-            ini.value(QStringLiteral("place"), QStringLiteral("area"))};
+            ini.value(QStringLiteral("place"), QStringLiteral("area")), ini.damage()};
 }
 
 QString siteConfigPath(const QString& programFolder) { return QDir(programFolder).filePath(QStringLiteral("config.ini")); }
@@ -74,7 +76,7 @@ std::optional<SiteConfig> readSiteConfig(const QString& programFolder)
     if (!ini)
         return std::nullopt;
     return SiteConfig{ini->value(QStringLiteral("place"), QStringLiteral("school")),
-                      ini->value(QStringLiteral("place"), QStringLiteral("area"))};
+                      ini->value(QStringLiteral("place"), QStringLiteral("area")), ini->damage()};
 }
 
 } // namespace limentor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextDecoding.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -13,12 +15,12 @@ struct ReferenceLists {
     QStringList subjects;  // section "[discipline]"
     QStringList districts; // section "[area]"
     QStringList schools;   // section "[school]"
+    TextDamage damage = {}; // bytes that were not text, shown as U+FFFD
 
     bool operator==(const ReferenceLists&) const = default;
 };
 
-// The lists from the bytes of a lists file (decoded by byte-order mark, else
-// windows-1251). Headers count only when written exactly, in lower case; a
+// The lists from the bytes of a lists file (decoded as decodeText says). Headers count only when written exactly, in lower case; a
 // repeated header continues its list; other non-blank lines are items of the
 // section last opened, kept unchanged with their blanks; lines before the
 // first header are ignored.
@@ -33,6 +35,7 @@ QString referenceListsPath(const QString& programFolder);
 struct SiteConfig {
     QString school; // key "school": the preset school filter; empty for none
     QString area;   // key "area": the preset district
+    TextDamage damage = {};
 
     bool operator==(const SiteConfig&) const = default;
 };

@@ -74,7 +74,7 @@ QString TeacherFileCache::save(const QString& path, Held& held, const xml::Node&
         try {
             if (!held.splice.isFor(doc, changedUnder))
                 held.splice.prepare(doc, changedUnder);
-            error = writeFileAtomically(path, held.splice.serialize(doc));
+            error = writeFileAtomically(path, held.splice.serialize(doc), doc.writeOptions());
         } catch (const DataError& e) {
             error = e.message();
         }

@@ -5,22 +5,14 @@
 #include "ErrorText.h"
 #include "TeacherFile.h"
 
-#include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QThread>
 
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 namespace limentor {
 
@@ -28,16 +20,6 @@ using xml::Node;
 
 QString registerMissingText() { return QStringLiteral("Не удалось найти файл банка данных педагогов!"); }
 
-QString registerSaveWarningPrefix()
-{
-    return QStringLiteral("Возникли ошибки при сохранении файла банка данных педагогов:\r\n");
-}
-
-QString registerBusyText()
-{
-    return QStringLiteral("Банк данных педагогов сейчас изменяет другая копия программы.\r\n"
-                          "Ничего не изменено. Повторите действие через несколько секунд.");
-}
 
 namespace {
 
@@ -101,20 +83,6 @@ bool numberIs(const QString& text, int expected)
 {
     int value = 0;
     return xml::tryStrictInt(text, value) && value == expected;
-}
-
-// Makes sure the folder exists; returns the system's error text on failure.
-QString ensureFolder(const QString& folder)
-{
-    std::error_code ec;
-    const std::filesystem::path p(QFile::encodeName(folder).toStdString());
-    std::filesystem::create_directories(p, ec);
-    if (!ec && std::filesystem::is_directory(p, ec))
-        return {};
-    if (!ec)
-        ec = std::make_error_code(std::errc::not_a_directory);
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(folder),
-                                        describeSystemError(ec.value(), QString::fromLocal8Bit(ec.message())));
 }
 
 } // namespace
@@ -187,74 +155,19 @@ QString TeacherRegister::copyPath(const RegisterEntry& entry) const
 bool TeacherRegister::exists() const { return QFileInfo(path()).isFile(); }
 
 namespace {
-
-// A lock file whose holder is still running but has held it for longer than
-// any change of the register takes has a hung holder (on a network share
-// also one on another machine, whose process cannot be checked): it is
-// removed, so that the register is not blocked for good. QLockFile takes
-// over a lock whose process is gone by itself, but keeps one whose holder
-// still holds the system's lock on it, however old.
-void removeIfOlderThan(const QString& lockPath, int staleMs)
+std::function<void()>& beforeWriting()
 {
-    const auto tooOld = [&] {
-        const QFileInfo info(lockPath);
-        if (!info.exists())
-            return false;
-        const qint64 age = info.lastModified().msecsTo(QDateTime::currentDateTime());
-        return std::abs(age) > staleMs;
-    };
-    if (staleMs <= 0 || !tooOld())
-        return;
-    // Two copies taking over at once must not remove each other's new lock:
-    // the check and the removal happen under a second lock, as QLockFile's own do.
-    QLockFile removal(lockPath + QStringLiteral(".rmlock"));
-    if (removal.tryLock(0) && tooOld())
-        QFile::remove(lockPath);
+    static std::function<void()> hook;
+    return hook;
 }
-
+void reachWriting()
+{
+    if (const std::function<void()>& hook = beforeWriting())
+        hook();
+}
 } // namespace
 
-QString TeacherRegister::takeLock(QLockFile& lock) const
-{
-    const QString file = lockPath();
-    lock.setStaleLockTime(std::chrono::milliseconds(m_lock.staleMs));
-    const auto attempt = [&] {
-        if (lock.tryLock(0))
-            return true;
-        if (lock.error() != QLockFile::LockFailedError)
-            return false;
-        removeIfOlderThan(file, m_lock.staleMs);
-        return lock.tryLock(0);
-    };
-    bool locked = attempt();
-    if (!locked && lock.error() == QLockFile::LockFailedError) {
-        // Polled at a short fixed step rather than with tryLock's growing
-        // back-off, so that a copy adding one teacher after another cannot
-        // keep this one out until the wait runs out.
-        if (m_lock.onWait)
-            m_lock.onWait(true);
-        const QDeadlineTimer deadline(m_lock.waitMs);
-        while (!locked && lock.error() == QLockFile::LockFailedError && !deadline.hasExpired()) {
-            QThread::msleep(unsigned(std::clamp<qint64>(deadline.remainingTime(), 1, 20)));
-            locked = attempt();
-        }
-        if (m_lock.onWait)
-            m_lock.onWait(false);
-    }
-    if (locked)
-        return {};
-    switch (lock.error()) {
-    case QLockFile::NoError:
-    case QLockFile::LockFailedError:
-        return registerBusyText();
-    case QLockFile::PermissionError:
-        return registerSaveWarningPrefix()
-               + QStringLiteral("нет прав на создание файла %1").arg(QDir::toNativeSeparators(file));
-    case QLockFile::UnknownError:
-        break;
-    }
-    return registerSaveWarningPrefix() + QStringLiteral("не удалось создать файл %1").arg(QDir::toNativeSeparators(file));
-}
+void TeacherRegister::setBeforeWritingForTests(std::function<void()> hook) { beforeWriting() = std::move(hook); }
 
 int TeacherRegister::highestCopyNumber() const
 {
@@ -305,12 +218,17 @@ RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
         return outcome;
     }
 
-    QLockFile lock(lockPath());
-    if (QString busy = takeLock(lock); !busy.isEmpty()) {
+    RegisterLock lock(lockPath(), m_lock);
+    if (QString busy = lock.lock(); !busy.isEmpty()) {
         outcome.status = RegisterAddOutcome::Status::Busy;
         outcome.warning = busy;
         return outcome;
     }
+    const auto lost = [&] {
+        outcome.status = RegisterAddOutcome::Status::Busy;
+        outcome.warning = registerBusyText();
+        return outcome;
+    };
     xml::Document reg = loadRegister();
     Node teachers = reg.root().ensureChild("teachers");
     const int maxId = xml::strictInt(teachers.attr("max_id"), QStringLiteral("атрибут max_id банка данных педагогов"));
@@ -348,14 +266,25 @@ RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
     teachers.setAttr("max_id", decimal(id));
     outcome.entry = entryFrom(teacher);
 
-    // The copy first: the register may name the teacher only once the copy is there.
-    QString error = ensureFolder(resultsFolder());
+    // Another copy that took the lock over may have given out this id already.
+    reachWriting();
+    if (!lock.held())
+        return lost();
+    // The copy first, synced with its folder: the register may name the
+    // teacher only once the copy is on the disk.
+    QString error = makeFolders(resultsFolder());
     if (error.isEmpty())
-        error = copyFileAtomically(teacherFilePath, copyPath(id));
+        error = copyFileAtomically(teacherFilePath, copyPath(id), teacherFile.document().writeOptions());
     if (!error.isEmpty()) {
         outcome.status = RegisterAddOutcome::Status::CopyFailed;
         outcome.warning = registerSaveWarningPrefix() + error;
         return outcome;
+    }
+    if (!lock.held()) {
+        // Taken over after the copy was made, so the new holder's ids pass
+        // this copy's: it is nobody else's, and unregistered.
+        QFile::remove(copyPath(id));
+        return lost();
     }
     error = reg.save(path());
     if (!error.isEmpty()) {
@@ -369,43 +298,63 @@ RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
     return outcome;
 }
 
-RegisterRemoveOutcome TeacherRegister::remove(int id)
+RegisterRemoveOutcome TeacherRegister::remove(int id) { return remove(decimal(id)); }
+
+RegisterRemoveOutcome TeacherRegister::remove(const QString& idText, int repeat)
 {
     if (!exists())
         throw DataError(DataError::Kind::MissingFile, registerMissingText());
     RegisterRemoveOutcome outcome;
-    QLockFile lock(lockPath());
-    if (QString busy = takeLock(lock); !busy.isEmpty()) {
+    RegisterLock lock(lockPath(), m_lock);
+    if (QString busy = lock.lock(); !busy.isEmpty()) {
         outcome.warning = busy;
         return outcome;
     }
     xml::Document reg = loadRegister();
+    int seen = 0;
     for (const Node& teacher : reg.root().child("teachers").children()) {
-        if (numberIs(teacher.attr("id"), id)) {
+        if (teacher.attr("id") == idText && seen++ == repeat) {
             removeWithIndent(teacher);
             outcome.removed = true;
             break;
         }
     }
-    // The register first: if it cannot be written, the entry stays and so must its copy.
-    if (outcome.removed) {
-        const QString error = reg.save(path());
-        if (!error.isEmpty()) {
-            outcome.removed = false;
-            outcome.warning = registerSaveWarningPrefix() + error;
-            return outcome;
-        }
-    }
-    const QString copy = copyPath(id);
-    if (QFileInfo::exists(copy)) {
-        QFile file(copy);
-        if (!file.remove())
-            outcome.copyError = describeFileError(file);
-    }
     QList<RegisterEntry> entries;
     for (const Node& teacher : reg.root().child("teachers").children())
         entries.append(entryFrom(teacher));
+    if (!outcome.removed) {
+        outcome.entries = entries;
+        return outcome;
+    }
+    reachWriting();
+    if (!lock.held()) {
+        outcome.removed = false;
+        outcome.warning = registerBusyText();
+        return outcome;
+    }
+    // The register first: if it cannot be written, the entry stays and so must its copy.
+    const QString error = reg.save(path());
+    if (!error.isEmpty()) {
+        outcome.removed = false;
+        outcome.warning = registerSaveWarningPrefix() + error;
+        return outcome;
+    }
     outcome.entries = entries;
+    // The copy goes with its entry, unless the same id text names another
+    // entry still there; an id that is not a number names no copy.
+    const bool shared = std::any_of(entries.begin(), entries.end(),
+                                    [&](const RegisterEntry& e) { return e.idText == idText; });
+    int number = 0;
+    if (shared || !xml::tryStrictInt(idText, number))
+        return outcome;
+    const QString copy = QDir(resultsFolder()).filePath(idText + QStringLiteral(".xml"));
+    if (QFileInfo::exists(copy)) {
+        QFile file(copy);
+        if (!file.remove()) {
+            outcome.copyError = describeFileError(file);
+            outcome.copyPath = copy;
+        }
+    }
     return outcome;
 }
 

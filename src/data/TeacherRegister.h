@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RegisterLock.h"
 #include "Xml.h"
 
 #include <QList>
@@ -8,32 +9,12 @@
 #include <functional>
 #include <optional>
 
-class QLockFile;
-
 namespace limentor {
 
 class TeacherFile;
 
 // Text of the error shown when the register file is missing.
 QString registerMissingText();
-// The fixed start of the warning shown when the register cannot be saved;
-// the system's error text follows it.
-QString registerSaveWarningPrefix();
-// Text of the warning shown when another copy of the program keeps the
-// register locked for longer than an add or a delete waits.
-QString registerBusyText();
-
-// How an add or a delete waits for the register's lock file, which every
-// change of the register and its copies holds, so that two copies of the
-// program on one shared folder never work on the register at once.
-struct RegisterLockPolicy {
-    int waitMs = 5000;            // a lock held by another copy is waited for this long
-    int staleMs = 3 * 60 * 1000;  // a lock this old is taken over (its holder is gone
-                                  // or hung); so is one whose process no longer runs
-    // Called with true when the wait for another copy begins and with false
-    // when it ends, so that the window can show the busy cursor meanwhile.
-    std::function<void(bool waiting)> onWait;
-};
 
 // One finished interview as the register lists it.
 struct RegisterResultDate {
@@ -92,6 +73,7 @@ struct RegisterRemoveOutcome {
     QString warning;       // the register could not be written or was busy: the warning
                            // to show; the register and the copy are as they were
     QString copyError;     // the register was written but the copy could not be deleted
+    QString copyPath;      // with copyError: the copy that is still there
     // Unless there is a warning: every entry of the register as it now
     // stands (written, or read unchanged when the id was not there).
     std::optional<QList<RegisterEntry>> entries;
@@ -102,7 +84,8 @@ struct RegisterRemoveOutcome {
 // reads the register anew and writes it back whole and atomically; add and
 // remove hold the lock file Files/AnalysisData.xml.lock from the reading of
 // the register to the last write, so that copies of the program working on
-// one shared folder take turns.
+// one shared folder take turns. A copy that lost the lock meanwhile (it hung
+// for longer than the stale time) writes nothing.
 class TeacherRegister {
 public:
     explicit TeacherRegister(const QString& programFolder, RegisterLockPolicy lock = {});
@@ -135,10 +118,16 @@ public:
     // then nothing is written and no copy made.
     RegisterAddOutcome add(const QString& teacherFilePath);
 
-    // Removes the first entry whose id is this one (read as a number). The
-    // register is written first and the copy deleted only afterwards, so a
-    // failed write never leaves an entry whose copy is gone. max_id is kept,
-    // so ids are never given out again. Throws DataError: MissingFile, Io, Malformed.
+    // Removes one entry: the (repeat + 1)-th whose id attribute is exactly
+    // this text (a hand-edited register may hold "07" beside "7", each with
+    // its own copy, or even one id twice), and deletes the copy that entry
+    // names, unless another entry still names it. Nothing is deleted when no
+    // entry matches. The register is written first and the copy deleted only
+    // afterwards, so a failed write never leaves an entry whose copy is gone.
+    // max_id is kept, so ids are never given out again. Throws DataError:
+    // MissingFile, Io, Malformed.
+    RegisterRemoveOutcome remove(const QString& idText, int repeat = 0);
+    // The entry whose id is the number's decimal text.
     RegisterRemoveOutcome remove(int id);
 
     // The highest number of a copy in Files/results/ (files named <integer>.xml),
@@ -150,11 +139,12 @@ public:
     // Reads one teacher element of a register document.
     static RegisterEntry entryFrom(const xml::Node& teacher);
 
+    // Called by add and remove once they hold the lock and have read the
+    // register, before they write anything: lets a test stop a copy there.
+    static void setBeforeWritingForTests(std::function<void()> hook);
+
 private:
     xml::Document loadRegister() const;
-    // Takes the lock file, waiting for another copy as the policy says.
-    // Returns an empty text on success, otherwise the warning to show.
-    QString takeLock(QLockFile& lock) const;
 
     QString m_programFolder;
     RegisterLockPolicy m_lock;

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <array>
 
@@ -39,27 +38,111 @@ constexpr std::array<char16_t, 128> kWindows1251High = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-QString decodeUtf16(QByteArrayView bytes, bool littleEndian)
-{
+// A decoded text, with the position in it of the first character that
+// stands for bytes that were not text (-1 for none).
+struct Decoding {
     QString text;
-    text.reserve(bytes.size() / 2 + 1);
+    qsizetype firstBad = -1;
+    qsizetype multiByte = 0; // valid sequences of more than one byte
+    qsizetype invalid = 0;   // bytes outside any valid sequence
+};
+
+Decoding decodeUtf16(QByteArrayView bytes, bool littleEndian)
+{
+    Decoding d;
+    d.text.reserve(bytes.size() / 2 + 1);
     qsizetype i = 0;
     for (; i + 1 < bytes.size(); i += 2) {
         const auto a = static_cast<unsigned char>(bytes[i]);
         const auto b = static_cast<unsigned char>(bytes[i + 1]);
-        text.append(QChar(char16_t(littleEndian ? (b << 8 | a) : (a << 8 | b))));
+        d.text.append(QChar(char16_t(littleEndian ? (b << 8 | a) : (a << 8 | b))));
     }
-    if (i < bytes.size()) // a lone last byte cannot be a character
-        text.append(QChar(QChar::ReplacementCharacter));
-    return text;
+    if (i < bytes.size()) { // a lone last byte cannot be a character
+        d.firstBad = d.text.size();
+        d.text.append(QChar(QChar::ReplacementCharacter));
+    }
+    return d;
 }
 
-bool hasNonAscii(QByteArrayView bytes)
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// A byte that does not start a complete valid sequence becomes one U+FFFD,
+// and decoding goes on with the next byte.
+Decoding decodeUtf8(QByteArrayView bytes)
 {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return true;
-    return false;
+    Decoding d;
+    d.text.reserve(bytes.size());
+    const qsizetype n = bytes.size();
+    auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char b = at(i);
+        if (b < 0x80) {
+            d.text.append(QChar(char16_t(b)));
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        char32_t code = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+            code = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            code = b & 0x0F;
+            if (b == 0xE0)
+                low = 0xA0;
+            else if (b == 0xED)
+                high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            code = b & 0x07;
+            if (b == 0xF0)
+                low = 0x90;
+            else if (b == 0xF4)
+                high = 0x8F;
+        }
+        bool valid = length > 0 && i + length <= n;
+        for (int k = 1; valid && k < length; ++k) {
+            const unsigned char c = at(i + k);
+            valid = k == 1 ? c >= low && c <= high : c >= 0x80 && c <= 0xBF;
+            code = code << 6 | (c & 0x3F);
+        }
+        if (valid) {
+            if (code > 0xFFFF) {
+                d.text.append(QChar(QChar::highSurrogate(code)));
+                d.text.append(QChar(QChar::lowSurrogate(code)));
+            } else {
+                d.text.append(QChar(char16_t(code)));
+            }
+            ++d.multiByte;
+            i += length;
+        } else {
+            if (d.firstBad < 0)
+                d.firstBad = d.text.size();
+            d.text.append(QChar(QChar::ReplacementCharacter));
+            ++d.invalid;
+            ++i;
+        }
+    }
+    return d;
+}
+
+// The line (from 1) of a position in a text, line ends as splitLines counts them.
+int lineAt(const QString& text, qsizetype position)
+{
+    int line = 1;
+    for (qsizetype i = 0; i < position; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r') {
+            ++line;
+            if (i + 1 < position && text.at(i + 1) == u'\n')
+                ++i;
+        } else if (c == u'\n') {
+            ++line;
+        }
+    }
+    return line;
 }
 
 } // namespace
@@ -97,36 +180,50 @@ QByteArray encodeWindows1251(const QString& text)
     return bytes;
 }
 
+DecodedText decodeText(QByteArrayView bytes)
+{
+    DecodedText result;
+    Decoding d;
+    if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF"))) {
+        result.encoding = TextEncoding::Utf8Bom;
+        d = decodeUtf8(bytes.sliced(3));
+    } else if (bytes.startsWith(QByteArrayView("\xFF\xFE"))) {
+        result.encoding = TextEncoding::Utf16Le;
+        d = decodeUtf16(bytes.sliced(2), true);
+    } else if (bytes.startsWith(QByteArrayView("\xFE\xFF"))) {
+        result.encoding = TextEncoding::Utf16Be;
+        d = decodeUtf16(bytes.sliced(2), false);
+    } else {
+        d = decodeUtf8(bytes);
+        if (d.multiByte > d.invalid) {
+            result.encoding = TextEncoding::Utf8;
+        } else {
+            d = Decoding{decodeWindows1251(bytes)};
+        }
+    }
+    result.text = std::move(d.text);
+    if (d.firstBad >= 0)
+        result.damage = {result.encoding, lineAt(result.text, d.firstBad)};
+    return result;
+}
+
 QString decodeTextFile(QByteArrayView bytes, TextEncoding* detected)
 {
-    TextEncoding encoding = TextEncoding::Windows1251;
-    QString text;
-    if (bytes.startsWith(QByteArrayView("\xEF\xBB\xBF"))) {
-        encoding = TextEncoding::Utf8Bom;
-        text = QString::fromUtf8(bytes.sliced(3));
-    } else if (bytes.startsWith(QByteArrayView("\xFF\xFE"))) {
-        encoding = TextEncoding::Utf16Le;
-        text = decodeUtf16(bytes.sliced(2), true);
-    } else if (bytes.startsWith(QByteArrayView("\xFE\xFF"))) {
-        encoding = TextEncoding::Utf16Be;
-        text = decodeUtf16(bytes.sliced(2), false);
-    } else {
-        bool utf8 = false;
-        if (hasNonAscii(bytes)) {
-            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            QString candidate = decoder.decode(bytes);
-            if (!decoder.hasError()) {
-                utf8 = true;
-                encoding = TextEncoding::Utf8;
-                text = std::move(candidate);
-            }
-        }
-        if (!utf8)
-            text = decodeWindows1251(bytes);
-    }
+    DecodedText decoded = decodeText(bytes);
     if (detected)
-        *detected = encoding;
-    return text;
+        *detected = decoded.encoding;
+    return std::move(decoded.text);
+}
+
+QString textDamageWarning(const QString& path, const TextDamage& damage)
+{
+    const bool utf16 = damage.encoding == TextEncoding::Utf16Le || damage.encoding == TextEncoding::Utf16Be;
+    const QString encoding = utf16 ? QStringLiteral("UTF-16") : QStringLiteral("UTF-8");
+    return QStringLiteral("Файл %1 прочитан в кодировке %2, но в строке %3 есть байты, которые в этой кодировке "
+                          "не являются текстом; они показаны знаком «\uFFFD». Исправьте файл в текстовом "
+                          "редакторе, начиная с этой строки, и сохраните его в кодировке %2.")
+        .arg(QDir::toNativeSeparators(path), encoding)
+        .arg(damage.line);
 }
 
 QStringList splitLines(const QString& text)

@@ -18,13 +18,35 @@ enum class TextEncoding {
     Windows1251, // no byte-order mark: the Cyrillic 8-bit code page
 };
 
+// Where the bytes of a text file were not all text in its encoding.
+struct TextDamage {
+    TextEncoding encoding = TextEncoding::Windows1251;
+    int line = 0; // the first line (from 1) holding such bytes; 0 for none
+
+    explicit operator bool() const { return line > 0; }
+    bool operator==(const TextDamage&) const = default;
+};
+
+struct DecodedText {
+    QString text;
+    TextEncoding encoding = TextEncoding::Windows1251;
+    TextDamage damage;
+};
+
 // Decodes a text file's bytes. A byte-order mark selects UTF-8, UTF-16 LE or
 // UTF-16 BE (the mark itself is dropped). Without one the bytes are read as
-// windows-1251, which is what the files made at the sites use - unless they
-// are valid UTF-8 holding at least one multi-byte sequence: editors now save
-// UTF-8 without a mark by default, and Cyrillic windows-1251 text is in
-// practice never valid UTF-8. Malformed sequences become U+FFFD.
+// UTF-8 when its valid multi-byte sequences outnumber its invalid bytes:
+// editors now save UTF-8 without a mark by default, and one stray byte must
+// not turn a whole UTF-8 file into mojibake. Otherwise they are windows-1251,
+// which is what the files made at the sites use; Cyrillic windows-1251 text
+// is almost never valid UTF-8. Each byte that is not part of a valid UTF-8
+// sequence becomes U+FFFD, and the first line holding one is reported.
+DecodedText decodeText(QByteArrayView bytes);
 QString decodeTextFile(QByteArrayView bytes, TextEncoding* detected = nullptr);
+
+// The warning for a file read with damage: its path, the first such line,
+// and what to do about it.
+QString textDamageWarning(const QString& path, const TextDamage& damage);
 
 // Windows-1251 to Unicode, byte for byte. The one unassigned byte 0x98 maps to
 // U+0098, as the system's own conversion does.

@@ -758,7 +758,72 @@ bool encoderKeepsEverything(const SourceForm& form)
 
 } // namespace
 
+// One white-space character as the writer puts it in the encoding of a
+// form: the difference between a probe written without and with a space
+// after its root element. Checked once per encoding: the probe padded with it
+// must read back as the probe. Empty when it does not.
+QByteArray encodedSpace(const SourceForm& form)
+{
+    static QMutex mutex;
+    static QHash<QByteArray, QByteArray> known;
+    const QByteArray key = encodingOf(form).toUpper() + '|' + QByteArray::number(int(form.bom)) + '|'
+                           + (form.declarationByWriter ? "writer" : "own") + '|' + form.declaration.toLatin1();
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto it = known.constFind(key); it != known.constEnd())
+            return it.value();
+    }
+    QByteArray space;
+    try {
+        const Document probe = Document::parse(QByteArrayLiteral("<r>x</r>"), QStringLiteral("probe"));
+        if (form.declarationByWriter) {
+            // The writer ends its output itself: the space is found inside the root instead.
+            const Document spaced = Document::parse(QByteArrayLiteral("<r>x </r>"), QStringLiteral("probe"));
+            const QByteArray a = encodeDocument(probe.raw(), form);
+            const QByteArray c = encodeDocument(spaced.raw(), form);
+            qsizetype at = 0;
+            while (at < a.size() && at < c.size() && a.at(at) == c.at(at))
+                ++at;
+            const qsizetype width = c.size() - a.size();
+            if (width > 0) {
+                at -= at % width; // UTF-16: a space shares its zero byte with the next character
+                if (c.left(at) == a.left(at) && c.mid(at + width) == a.mid(at))
+                    space = c.mid(at, width);
+            }
+        } else {
+            // As the white space after the root element is written.
+            SourceForm without = form;
+            without.hadTrailingInfo = true;
+            without.trailing = QString();
+            SourceForm with = without;
+            with.trailing = QStringLiteral(" ");
+            const QByteArray a = encodeDocument(probe.raw(), without);
+            const QByteArray b = encodeDocument(probe.raw(), with);
+            if (b.startsWith(a) && b.size() > a.size())
+                space = b.mid(a.size());
+        }
+        if (!space.isEmpty()) {
+            const QByteArray whole = encodeDocument(probe.raw(), form);
+            if (!readsBackAs(whole + space.repeated(3), probe.raw()))
+                space.clear();
+        }
+    } catch (const DataError&) {
+        space.clear();
+    }
+    const QMutexLocker lock(&mutex);
+    known.insert(key, space);
+    return space;
+}
+
 bool Document::savesAreReadBack() const { return m_doc && !encoderKeepsEverything(m_form); }
+
+WriteOptions Document::writeOptions() const
+{
+    WriteOptions options;
+    if (m_doc)
+        options.padding = encodedSpace(m_form);
+    return options;
+}
 
 QByteArray Document::serialize() const
 {
@@ -780,7 +845,7 @@ QString Document::save(const QString& path) const
     } catch (const DataError& e) {
         return e.message();
     }
-    return writeFileAtomically(path, bytes);
+    return writeFileAtomically(path, bytes, writeOptions());
 }
 
 // ---------------------------------------------------------------- splice

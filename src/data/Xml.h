@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AtomicFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -115,6 +117,12 @@ public:
     bool savesAreReadBack() const;
     // Saves atomically; returns an empty text on success, else the system's error text.
     QString save(const QString& path) const;
+    // How this document's bytes are written: where a file must be rewritten
+    // in place, a shorter document is padded with white space after the root
+    // element, in the document's own encoding, so that the file loads at every
+    // moment. No padding when the encoding gives no white space that reads
+    // back as such.
+    WriteOptions writeOptions() const;
 
     const SourceForm& sourceForm() const { return m_form; }
     _xmlDoc* raw() const { return m_doc; }

@@ -133,6 +133,7 @@ void InterviewSession::loadBlock(const TeacherFile& file)
     // What the current result already holds for the block; this runs even
     // when no block was set up above.
     const Node result = file.interviewAt(m_state.currentResultId);
+    readAssessedBlocks(result);
     for (const Node& record : result.child("result_blocks").children("result_block")) {
         if (record.attr("id") != key)
             continue;
@@ -161,6 +162,19 @@ void InterviewSession::loadBlock(const TeacherFile& file)
             m_tema.setTema(row, t.childText("name"));
         }
     }
+}
+
+void InterviewSession::readAssessedBlocks(const Node& result)
+{
+    QSet<int> assessed;
+    for (const Node& record : result.child("result_blocks").children("result_block")) {
+        const QString index = record.childText("result_index").trimmed();
+        int id = 0;
+        if ((index == u"0" || index == u"1" || index == u"2") && xml::tryStrictInt(record.attr("id"), id))
+            assessed.insert(id);
+    }
+    m_assessedBlocks = assessed;
+    emit assessedBlocksChanged();
 }
 
 namespace {
@@ -222,7 +236,19 @@ void InterviewSession::setUpBlock(const Node& block, const QString& label, int p
 
 // ---------------------------------------------------------------- saving
 
-void InterviewSession::SaveInfo2() { saveBlock(); }
+bool InterviewSession::SaveInfo2()
+{
+    switch (saveBlock().status) {
+    case Saved::Status::NoBlock:
+    case Saved::Status::Written:
+        return true;
+    case Saved::Status::MissingFile:
+        return !m_tablesOpen; // no block was ever shown: nothing to lose
+    case Saved::Status::WriteFailed:
+        break;
+    }
+    return false;
+}
 
 InterviewSession::Saved InterviewSession::saveBlock()
 {
@@ -339,14 +365,68 @@ void InterviewSession::jump(int entryIndex)
 {
     if (entryIndex < 0 || entryIndex >= m_jumpList.size())
         return;
-    Saved saved = saveBlock();
-    if (saved.status == Saved::Status::WriteFailed) {
-        // The list shows the block that is still on display.
+    // Unless the save went through, the block stays on display, and the list
+    // shows it again rather than the entry the user picked.
+    const auto showDisplayedEntry = [this] {
         if (m_displayedBlockId > 0)
             selectJumpEntry(m_displayedBlockId - 1);
+    };
+    Saved saved;
+    try {
+        saved = saveBlock();
+    } catch (...) {
+        showDisplayedEntry();
+        throw;
+    }
+    if (saved.status == Saved::Status::WriteFailed) {
+        showDisplayedEntry();
         return;
     }
     moveTo(entryIndex + 1, std::move(saved.file));
+}
+
+QStringList InterviewSession::unassessedBlocks(const Node& result) const
+{
+    QStringList labels;
+    for (int k = 1; k <= m_jumpList.size(); ++k) {
+        const Node record = TeacherFile::findBlockRecord(result, k);
+        int index = NoAssessment;
+        if (!record || !xml::tryStrictInt(record.childText("result_index"), index) || index < 0 || index > 2)
+            labels.append(m_jumpList[k - 1]);
+    }
+    return labels;
+}
+
+QString finishQuestion(bool everyBlock, const QStringList& unassessed)
+{
+    const QString early = QStringLiteral("Вы ответили не на все блоки методики.\r\n");
+    const QString sure = QStringLiteral("Уверены, что хотите закончить?");
+    if (unassessed.isEmpty())
+        return early + sure;
+    // One block a line; a long methodology left without assessments must
+    // still give a box that fits on the screen.
+    constexpr int shownAtMost = 10;
+    constexpr int labelLength = 80;
+    QString text = everyBlock ? QString() : early;
+    text += QStringLiteral("Не выбрана оценка педагога в блоках:\r\n");
+    for (int i = 0; i < unassessed.size() && i < shownAtMost; ++i) {
+        const QString& label = unassessed[i];
+        text += QStringLiteral("– ")
+                + (label.size() > labelLength ? label.left(labelLength - 1).trimmed() + QChar(0x2026) : label)
+                + QStringLiteral("\r\n");
+    }
+    if (unassessed.size() > shownAtMost)
+        text += QStringLiteral("…и ещё %1\r\n").arg(unassessed.size() - shownAtMost);
+    return text + sure;
+}
+
+Answer InterviewSession::askToFinish(bool everyBlock, const QStringList& unassessed) const
+{
+    const QString text = finishQuestion(everyBlock, unassessed);
+    if (unassessed.isEmpty())
+        return showMessage(text, MsgKind::Confirmation, Buttons::YesNo);
+    // Results without an assessment are easy to miss later: going back is the default.
+    return showMessage(text, MsgKind::Warning, Buttons::YesNo, Answer::No);
 }
 
 InterviewSession::FinishOutcome InterviewSession::finish()
@@ -364,15 +444,17 @@ InterviewSession::FinishOutcome InterviewSession::finish()
     TeacherFile& file = held.file;
     Node result = file.findInterview(m_state.currentResultId);
     if (result) {
-        if (m_jumpList.size() == m_blockCount) {
-            result.setAttr("end_is", QStringLiteral("1"));
-        } else if (showMessage(QStringLiteral("Вы ответили не на все блоки методики.\r\nУверены, что хотите закончить?"),
-                               MsgKind::Confirmation, Buttons::YesNo)
-                   != Answer::Yes) {
-            // Nothing was changed: the document is still what the file holds.
-            m_cache.keep(path, std::move(held));
-            return FinishOutcome::Stay;
+        const bool everyBlock = m_jumpList.size() == m_blockCount;
+        const QStringList unassessed = unassessedBlocks(result);
+        if (!everyBlock || !unassessed.isEmpty()) {
+            if (askToFinish(everyBlock, unassessed) != Answer::Yes) {
+                // Nothing was changed: the document is still what the file holds.
+                m_cache.keep(path, std::move(held));
+                return FinishOutcome::Stay;
+            }
         }
+        if (everyBlock)
+            result.setAttr("end_is", QStringLiteral("1"));
     }
     // Unless the interview is marked on disk, the page stays for another try.
     if (!saveTeacherFile(held, path))

@@ -4,9 +4,11 @@
 #include "data/TeacherFile.h"
 #include "data/TeacherFileCache.h"
 #include "data/Xml.h"
+#include "shell/Messages.h"
 
 #include <QDate>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -15,6 +17,10 @@
 namespace limentor {
 
 struct AppState;
+
+// The question asked before finishing an interview that is not complete:
+// blocks not reached, or reached and left without an assessment (named).
+QString finishQuestion(bool everyBlock, const QStringList& unassessed);
 
 // The block-by-block interview without its widgets: the interview state, the
 // tables of the block on display, loading a block from the current teacher
@@ -59,14 +65,18 @@ public:
     int displayedBlockId() const { return m_displayedBlockId; }
     // The tables have been filled by a load (a block can be saved).
     bool tablesOpen() const { return m_tablesOpen; }
+    // Ids of the blocks that the current result holds an assessment for, as
+    // the file stood at the last load.
+    const QSet<int>& assessedBlocks() const { return m_assessedBlocks; }
 
     // --- the operations
     // Empties the jump list, makes the block current and loads it.
     void EnterInterview(int firstBlockId);
     // Loads the block with the current block id from the teacher file.
     void LoadInfo2(const QString& path);
-    // Saves the block on display into the current result.
-    void SaveInfo2();
+    // Saves the block on display into the current result. Returns false when
+    // the block is on display and did not reach the disk (reported).
+    bool SaveInfo2();
     // One block back (-1) or forward (+1): saves, then loads the other block.
     // When the save fails, the block stays on display with its edits, so
     // that the user can try again.
@@ -79,8 +89,9 @@ public:
         ToResults, // the results page takes over
     };
     // Saves the block, marks the interview complete when every block was
-    // reached (otherwise asks whether to finish early). A failed save keeps
-    // the page.
+    // reached. Unless every block was reached and assessed, asks once
+    // whether to finish, naming the blocks left without an assessment. A
+    // failed save keeps the page.
     FinishOutcome finish();
 
     // --- the user's edits on the block on display
@@ -108,9 +119,14 @@ signals:
     void blockSetUp();
     // The assessment changed, by the user or by loading.
     void assessmentChanged(int position);
+    // The assessed blocks were read anew.
+    void assessedBlocksChanged();
 
 private:
     void setAssessment(int position);
+    // The labels of the reached blocks whose record holds no assessment.
+    QStringList unassessedBlocks(const xml::Node& result) const;
+    Answer askToFinish(bool everyBlock, const QStringList& unassessed) const;
     struct Saved {
         enum class Status {
             NoBlock,     // no block on display: nothing to save
@@ -128,6 +144,7 @@ private:
     // LoadInfo2 from a document that is what the file holds; it is kept for
     // the next operation unless the load fails.
     void loadBlockAndKeep(TeacherFileCache::Held held);
+    void readAssessedBlocks(const xml::Node& result);
     void setUpBlock(const xml::Node& block, const QString& label, int position, int count);
     void selectJumpEntry(int index);
     // Loads another block. `written` is the teacher file just saved by this
@@ -139,6 +156,7 @@ private:
     IndicatorTableModel m_table;
     TopicTableModel m_tema;
     QStringList m_jumpList;
+    QSet<int> m_assessedBlocks;
     int m_jumpIndex = -1;
     int m_blockCount = 0;
     bool m_blockChanged = false;

@@ -14,6 +14,18 @@ QFont InactiveStyle::font()
 
 QColor InactiveStyle::color() { return QColor(93, 93, 93); }
 
+QString inactiveIndicatorNote()
+{
+    return QStringLiteral("Неактивный показатель: методика его больше не требует. "
+                          "Его можно отметить, как и другие.");
+}
+
+QString inactiveTopicNote()
+{
+    return QStringLiteral("Неактивная тема: её можно выбрать в план обучения, "
+                          "но в статистике она не учитывается.");
+}
+
 namespace {
 
 QString cut(const QString& text) { return text.left(MaxInterviewText); }
@@ -34,6 +46,9 @@ QVariant commonData(bool inactive, bool checked, bool checkColumn, int role)
         return {};
     }
 }
+
+// The hint of the cells other than the text: only an inactive row has one.
+QVariant inactiveHint(int active, const QString& note) { return active == 0 ? QVariant(note) : QVariant(); }
 
 bool readCheck(const QVariant& value) { return value.toInt() == Qt::Checked; }
 
@@ -134,7 +149,9 @@ QVariant IndicatorTableModel::data(const QModelIndex& index, int role) const
         return {};
     }
     if (role == Qt::ToolTipRole)
-        return index.column() == ColQues ? QVariant(r.ques) : QVariant();
+        return index.column() == ColQues ? QVariant(r.ques) : inactiveHint(r.active, inactiveIndicatorNote());
+    if (role == InactiveNoteRole)
+        return r.active == 0 ? inactiveIndicatorNote() : QString();
     return commonData(r.active == 0, r.cb, index.column() == ColCb, role);
 }
 
@@ -257,7 +274,11 @@ QVariant TopicTableModel::data(const QModelIndex& index, int role) const
         return {};
     }
     if (role == Qt::ToolTipRole)
-        return index.column() == ColTema ? QVariant(r.tema) : QVariant();
+        return index.column() == ColTema ? QVariant(r.tema) : inactiveHint(r.active, inactiveTopicNote());
+    if (role == InactiveNoteRole)
+        return r.active == 0 ? inactiveTopicNote() : QString();
+    if (role == Qt::TextAlignmentRole && index.column() == ColHours)
+        return int(Qt::AlignCenter);
     return commonData(r.active == 0, r.cb, index.column() == ColCb, role);
 }
 
@@ -269,7 +290,7 @@ QVariant TopicTableModel::headerData(int section, Qt::Orientation orientation, i
     case ColId: return QStringLiteral("id");
     case ColCb: return QStringLiteral("Выбор");
     case ColTema: return QStringLiteral("Тема");
-    case ColHours: return QStringLiteral("hours");
+    case ColHours: return QStringLiteral("Часы");
     case ColActive: return QStringLiteral("active");
     }
     return {};

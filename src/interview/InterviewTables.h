@@ -22,7 +22,14 @@ struct InactiveStyle {
 enum InterviewRole {
     // bool: the row's indicator or topic is inactive (its `active` is 0).
     InactiveRole = Qt::UserRole + 1,
+    // QString: what it means that the row is inactive; empty for active rows.
+    InactiveNoteRole,
 };
+
+// What an inactive indicator or topic means for the user, shown as the hint
+// of its row.
+QString inactiveIndicatorNote();
+QString inactiveTopicNote();
 
 // The indicator table `dt_table`: one row per indicator of the block on
 // display, in document order. The check column is `cb` ("Выбор"); the rows of

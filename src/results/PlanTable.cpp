@@ -43,6 +43,17 @@ bool toOptionalInt(const QVariant& value, std::optional<int>& out)
 
 PlanTable::PlanTable(QObject* parent) : QAbstractTableModel(parent) {}
 
+PlanTable::YearRange PlanTable::plausibleYears(const QString& interviewDate, const QDate& today)
+{
+    // Stored dates are the short Russian date, day and month with or without
+    // their leading zeros.
+    QDate date = QDate::fromString(interviewDate.trimmed(), QStringLiteral("dd.MM.yyyy"));
+    if (!date.isValid())
+        date = QDate::fromString(interviewDate.trimmed(), QStringLiteral("d.M.yyyy"));
+    const int year = date.isValid() ? date.year() : today.year();
+    return {year - 1, year + 10};
+}
+
 QString PlanTable::nothingChosenText() { return QStringLiteral("Не выбрано"); }
 
 QString PlanTable::cut(const QString& text, int limit)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -46,9 +47,19 @@ public:
     static constexpr int HoursMin = 0;
     static constexpr int HoursMax = 250;
     static constexpr int HoursStep = 4;
-    // The year editor's range.
+    // The year editor's range: what a stored year may hold.
     static constexpr int YearMin = 0;
     static constexpr int YearMax = 9999;
+
+    // The years a newly typed plan year may name: from the year before the
+    // interview to ten years after it. An interview date that does not read
+    // as a date counts as today's.
+    struct YearRange {
+        int first = 0;
+        int last = 0;
+        bool contains(int year) const { return year >= first && year <= last; }
+    };
+    static YearRange plausibleYears(const QString& interviewDate, const QDate& today);
 
     // Extra roles: the item list behind a form column (QStringList).
     static constexpr int FormListRole = Qt::UserRole + 1;

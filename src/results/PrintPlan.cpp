@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace limentor::results {
 
 PrintTexts printTextsOf(const TeacherFile& file)
@@ -16,6 +18,8 @@ PrintTexts printTextsOf(const TeacherFile& file)
     t.discipline = file.personalValue("discipline");
     t.dtNow = file.personalValue("date_now");
     t.dtNext = file.personalValue("date_next");
+    t.school = file.personalValue("number_school");
+    t.area = file.personalValue("areaname");
     return t;
 }
 
@@ -31,6 +35,15 @@ QStringList printRow(const PlanRecord& r, const QStringList& educationForms, con
     };
 }
 
+QString totalHoursText(const PlanTable& plan)
+{
+    // Wide enough for any number of topics a file may hold.
+    qint64 total = 0;
+    for (const PlanRecord& r : plan.records())
+        total += r.hours.value_or(0);
+    return QString::number(total);
+}
+
 docx::FillRequest buildPrintRequest(const QString& templatePath, const QString& outputPath, const PrintTexts& texts,
                                     const PlanTable& plan)
 {
@@ -42,10 +55,38 @@ docx::FillRequest buildPrintRequest(const QString& templatePath, const QString& 
         {QStringLiteral("DISC"), texts.discipline},
         {QStringLiteral("DT_NOW"), texts.dtNow},
         {QStringLiteral("DT_NEXT"), texts.dtNext},
+        {QStringLiteral("HOURS"), totalHoursText(plan)},
+        {QStringLiteral("SCHOOL"), texts.school},
+        {QStringLiteral("AREA"), texts.area},
     };
     for (const PlanRecord& r : plan.records())
         request.rows.append(printRow(r, plan.educationForms(), plan.resultForms()));
     return request;
+}
+
+bool isSafeTemplateName(const QString& name)
+{
+    if (name.startsWith(u'/') || name.startsWith(u'\\'))
+        return false;
+    if (name.size() >= 2 && name.at(0).isLetter() && name.at(1) == u':')
+        return false;
+    // Windows drops the dots and blanks that end a part, so ".. " and "..."
+    // climb as ".." does.
+    for (const QString& part : templateRelativePath(name).split(u'/')) {
+        const bool dotsAndBlanks = std::all_of(part.begin(), part.end(), [](QChar c) { return c == u'.' || c == u' '; });
+        if (dotsAndBlanks && part.count(u'.') >= 2)
+            return false;
+    }
+    return true;
+}
+
+QString templateRelativePath(const QString& name) { return QString(name).replace(u'\\', u'/'); }
+
+QString templateNameRefusedText(const QString& name)
+{
+    return QStringLiteral("Шаблон печати «%1», который назван в файле педагога, лежит не в папке Files программы. "
+                          "Печатать можно только по шаблону из этой папки или из её подпапок.")
+        .arg(name);
 }
 
 QString templateMissingText(const QString& templatePath)

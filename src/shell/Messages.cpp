@@ -43,12 +43,17 @@ QString buttonCaption(Answer button)
     return {};
 }
 
-Answer defaultAnswer(Buttons set, std::optional<Answer> chosen)
+Answer defaultAnswer(Buttons set)
 {
     const QList<Answer> buttons = buttonsOf(set);
-    if (chosen && buttons.contains(*chosen))
-        return *chosen;
     return buttons.contains(Answer::Ok) ? Answer::Ok : Answer::Yes;
+}
+
+Answer defaultAnswer(const Message& message)
+{
+    if (message.defaultButton && buttonsOf(message.buttons).contains(*message.defaultButton))
+        return *message.defaultButton;
+    return defaultAnswer(message.buttons);
 }
 
 Answer cancelAnswer(Buttons set)
@@ -84,23 +89,21 @@ static Answer dispatch(const Message& message)
     return cancelAnswer(message.buttons);
 }
 
-Answer showMessage(const QString& text, MsgKind kind, Buttons buttons)
+static Message messageOf(const QString& text, MsgKind kind, Buttons buttons)
 {
     Message m;
     m.text = text;
     m.kind = kind;
     m.buttons = buttons;
     m.title = kindTitle(kind);
-    return dispatch(m);
+    return m;
 }
+
+Answer showMessage(const QString& text, MsgKind kind, Buttons buttons) { return dispatch(messageOf(text, kind, buttons)); }
 
 Answer showMessage(const QString& text, MsgKind kind, Buttons buttons, Answer defaultButton)
 {
-    Message m;
-    m.text = text;
-    m.kind = kind;
-    m.buttons = buttons;
-    m.title = kindTitle(kind);
+    Message m = messageOf(text, kind, buttons);
     m.defaultButton = defaultButton;
     return dispatch(m);
 }

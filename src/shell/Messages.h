@@ -19,9 +19,8 @@ QString kindTitle(MsgKind kind);
 // The buttons of a set, left to right.
 QList<Answer> buttonsOf(Buttons set);
 QString buttonCaption(Answer button);
-// The button that answers Enter and has the focus at first: OK if the set
-// has it, otherwise Yes, unless the box names another of its buttons.
-Answer defaultAnswer(Buttons set, std::optional<Answer> chosen = std::nullopt);
+// The button that answers Enter and has the focus at first.
+Answer defaultAnswer(Buttons set);
 // The answer given by Escape and by closing the box from its title bar.
 Answer cancelAnswer(Buttons set);
 
@@ -31,10 +30,14 @@ struct Message {
     Buttons buttons = Buttons::Ok;
     QString title;       // the kind's title unless overridden
     bool errorIcon = false; // the general error report: application title with the error icon
-    // The button that answers Enter, when it is not the set's usual one (a
-    // question whose "Да" cannot be undone defaults to "Нет").
+    // The button that answers Enter, when not the set's usual one: a question
+    // whose "Да" would throw away the user's work defaults to "Нет".
     std::optional<Answer> defaultButton;
 };
+
+// The box's default button: its own choice when the set has that button,
+// else the set's.
+Answer defaultAnswer(const Message& message);
 
 // Every message of the program goes through one replaceable handler: the
 // window installs the real modal box, tests install scripted answers.
@@ -42,7 +45,7 @@ using MessageHandler = std::function<Answer(const Message&)>;
 MessageHandler setMessageHandler(MessageHandler handler); // returns the previous one
 
 Answer showMessage(const QString& text, MsgKind kind, Buttons buttons = Buttons::Ok);
-// The same with the box's own default button.
+// The same with a default button other than the set's.
 Answer showMessage(const QString& text, MsgKind kind, Buttons buttons, Answer defaultButton);
 
 // The general error report: title "Лиментор", error icon, OK; a full stop is

@@ -153,6 +153,8 @@ StartupFiles loadStartupFiles(const QString& programFolder)
         files.subjects = lists.subjects;
         files.districts = lists.districts;
         files.schools = lists.schools;
+        if (lists.damage)
+            files.warnings.append(textDamageWarning(referenceListsPath(programFolder), lists.damage));
     } catch (const DataError& e) {
         files.errors.append(e.message());
     }
@@ -161,6 +163,8 @@ StartupFiles loadStartupFiles(const QString& programFolder)
             files.hasSiteConfig = true;
             files.school = site->school;
             files.district = site->area;
+            if (site->damage)
+                files.warnings.append(textDamageWarning(siteConfigPath(programFolder), site->damage));
         }
     } catch (const DataError& e) {
         files.errors.append(e.message());

@@ -31,6 +31,9 @@ struct StartupFiles {
     bool hasSiteConfig = false;
     QString school, district;
     QStringList errors;
+    // Files read with bytes that were not text (shown as U+FFFD): the window
+    // warns about them once.
+    QStringList warnings;
 };
 
 StartupFiles loadStartupFiles(const QString& programFolder);

@@ -43,6 +43,27 @@ void storeGeometry(bool maximized, const QRect& frame)
     WriteSetting(1, Section, QStringLiteral("FormHeight"), QString::number(frame.height()));
 }
 
+StoredLayout readStoredLayout()
+{
+    StoredLayout layout;
+    layout.helpFolded = readInt("HelpFolded") == 1;
+    layout.rezLeftWidth = qMax(0, readInt("RezLeftWidth"));
+    layout.quesTopicHeight = qMax(0, readInt("QuesTopicHeight"));
+    layout.analizListWidth = qMax(0, readInt("AnalizListWidth"));
+    return layout;
+}
+
+void storeLayout(const StoredLayout& layout)
+{
+    WriteSetting(1, Section, QStringLiteral("HelpFolded"), layout.helpFolded ? QStringLiteral("1") : QStringLiteral("0"));
+    if (layout.rezLeftWidth > 0)
+        WriteSetting(1, Section, QStringLiteral("RezLeftWidth"), QString::number(layout.rezLeftWidth));
+    if (layout.quesTopicHeight > 0)
+        WriteSetting(1, Section, QStringLiteral("QuesTopicHeight"), QString::number(layout.quesTopicHeight));
+    if (layout.analizListWidth > 0)
+        WriteSetting(1, Section, QStringLiteral("AnalizListWidth"), QString::number(layout.analizListWidth));
+}
+
 CloseOutcome decideClose(bool resultsUnsaved)
 {
     if (!resultsUnsaved)

@@ -31,6 +31,11 @@ QString deleteQuestion(const QString& teacher)
            + teacher.trimmed();
 }
 QString chooseTeacher() { return QStringLiteral("Выберите результат педагога в списке!"); }
+QString copyNotDeleted(const QString& path, const QString& error)
+{
+    return QStringLiteral("Педагог удалён из банка данных, но не удалось удалить копию его файла:\r\n%1\r\n%2")
+        .arg(QDir::toNativeSeparators(path), error);
+}
 QString detailQuestion()
 {
     return QStringLiteral("Вы уверены, что хотите перейти к подробному просмотру результатов выбранного педагога?");
@@ -61,16 +66,21 @@ void fillList(SelectionList& list, const std::function<void(QList<SelectionEntry
 
 // The register's teachers as list entries: those that pass the filter, and
 // those whose number is to be kept whatever the filter.
+// Which register teacher an entry stands for.
+QString keyOf(const SelectionEntry& e) { return e.idText + u'#' + QString::number(e.idRepeat); }
+
 void gatherTeachers(QList<SelectionEntry>& entries, const QList<RegisterEntry>& teachers, const SchoolFilter& filter,
-                    const QSet<int>& keep = {})
+                    const QSet<QString>& keep = {})
 {
+    QHash<QString, int> repeats;
     for (const RegisterEntry& t : teachers) {
-        int id = 0;
-        const bool kept = xml::tryStrictInt(t.idText, id) && keep.contains(id);
-        if (!kept && ((!filter.all && t.numberSchool != filter.text)
-                      || (!filter.allSubjects && t.discipline != filter.subject)))
+        SelectionEntry e{teacherLabel(t, filter.all), 0, false, t.idText, repeats[t.idText]++, t.numberSchool,
+                         t.discipline};
+        if (!keep.contains(keyOf(e))
+            && ((!filter.all && t.numberSchool != filter.text) || (!filter.allSubjects && t.discipline != filter.subject)))
             continue;
-        entries.append({teacherLabel(t, filter.all), t.id(), false, t.numberSchool, t.discipline});
+        e.number = t.id();
+        entries.append(e);
     }
 }
 
@@ -78,27 +88,31 @@ void gatherTeachers(QList<SelectionEntry>& entries, const QList<RegisterEntry>& 
 // teachers the list showed stay listed (an entry appended under another
 // school's filter does not vanish) and keep their checks and the focus;
 // a teacher gone from the register leaves the list.
-void relist(SelectionList& list, const QList<RegisterEntry>& teachers, const SchoolFilter& filter, int added = 0)
+void relist(SelectionList& list, const QList<RegisterEntry>& teachers, const SchoolFilter& filter,
+            const QString& added = {}, const SelectionEntry* removed = nullptr)
 {
-    QSet<int> keep;
-    QHash<int, bool> checked;
-    for (const SelectionEntry& e : list.entries()) {
-        keep.insert(e.number);
-        checked[e.number] = checked.value(e.number) || e.checked;
+    QSet<QString> keep;
+    QHash<QString, bool> checked;
+    for (SelectionEntry e : list.entries()) {
+        // A teacher after the removed one with the same id text is now one repeat earlier.
+        if (removed && e.idText == removed->idText && e.idRepeat > removed->idRepeat)
+            --e.idRepeat;
+        keep.insert(keyOf(e));
+        checked[keyOf(e)] = checked.value(keyOf(e)) || e.checked;
     }
-    if (added > 0)
+    if (!added.isEmpty())
         keep.insert(added);
-    const int focusedNumber = list.focused() >= 0 ? list.at(list.focused()).number : 0;
+    const QString focusedKey = list.focused() >= 0 ? keyOf(list.at(list.focused())) : QString();
 
     QList<SelectionEntry> entries;
     fillList(list, [&](QList<SelectionEntry>& out) {
         gatherTeachers(out, teachers, filter, keep);
         for (SelectionEntry& e : out)
-            e.checked = checked.value(e.number);
+            e.checked = checked.value(keyOf(e));
         entries = out;
     });
-    for (int row = 0; focusedNumber > 0 && row < entries.size(); ++row) {
-        if (entries[row].number == focusedNumber) {
+    for (int row = 0; !focusedKey.isEmpty() && row < entries.size(); ++row) {
+        if (keyOf(entries[row]) == focusedKey) {
             list.setFocused(row);
             break;
         }
@@ -127,14 +141,18 @@ QString teacherLabel(const RegisterEntry& entry, bool withSchool)
 ListInfo refreshSelection(SelectionList& list, StatsMode mode, const QString& programFolder,
                           const QString& currentTeacherFile, const SchoolFilter& filter, bool keepChecks)
 {
-    QSet<int> checked;
-    int focusedNumber = -1;
+    // An entry is known by its register teacher (common) or its interview (personal).
+    const auto key = [mode](const SelectionEntry& e) {
+        return mode == StatsMode::Common ? keyOf(e) : QString::number(e.number);
+    };
+    QSet<QString> checked;
+    QString focusedKey;
     if (keepChecks) {
         for (const SelectionEntry& e : list.entries())
             if (e.checked)
-                checked.insert(e.number);
+                checked.insert(key(e));
         if (list.focused() >= 0)
-            focusedNumber = list.at(list.focused()).number;
+            focusedKey = key(list.at(list.focused()));
     }
     // The entries that stay listed keep their checks and the focus, also
     // when a broken file cuts the list short.
@@ -143,11 +161,11 @@ ListInfo refreshSelection(SelectionList& list, StatsMode mode, const QString& pr
             return;
         QList<int> rows;
         for (int row = 0; row < list.count(); ++row)
-            if (checked.contains(list.at(row).number))
+            if (checked.contains(key(list.at(row))))
                 rows.append(row);
         list.setRowsChecked(rows, true);
-        for (int row = 0; row < list.count(); ++row) {
-            if (list.at(row).number == focusedNumber) {
+        for (int row = 0; !focusedKey.isEmpty() && row < list.count(); ++row) {
+            if (key(list.at(row)) == focusedKey) {
                 list.setFocused(row);
                 break;
             }
@@ -169,7 +187,7 @@ ListInfo refreshSelection(SelectionList& list, StatsMode mode, const QString& pr
                 if (!numberIs(r.attr("end_is"), 1))
                     continue;
                 const int id = xml::strictInt(r.attr("id"), QStringLiteral("атрибут id собеседования"));
-                entries.append({r.attr("date"), id, false, {}, {}});
+                entries.append({r.attr("date"), id, false});
             }
         });
         return info;
@@ -209,11 +227,16 @@ bool addToRegister(SelectionList& list, const QString& programFolder, const Scho
     case RegisterAddOutcome::Status::NoFinishedInterview:
         showMessage(statstext::noFinishedInterview(), MsgKind::Warning);
         return false;
-    case RegisterAddOutcome::Status::Added:
+    case RegisterAddOutcome::Status::Added: {
         // The new teacher is listed last whatever the filter, as the
         // register holds it: the filter hides it only at the next refresh.
-        relist(list, outcome.entries, filter, outcome.entry.id());
+        // It is the last one with its id text.
+        int repeat = -1;
+        for (const RegisterEntry& e : outcome.entries)
+            repeat += e.idText == outcome.entry.idText ? 1 : 0;
+        relist(list, outcome.entries, filter, keyOf({{}, 0, false, outcome.entry.idText, repeat}));
         return true;
+    }
     case RegisterAddOutcome::Status::CopyFailed:
     case RegisterAddOutcome::Status::SaveFailed:
     case RegisterAddOutcome::Status::Busy:
@@ -232,9 +255,10 @@ bool deleteFocused(SelectionList& list, const QString& programFolder, const Scho
         showMessage(statstext::chooseTeacher(), MsgKind::Warning);
         return false;
     }
-    // A delete cannot be undone: Enter answers "Нет".
-    if (showMessage(statstext::deleteQuestion(list.at(list.focused()).text), MsgKind::Confirmation, Buttons::YesNo,
-                    Answer::No)
+    // A delete cannot be undone: Enter answers "Нет". The name as the list
+    // shows it: a hand-edited register may hold one of millions of characters.
+    const QString teacher = list.index(list.focused()).data(Qt::DisplayRole).toString();
+    if (showMessage(statstext::deleteQuestion(teacher), MsgKind::Confirmation, Buttons::YesNo, Answer::No)
         != Answer::Yes)
         return false;
     TeacherRegister reg(programFolder, lock);
@@ -244,16 +268,20 @@ bool deleteFocused(SelectionList& list, const QString& programFolder, const Scho
     }
     if (list.focused() < 0)
         return false;
-    const int id = list.at(list.focused()).number;
-    const RegisterRemoveOutcome outcome = reg.remove(id);
+    const SelectionEntry focused = list.at(list.focused());
+    const RegisterRemoveOutcome outcome =
+        focused.idText.isEmpty() ? reg.remove(focused.number) : reg.remove(focused.idText, focused.idRepeat);
     if (!outcome.warning.isEmpty()) {
         // The register still holds the teacher (and its copy), so the entry stays.
         showMessage(outcome.warning, MsgKind::Warning);
         return false;
     }
+    // The teacher's personal data is still on disk: the user must know where.
+    if (!outcome.copyError.isEmpty())
+        showMessage(statstext::copyNotDeleted(outcome.copyPath, outcome.copyError), MsgKind::Warning);
     // Gone from the list also when another copy of the program deleted it first.
     list.removeFocused();
-    relist(list, outcome.entries.value_or(QList<RegisterEntry>{}), filter);
+    relist(list, outcome.entries.value_or(QList<RegisterEntry>{}), filter, {}, outcome.removed ? &focused : nullptr);
     return true;
 }
 
@@ -267,10 +295,16 @@ QString detailedViewFile(const SelectionList& list, const QString& programFolder
     }
     if (showMessage(statstext::detailQuestion(), MsgKind::Confirmation, Buttons::YesNo) != Answer::Yes)
         return {};
-    const int id = list.at(list.focused()).number;
-    if (id <= 0)
+    const SelectionEntry& focused = list.at(list.focused());
+    if (focused.number <= 0)
         return {};
-    return QDir::toNativeSeparators(TeacherRegister(programFolder).copyPath(id));
+    // The copy the entry's own id text names: "07" and "7" are two teachers.
+    const TeacherRegister reg(programFolder);
+    if (focused.idText.isEmpty())
+        return QDir::toNativeSeparators(reg.copyPath(focused.number));
+    RegisterEntry entry;
+    entry.idText = focused.idText;
+    return QDir::toNativeSeparators(reg.copyPath(entry));
 }
 
 } // namespace limentor

@@ -39,6 +39,8 @@ QString deleteQuestion();
 // The delete's question naming the teacher it would delete.
 QString deleteQuestion(const QString& teacher);
 QString chooseTeacher();       // detailed view with nothing focused
+// The register no longer lists the teacher, but the copy of the file is left.
+QString copyNotDeleted(const QString& path, const QString& error);
 QString detailQuestion();
 } // namespace statstext
 

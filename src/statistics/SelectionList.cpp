@@ -7,6 +7,25 @@
 
 namespace limentor {
 
+namespace {
+
+// The middle of a long text gives way to "…", so that its end (a teacher's
+// initials and school) stays in sight; a pair of surrogates is never split.
+QString shortened(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype head = (limit - 1) * 3 / 4;
+    qsizetype tail = limit - 1 - head;
+    if (head > 0 && text.at(head - 1).isHighSurrogate())
+        --head;
+    if (tail > 0 && text.at(text.size() - tail).isLowSurrogate())
+        --tail;
+    return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
+} // namespace
+
 SelectionList::SelectionList(QObject* parent) : QAbstractListModel(parent) {}
 
 bool SelectionList::hasChecked() const
@@ -105,9 +124,12 @@ QVariant SelectionList::data(const QModelIndex& index, int role) const
         return {};
     const SelectionEntry& e = m_entries.at(index.row());
     switch (role) {
+    // A name of millions of characters (a hand-edited register) would take
+    // the list minutes to lay out.
     case Qt::DisplayRole:
+        return shortened(e.text, kShownLength);
     case Qt::ToolTipRole:
-        return e.text;
+        return shortened(e.text, kTipLength);
     case Qt::CheckStateRole:
         return e.checked ? Qt::Checked : Qt::Unchecked;
     case NumberRole:

@@ -14,8 +14,16 @@ struct SelectionEntry {
     QString text;
     int number = 0; // interview id (personal) or register id (common)
     bool checked = false;
-    QString school;  // common mode: the teacher's school and subject
-    QString subject;
+    // Common mode: the teacher's id as the register writes it, and how many
+    // teachers before this one in the register have that same id text. A
+    // hand-edited register may hold ids that read as one number ("07", "7"):
+    // these two tell which teacher, and so which copy, the entry stands for.
+    QString idText{};
+    int idRepeat = 0;
+    // Common mode: the teacher's school and subject, which the list is
+    // searched and ordered by.
+    QString school{};
+    QString subject{};
 
     bool operator==(const SelectionEntry&) const = default;
 };
@@ -29,6 +37,9 @@ public:
     static constexpr int NumberRole = Qt::UserRole + 1;
     static constexpr int SchoolRole = Qt::UserRole + 2;
     static constexpr int SubjectRole = Qt::UserRole + 3;
+    // The most characters of an entry's text the list shows, and its tooltip.
+    static constexpr qsizetype kShownLength = 200;
+    static constexpr qsizetype kTipLength = 1000;
 
     explicit SelectionList(QObject* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include "MainForm.h"
 #include "MessageBox.h"
 #include "Translation.h"
+#include "data/AtomicFile.h"
 #include "shell/ProgramFolder.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@
 #include <QIcon>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstdio>
 
 namespace limentor {
 
@@ -78,6 +81,8 @@ std::unique_ptr<TMainForm> openMainWindow(const QString& executableFolder, QStri
     // Beside the executable when that folder is writable, else the user's own
     // folder, filled with the installed sample files before anything reads them.
     const ProgramFolderChoice folder = prepareProgramFolder(executableFolder, userProgramFolder(), &folderErrors);
+    // No save follows a link planted in the folder to a place outside it.
+    setProgramFolderForWrites(folder.folder);
 
     auto form = std::make_unique<TMainForm>(folder.folder);
     form->state().perUserProgramFolder = folder.perUser;
@@ -89,6 +94,39 @@ std::unique_ptr<TMainForm> openMainWindow(const QString& executableFolder, QStri
         QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(LIMENTOR_APP_ID), QIcon(logo)));
     });
     form->show();
+    return form;
+}
+
+namespace {
+
+std::unique_ptr<TMainForm> refuseToStart(const QByteArray& executableFolder)
+{
+    const QString text = unusableProgramFolderText(executableFolder);
+    const QByteArray said = text.toUtf8().replace("\r\n", "\n") + '\n';
+    std::fwrite(said.constData(), 1, size_t(said.size()), stderr);
+    std::fflush(stderr);
+    showMessage(text + QStringLiteral("\r\nПрограмма будет закрыта."), MsgKind::Error);
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<TMainForm> startProgram(const QByteArray& executableFolder)
+{
+    const QString folder = folderFromSystemName(executableFolder);
+    if (folder.isEmpty())
+        return refuseToStart(executableFolder);
+    return startMainWindow(folder);
+}
+
+std::unique_ptr<TMainForm> startMainWindow(const QString& executableFolder)
+{
+    if (executableFolder.isEmpty())
+        return refuseToStart(QByteArray());
+    QStringList folderErrors;
+    std::unique_ptr<TMainForm> form = openMainWindow(executableFolder, folderErrors);
+    if (!folderErrors.isEmpty())
+        showMessage(programFolderFailureText(form->state().programFolder, folderErrors), MsgKind::Warning);
     return form;
 }
 

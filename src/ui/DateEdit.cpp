@@ -1,8 +1,10 @@
 #include "DateEdit.h"
 
 #include "card/TeacherCard.h"
+#include "shell/Messages.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QFrame>
 #include <QKeyEvent>
@@ -83,16 +85,39 @@ DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent)
     drop->setToolTip(QStringLiteral("Календарь"));
     connect(drop, &QAction::triggered, this, &DateEdit::showCalendar);
     connect(this, &QLineEdit::textChanged, this, &DateEdit::checkChanged);
-    connect(this, &QLineEdit::returnPressed, this, &DateEdit::finishEditing);
 }
 
 QString DateEdit::dateText() const { return displayDate(text()); }
 
-void DateEdit::setDateText(const QString& text) { setText(displayDate(text)); }
+void DateEdit::setDateText(const QString& text)
+{
+    m_kept = displayDate(text);
+    setText(m_kept);
+}
 
 QDate DateEdit::date() const { return QDate::fromString(dateText(), DateFormat); }
 
-void DateEdit::setDate(const QDate& date) { setText(date.isValid() ? date.toString(DateFormat) : QString()); }
+void DateEdit::setDate(const QDate& date)
+{
+    m_kept = date.isValid() ? date.toString(DateFormat) : QString();
+    setText(m_kept);
+}
+
+QString DateEdit::impossibleDateText(const QString& typed)
+{
+    return QStringLiteral("Дата «%1» не существует или введена не полностью.\r\n"
+                          "Введите дату в виде ДД.ММ.ГГГГ, например 01.09.%2.")
+        .arg(typed)
+        .arg(QDate::currentDate().year());
+}
+
+QString DateEdit::dateOutOfRangeText(const QString& typed)
+{
+    return QStringLiteral("Дата «%1» вне допустимых пределов: введите дату с %2 по %3 год.")
+        .arg(typed)
+        .arg(FirstYear)
+        .arg(LastYear);
+}
 
 void DateEdit::checkChanged()
 {
@@ -106,9 +131,27 @@ void DateEdit::checkChanged()
 void DateEdit::finishEditing()
 {
     // What is shown is what is kept: a whole date in its one form, or nothing.
-    const QString kept = dateText();
-    if (text() != kept)
-        setText(kept);
+    const QString typed = text().trimmed();
+    const QString date = dateText();
+    QString refused;
+    if (!typed.isEmpty() && date.isEmpty())
+        refused = impossibleDateText(typed);
+    else if (!date.isEmpty()) {
+        const int year = QDate::fromString(date, DateFormat).year();
+        if (year < FirstYear || year > LastYear)
+            refused = dateOutOfRangeText(typed);
+    }
+    if (refused.isEmpty()) {
+        m_kept = date;
+        if (text() != date)
+            setText(date);
+        return;
+    }
+    // The date shown before comes back; the message follows once the focus
+    // has settled where the user sent it.
+    setText(m_kept);
+    QMetaObject::invokeMethod(
+        qApp, [refused] { showMessage(refused, MsgKind::Warning); }, Qt::QueuedConnection);
 }
 
 QSize DateEdit::sizeHint() const
@@ -129,7 +172,19 @@ void DateEdit::keyPressEvent(QKeyEvent* event)
         showCalendar();
         return;
     }
+    // The line editor reports Enter only for text its validator accepts
+    // whole; an impossible date must be answered too.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        finishEditing();
     QLineEdit::keyPressEvent(event);
+}
+
+void DateEdit::focusInEvent(QFocusEvent* event)
+{
+    // What a refused date gives way to: the date as the edit begins.
+    if (event->reason() != Qt::PopupFocusReason && (text().isEmpty() || !dateText().isEmpty()))
+        m_kept = dateText();
+    QLineEdit::focusInEvent(event);
 }
 
 void DateEdit::focusOutEvent(QFocusEvent* event)
@@ -155,6 +210,8 @@ void DateEdit::showCalendar()
         m_calendar->setObjectName(QStringLiteral("calendar"));
         m_calendar->setGridVisible(true);
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        // Only the dates that typing accepts can be picked.
+        m_calendar->setDateRange(QDate(FirstYear, 1, 1), QDate(LastYear, 12, 31));
         layout->addWidget(m_calendar);
         connect(m_calendar, &QCalendarWidget::clicked, this, &DateEdit::pick);
         connect(m_calendar, &QCalendarWidget::activated, this, &DateEdit::pick);

@@ -12,7 +12,8 @@ namespace limentor {
 // A date-only editor with an empty state: it shows either nothing or a date
 // as "dd.MM.yyyy". Dates are typed (the dots are put in by themselves) or
 // picked from a calendar that drops down from the arrow, Alt+Down or F4.
-// Text that is not a whole real date when editing ends is cleared.
+// Text that is not a whole real date within the accepted years when editing
+// ends is refused with a message, and the date shown before comes back.
 class DateEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -32,12 +33,20 @@ public:
 
     QSize sizeHint() const override;
 
+    // The years a typed date may fall in.
+    static constexpr int FirstYear = 1900;
+    static constexpr int LastYear = 2099;
+    // The messages of a refused date.
+    static QString impossibleDateText(const QString& typed);
+    static QString dateOutOfRangeText(const QString& typed);
+
 signals:
     // The date text changed: a date was typed, picked or cleared.
     void dateTextChanged(const QString& dateText);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
@@ -46,6 +55,7 @@ private:
     void pick(const QDate& date);
 
     QString m_lastDateText;
+    QString m_kept; // the last date accepted: what a refused one gives way to
     QPointer<QFrame> m_popup;
     QCalendarWidget* m_calendar = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -274,11 +275,18 @@ void InfoPage::buildLayout()
     QWidget::setTabOrder(areaname, telephone);
     QWidget::setTabOrder(telephone, email);
     QWidget::setTabOrder(email, personal_data);
-    QWidget::setTabOrder(personal_data, BOpen);
+    // The consent is the last thing to fill in, and "НАЧАЛО" what it leads
+    // to; then the other buttons of the column, top to bottom, and the row
+    // at the foot of the page.
+    QWidget::setTabOrder(personal_data, BNext);
+    QWidget::setTabOrder(BNext, BOpen);
     QWidget::setTabOrder(BOpen, BAnaliz);
     QWidget::setTabOrder(BAnaliz, BResults);
-    QWidget::setTabOrder(BResults, BNext);
+    QWidget::setTabOrder(BResults, m_form.BNew);
+    QWidget::setTabOrder(m_form.BNew, m_form.BCancel2);
 }
+
+void InfoPage::focusFirstField() { lastname->setFocus(Qt::OtherFocusReason); }
 
 void InfoPage::connectControls()
 {
@@ -299,6 +307,8 @@ void InfoPage::connectControls()
         });
     connect(dt_now, &DateEdit::dateTextChanged, this, [this](const QString& text) {
         m_session.card.dtNow = text;
+        if (!m_showingCard)
+            m_session.dateChosen();
         nomerPropertiesChange();
     });
     // The next attestation is not required, so it leaves BNext alone.
@@ -322,6 +332,8 @@ void InfoPage::showCard()
     // Each editor hands its value back to the card, and the rule for BNext runs
     // after every one of them, as after typing.
     const TeacherCard card = m_session.card;
+    m_showingCard = true;
+    const auto shown = qScopeGuard([this] { m_showingCard = false; });
     lastname->setText(card.lastname);
     firstname->setText(card.firstname);
     fathername->setText(card.fathername);
@@ -377,7 +389,10 @@ void InfoPage::BOpenClick()
     const QString chosen = openFileDialog(request);
     if (chosen.isEmpty())
         return;
-    m_form.state().currentTeacherFile = QDir::toNativeSeparators(chosen);
+    // The file the link stands for, wherever the user keeps it: saves write
+    // that file rather than refuse a link that leads out of the program folder.
+    const QString canonical = QFileInfo(chosen).canonicalFilePath();
+    m_form.state().currentTeacherFile = QDir::toNativeSeparators(canonical.isEmpty() ? chosen : canonical);
     if (LoadInfo1(m_form.state().currentTeacherFile))
         BResults->show();
 }
@@ -421,8 +436,12 @@ QString InfoPage::loadedFile() const { return m_session.loadedFile(); }
 InfoPage::PrintTexts InfoPage::printTexts() const
 {
     const TeacherCard& c = m_session.card;
-    return {c.lastname + QLatin1Char(' ') + c.firstname + QLatin1Char(' ') + c.fathername, c.discipline, c.dtNow,
-            c.dtNext};
+    return {c.lastname + QLatin1Char(' ') + c.firstname + QLatin1Char(' ') + c.fathername,
+            c.discipline,
+            c.dtNow,
+            c.dtNext,
+            c.numberSchool,
+            c.areaname};
 }
 
 } // namespace limentor

@@ -45,6 +45,8 @@ public:
     // interview is ever appended by it.
     void saveOnClose();
     void nomerPropertiesChange();
+    // The page is shown: the focus goes to the first field to fill in.
+    void focusFirstField();
 
     // Whether BResults is shown (a teacher file was opened).
     bool resultsShown() const;
@@ -52,7 +54,7 @@ public:
     QString loadedFile() const;
 
     struct PrintTexts {
-        QString fio, discipline, dtNow, dtNext;
+        QString fio, discipline, dtNow, dtNext, school, area;
     };
     PrintTexts printTexts() const;
 
@@ -88,6 +90,7 @@ private:
 
     TMainForm& m_form;
     CardSession m_session;
+    bool m_showingCard = false; // the editors change because the card is shown, not typed into
 };
 
 } // namespace limentor

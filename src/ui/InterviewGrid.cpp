@@ -81,6 +81,66 @@ bool CheckColumnDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
     return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
+// ---------------------------------------------------------------- row checks
+
+RowChecks::RowChecks(QAbstractItemView* view, int checkColumn, bool clickAnywhere)
+    : QObject(view), m_view(view), m_viewport(view->viewport()), m_checkColumn(checkColumn),
+      m_clickAnywhere(clickAnywhere)
+{
+    view->installEventFilter(this);
+    m_viewport->installEventFilter(this);
+}
+
+void RowChecks::toggle(int row)
+{
+    QAbstractItemModel* model = m_view->model();
+    const QModelIndex index = model->index(row, m_checkColumn);
+    const Qt::ItemFlags flags = model->flags(index);
+    if (!(flags & Qt::ItemIsUserCheckable) || !(flags & Qt::ItemIsEnabled))
+        return;
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+bool RowChecks::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Space && key->key() != Qt::Key_Select) || key->modifiers() != Qt::NoModifier)
+            return false;
+        const QModelIndex current = m_view->currentIndex();
+        if (current.isValid() && !key->isAutoRepeat())
+            toggle(current.row());
+        return true;
+    }
+    // Compared with the stored viewport: the view may be half destroyed when
+    // its last events arrive.
+    if (watched != m_viewport || !m_clickAnywhere)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // The check column's own cell is the delegate's.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = m_view->indexAt(mouse->position().toPoint());
+        m_pressedRow = mouse->button() == Qt::LeftButton && at.isValid() && at.column() != m_checkColumn ? at.row() : -1;
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = m_view->indexAt(mouse->position().toPoint());
+        const int pressed = m_pressedRow;
+        m_pressedRow = -1;
+        if (mouse->button() == Qt::LeftButton && at.isValid() && at.column() != m_checkColumn && at.row() == pressed)
+            toggle(at.row());
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- text column
 
 TextColumnDelegate::TextColumnDelegate(int maxLines, QObject* parent)
@@ -230,12 +290,19 @@ bool TextColumnDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
+    // The whole text when the cell cuts it, and what an inactive row means.
+    QStringList parts;
     if (cachedLayout(opt.text, opt.font, textRect(opt).width()).cut) {
         const QString hint = index.data(Qt::ToolTipRole).toString();
-        QToolTip::showText(event->globalPos(), hint.isEmpty() ? opt.text : hint, view->viewport(), option.rect);
+        parts.append(hint.isEmpty() ? opt.text : hint);
     }
-    else
+    const QString note = index.data(InactiveNoteRole).toString();
+    if (!note.isEmpty())
+        parts.append(note);
+    if (parts.isEmpty())
         QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), parts.join(QStringLiteral("\n\n")), view->viewport(), option.rect);
     return true;
 }
 

@@ -21,6 +21,29 @@ public:
                      const QModelIndex& index) override;
 };
 
+// Ticks the rows of an interview grid from the keyboard and, where asked,
+// by a click anywhere on the row: Space ticks the current row whatever its
+// current cell (and never starts an edit), and with clickAnywhere a click on
+// any cell of a row ticks it as a click on its check box does. A press and
+// its release must land on the same row.
+class RowChecks : public QObject {
+    Q_OBJECT
+public:
+    RowChecks(QAbstractItemView* view, int checkColumn, bool clickAnywhere);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void toggle(int row);
+
+    QAbstractItemView* m_view;
+    QObject* m_viewport;
+    int m_checkColumn;
+    bool m_clickAnywhere;
+    int m_pressedRow = -1;
+};
+
 // A text column of the interview grids: the text wraps over at most maxLines
 // lines (one line: no wrapping), cut text ends with an ellipsis, and the hint
 // shows the full text only when it is cut. An editable column edits in a

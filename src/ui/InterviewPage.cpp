@@ -13,11 +13,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <iterator>
 
 namespace limentor {
 
@@ -42,6 +45,22 @@ QLabel* heading(QWidget* parent, const char* name, int pixelSize)
     return label;
 }
 
+// The mark of an assessed block in the jump list; a block not yet assessed
+// gets an empty picture of the same size, so that the labels stay aligned.
+QIcon assessedIcon(bool assessed)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    if (assessed) {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(40, 140, 60), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF tick[] = {{3, 8.5}, {6.5, 12}, {13, 4}};
+        p.drawPolyline(tick, 3);
+    }
+    return QIcon(pixmap);
+}
+
 // What both grids share: a fixed check column "Выбор" 100 wide, the text
 // column taking the rest, hidden id/active columns, no sorting or moving.
 void setUpGrid(QTableView* grid, int checkColumn, int textColumn, const QList<int>& hidden)
@@ -52,6 +71,8 @@ void setUpGrid(QTableView* grid, int checkColumn, int textColumn, const QList<in
     grid->setWordWrap(true);
     grid->setTextElideMode(Qt::ElideRight);
     grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab leaves the grid for the next control; Space ticks the current row.
+    grid->setTabKeyNavigation(false);
     grid->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -80,6 +101,8 @@ InterviewPage::InterviewPage(TMainForm& form) : QObject(&form), m_form(form)
     connect(m_session, &InterviewSession::jumpListChanged, this, &InterviewPage::showJumpList);
     connect(m_session, &InterviewSession::jumpIndexChanged, this, &InterviewPage::showJumpIndex);
     connect(m_session, &InterviewSession::blockSetUp, this, &InterviewPage::showBlock);
+    connect(m_session, &InterviewSession::assessedBlocksChanged, this, &InterviewPage::showJumpMarks);
+    connect(m_session, &InterviewSession::assessmentChanged, this, &InterviewPage::showJumpMarks);
 
     // A move hides the central area under the busy cursor; the session ends
     // the move whatever the load did.
@@ -135,6 +158,8 @@ void InterviewPage::buildPage()
               {IndicatorTableModel::ColId, IndicatorTableModel::ColActive});
     grid_ques->horizontalHeader()->setMinimumSectionSize(100);
     grid_ques->setItemDelegateForColumn(IndicatorTableModel::ColQues, new TextColumnDelegate(3, grid_ques));
+    // An indicator is ticked by a click anywhere on its row.
+    new RowChecks(grid_ques, IndicatorTableModel::ColCb, true);
     // Rows are as high as their text at the column's width, so they follow it.
     connect(grid_ques->horizontalHeader(), &QHeaderView::sectionResized, grid_ques, [this](int column) {
         if (column == IndicatorTableModel::ColQues)
@@ -169,14 +194,23 @@ void InterviewPage::buildPage()
     pnl_ques_bottom->setObjectName(QStringLiteral("pnl_ques_bottom"));
     auto* bottomLayout = new QVBoxLayout(pnl_ques_bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
+    bottomLayout->setSpacing(2);
+    lab_tema = new QLabel(QStringLiteral("Темы для обучения:"), pnl_ques_bottom);
+    lab_tema->setObjectName(QStringLiteral("lab_tema"));
+    lab_tema->setFont(headingFont(16));
+    bottomLayout->addWidget(lab_tema);
     grid_tema = new QTableView(pnl_ques_bottom);
     grid_tema->setObjectName(QStringLiteral("grid_tema"));
     grid_tema->setModel(m_session->dt_tema());
     grid_tema->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setUpGrid(grid_tema, TopicTableModel::ColCb, TopicTableModel::ColTema,
-              {TopicTableModel::ColId, TopicTableModel::ColHours, TopicTableModel::ColActive});
-    grid_tema->horizontalHeader()->hide();
+              {TopicTableModel::ColId, TopicTableModel::ColActive});
+    grid_tema->horizontalHeader()->setSectionResizeMode(TopicTableModel::ColHours, QHeaderView::Fixed);
+    grid_tema->horizontalHeader()->resizeSection(TopicTableModel::ColHours, 70);
+    lab_tema->setBuddy(grid_tema);
+    // The wording stays editable by typing or a double click; Space ticks.
+    new RowChecks(grid_tema, TopicTableModel::ColCb, false);
     // Wrapped over up to three lines like the indicators; edited on one line.
     m_temaText = new TextColumnDelegate(3, grid_tema);
     m_temaText->setEditStartedHandler([this] { m_session->beginEdit(); });
@@ -189,7 +223,33 @@ void InterviewPage::buildPage()
     spl_ques->addWidget(pnl_ques_bottom);
     spl_ques->setStretchFactor(0, 3);
     spl_ques->setStretchFactor(1, 2);
+    m_topicHeight = m_form.storedLayout().quesTopicHeight;
+    connect(spl_ques, &QSplitter::splitterMoved, this, [this] {
+        if (!pnl_ques_bottom->isHidden())
+            m_topicHeight = pnl_ques_bottom->height();
+    });
+
+    // The reading order: the indicators, the assessment, the topics, the bar.
+    QWidget* const order[] = {grid_ques,           rg_rez_items->button(0), rg_rez_items->button(1),
+                              rg_rez_items->button(2), grid_tema,           m_form.BQues_back,
+                              m_form.combo_ques,   m_form.BQues_stop,       m_form.BQues_next};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
+
+void InterviewPage::focusFirstField()
+{
+    if (!grid_ques->currentIndex().isValid())
+        startAtFirstIndicator();
+    grid_ques->setFocus(Qt::OtherFocusReason);
+}
+
+int InterviewPage::topicAreaHeight() const
+{
+    return pnl_ques_bottom->isHidden() ? m_topicHeight : pnl_ques_bottom->height();
+}
+
+void InterviewPage::setTopicAreaHeight(int height) { m_topicHeight = height; }
 
 void InterviewPage::bindBar()
 {
@@ -228,8 +288,35 @@ void InterviewPage::showAssessment(int position)
     if (shown && !wasShown) {
         const QList<int> sizes = spl_ques->sizes();
         const int total = sizes.value(0) + sizes.value(1);
-        if (total > 0 && sizes.value(1) == 0)
+        if (total > 0 && m_topicHeight > 0) {
+            // As the user left it, but never so high that the indicators go.
+            const int topic = qMin(m_topicHeight, total * 4 / 5);
+            spl_ques->setSizes({total - topic, topic});
+        } else if (total > 0 && sizes.value(1) == 0) {
             spl_ques->setSizes({total * 3 / 5, total - total * 3 / 5});
+        }
+    }
+}
+
+void InterviewPage::showJumpMarks()
+{
+    // Marks only: the entries' texts are the block labels, compared as whole texts.
+    QComboBox* combo = m_form.combo_ques;
+    const QSet<int>& assessed = m_session->assessedBlocks();
+    const int shownBlock = m_session->displayedBlockId();
+    for (int i = 0; i < combo->count(); ++i) {
+        const int block = i + 1;
+        const bool onShow = block == shownBlock;
+        // The block on show counts as assessed as soon as an item is chosen.
+        const bool done = onShow ? m_session->assessment() >= 0 : assessed.contains(block);
+        combo->setItemIcon(i, assessedIcon(done));
+        QFont font = combo->font();
+        font.setBold(onShow);
+        combo->setItemData(i, onShow ? QVariant(font) : QVariant(), Qt::FontRole);
+        QString hint = done ? QStringLiteral("Блок оценён") : QStringLiteral("Блок ещё не оценён");
+        if (onShow)
+            hint += QStringLiteral(", он сейчас на экране");
+        combo->setItemData(i, hint, Qt::ToolTipRole);
     }
 }
 
@@ -246,6 +333,7 @@ void InterviewPage::showJumpList()
     for (int i = combo->count(); i < list.size(); ++i)
         combo->addItem(list[i]);
     m_jumpSuspended = false;
+    showJumpMarks();
 }
 
 void InterviewPage::showJumpIndex(int index)
@@ -263,18 +351,36 @@ void InterviewPage::showBlock()
     m_form.BQues_next->setEnabled(m_session->nextEnabled());
 }
 
+void InterviewPage::startAtFirstIndicator()
+{
+    if (grid_ques->model()->rowCount() > 0)
+        grid_ques->setCurrentIndex(grid_ques->model()->index(0, IndicatorTableModel::ColCb));
+}
+
 // ---------------------------------------------------------------- operations
 
-void InterviewPage::EnterInterview(int firstBlockId) { m_session->EnterInterview(firstBlockId); }
+void InterviewPage::EnterInterview(int firstBlockId)
+{
+    m_session->EnterInterview(firstBlockId);
+    startAtFirstIndicator();
+}
 
-void InterviewPage::saveOnClose() { m_session->SaveInfo2(); }
+bool InterviewPage::saveOnClose() { return m_session->SaveInfo2(); }
 
 void InterviewPage::BQues_backClick(QObject* sender)
 {
     m_session->step(sender == m_form.BQues_next ? +1 : -1);
+    // Whether by click, Enter or shortcut, the keyboard goes on with the
+    // block now on show, from its first indicator.
+    startAtFirstIndicator();
+    grid_ques->setFocus(Qt::OtherFocusReason);
 }
 
-void InterviewPage::combo_quesPropertiesChange() { m_session->jump(m_form.combo_ques->currentIndex()); }
+void InterviewPage::combo_quesPropertiesChange()
+{
+    m_session->jump(m_form.combo_ques->currentIndex());
+    startAtFirstIndicator();
+}
 
 void InterviewPage::BQues_stopClick()
 {

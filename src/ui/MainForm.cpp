@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "ButtonKeys.h"
 #include "ClickableLabel.h"
 #include "ComboBox.h"
 #include "FontPreload.h"
@@ -18,14 +19,18 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace limentor {
@@ -38,6 +43,8 @@ constexpr int BarButtonHeight = 32;
 constexpr int InfoBoxWidth = 796;
 constexpr int InfoBoxHeight = 226;
 constexpr int InfoBoxTop = 264;
+// Between the folded instructions' strip and the teacher's box.
+constexpr int InfoBoxGapFolded = 16;
 
 QFont windowFont()
 {
@@ -46,15 +53,38 @@ QFont windowFont()
     return font;
 }
 
-QPushButton* barButton(QWidget* parent, const char* name, const QString& caption, const QString& hint = {})
+// A bar button is 150 wide where its bar has room and gives way down to the
+// width of its caption where it has not, so that a bar keeps every button
+// whole in a small window.
+class BarButton : public QPushButton {
+public:
+    BarButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
+    {
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        setFixedHeight(BarButtonHeight);
+    }
+    QSize sizeHint() const override { return {qMax(BarButtonWidth, captionWidth()), BarButtonHeight}; }
+    QSize minimumSizeHint() const override { return {captionWidth(), BarButtonHeight}; }
+
+private:
+    int captionWidth() const { return QPushButton::sizeHint().width(); }
+};
+
+// A chevron pointing up (fold the instructions away) or down (show them).
+QIcon chevronIcon(bool up)
 {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFixedSize(BarButtonWidth, BarButtonHeight);
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF down[] = {{3.5, 6}, {8, 10.5}, {12.5, 6}};
+    const QPointF upward[] = {{3.5, 10}, {8, 5.5}, {12.5, 10}};
+    p.drawPolyline(up ? upward : down, 3);
+    return QIcon(pixmap);
 }
+
+QString helpKeyText() { return QKeySequence(Qt::Key_F1).toString(QKeySequence::NativeText); }
 
 QFrame* bar(QWidget* parent, const char* name)
 {
@@ -99,6 +129,7 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
     FontConfigurationPreload::wait();
     setFont(windowFont());
     setMinimumSize(MinWindowWidth, MinWindowHeight);
+    m_layout = readStoredLayout();
     // Without stored geometry the window opens at a comfortable size rather
     // than squeezed to its minimum; the windowing system places it.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -108,6 +139,9 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
                qMax(MinWindowHeight, qMin(wanted.height(), area.height())));
     }
     buildFrame();
+    new EnterPressesButtons(this);
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(helpKey, &QShortcut::activated, this, [this] { setHelpFolded(!helpFolded()); });
 
     // Only what the first page needs; the others are built when first
     // needed, with what start-up loading read for them.
@@ -117,6 +151,15 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
 }
 
 TMainForm::~TMainForm() = default;
+
+QPushButton* TMainForm::barButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
+{
+    auto* b = new BarButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
 
 QSize TMainForm::preferredSize() { return {qMax(1120, ResultsPage::wholePlanWidth()), 820}; }
 
@@ -162,6 +205,8 @@ bool TMainForm::pageBuilt(Page page) const
     return false;
 }
 
+QString TMainForm::closeWithoutSavingQuestion() { return QStringLiteral("Закрыть без сохранения?"); }
+
 QString TMainForm::developerSite() { return QStringLiteral("https://velmora.example/limentor"); }
 
 QWidget* TMainForm::buildPage(int index)
@@ -199,25 +244,44 @@ void TMainForm::buildPageFrame(int index)
     instructions->setReadOnly(true);
     instructions->setFrameShape(QFrame::NoFrame);
     instructions->setFixedHeight(textHeight);
-    instructions->setMinimumWidth(first ? 667 : 767);
-    // Laid out at about its final width from the start: a text set while the
-    // box still has a new widget's tiny size is wrapped line by line for
-    // nothing, then again when the window shows.
-    instructions->resize(qMax(instructions->minimumWidth(), width() - logoSize), textHeight);
+    // Narrower than its first size only in the smallest windows, beside the
+    // button that folds it.
+    instructions->setMinimumWidth(first ? 600 : 700);
     instructions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     instructions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     instructions->setFont(windowFont());
+
+    // Folds the logo and the instructions away, leaving this button alone
+    // in a thin strip; F1 does the same from anywhere in the window.
+    auto* fold = new QToolButton(page);
+    m_helpButtons[index] = fold;
+    fold->setObjectName(QStringLiteral("BHelp_%1").arg(index + 1));
+    fold->setAutoRaise(true);
+    fold->setFocusPolicy(Qt::NoFocus);
+    fold->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(fold, &QToolButton::clicked, this, [this] { setHelpFolded(!helpFolded()); });
+    // Keyboard users reach the page's fields first, and F1 folds the text.
+    instructions->setFocusPolicy(Qt::ClickFocus);
+    // Laid out at about its final width from the start: a text set while the
+    // box still has a new widget's tiny size is wrapped line by line for
+    // nothing, then again when the window shows.
+    showHelpState(index);
+    instructions->resize(qMax(instructions->minimumWidth(), width() - logoSize - fold->sizeHint().width() - 2),
+                         textHeight);
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(0);
     top->addWidget(logo, 0, Qt::AlignTop);
     top->addWidget(instructions, 1, Qt::AlignTop);
+    top->addSpacing(2);
+    top->addWidget(fold, 0, Qt::AlignTop | Qt::AlignRight);
 
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(first ? 0 : 146 - textHeight);
     layout->addLayout(top);
+    showHelpState(index); // the page's spacing, now that it has its layout
 
     if (first)
         return;
@@ -257,7 +321,7 @@ void TMainForm::buildFrame()
     m_work[0] = tab_0_info;
     gb_info = new QGroupBox(QStringLiteral("Информация:"), tab_0_info);
     gb_info->setObjectName(QStringLiteral("gb_info"));
-    gb_info->setGeometry(0, InfoBoxTop, InfoBoxWidth, InfoBoxHeight);
+    gb_info->setGeometry(0, infoBoxTop(), InfoBoxWidth, InfoBoxHeight);
 
     img_dev = new ClickableLabel(tab_0_info);
     img_dev->setObjectName(QStringLiteral("img_dev"));
@@ -302,6 +366,18 @@ void TMainForm::buildBars(QWidget* central)
     combo_ques->setMinimumContentsLength(10);
     BQues_stop = barButton(pnl_ques, "BQues_stop", QStringLiteral("Завершить"));
     BQues_next = barButton(pnl_ques, "BQues_next", QStringLiteral("Далее"));
+    // One hand on the keyboard moves through the blocks; the hint names the key.
+    const std::pair<QPushButton*, QKeySequence> steps[] = {
+        {BQues_back, QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {BQues_next, QKeySequence(Qt::ALT | Qt::Key_Right)},
+    };
+    for (const auto& [button, keys] : steps) {
+        button->setShortcut(keys);
+        button->setToolTip(QStringLiteral("%1 (%2)")
+                               .arg(button == BQues_next ? QStringLiteral("Следующий блок")
+                                                         : QStringLiteral("Предыдущий блок"),
+                                    keys.toString(QKeySequence::NativeText)));
+    }
     auto* ql = static_cast<QHBoxLayout*>(pnl_ques->layout());
     ql->addWidget(BQues_back);
     ql->addWidget(combo_ques, 1);
@@ -317,6 +393,10 @@ void TMainForm::buildBars(QWidget* central)
     rez_combo->setEditable(false);
     rez_combo->setMaximumWidth(150);
     rez_combo->setMinimumWidth(130);
+    BProgress = barButton(pnl_rez, "BProgress", QStringLiteral("Динамика"),
+                          QStringLiteral("Как менялись оценки блоков от собеседования к собеседованию"));
+    // Pressed in while the page shows the teacher's progress instead of the plan.
+    BProgress->setCheckable(true);
     BOk = barButton(pnl_rez, "BOk", QStringLiteral("Сохранить"));
     BOk->setEnabled(false);
     BPrint = barButton(pnl_rez, "BPrint", QStringLiteral("Печать"), QStringLiteral("Печать документа в шаблон"));
@@ -325,6 +405,7 @@ void TMainForm::buildBars(QWidget* central)
     rl->addWidget(BBack);
     rl->addWidget(BCopy);
     rl->addWidget(rez_combo, 1);
+    rl->addWidget(BProgress);
     rl->addStretch(1);
     rl->addWidget(BOk);
     rl->addWidget(BPrint);
@@ -376,6 +457,53 @@ void TMainForm::switchPage(Page page, PageOrigin origin)
     pnl_rez->setVisible(after.rez);
     pnl_analiz->setVisible(after.analiz);
     pc->setCurrentIndex(int(page));
+    focusFirstField(page);
+}
+
+void TMainForm::focusFirstField(Page page)
+{
+    switch (page) {
+    case Page::Info: m_info->focusFirstField(); break;
+    case Page::Questions: m_interview->focusFirstField(); break;
+    case Page::Results: m_results->focusFirstField(); break;
+    case Page::Analiz: break; // the statistics page places its own focus
+    }
+}
+
+void TMainForm::setHelpFolded(bool folded)
+{
+    if (m_layout.helpFolded == folded)
+        return;
+    m_layout.helpFolded = folded;
+    for (int i = 0; i < 4; ++i)
+        if (m_frameBuilt[i])
+            showHelpState(i);
+    FormResize();
+}
+
+void TMainForm::showHelpState(int index)
+{
+    const bool folded = m_layout.helpFolded;
+    PictureBox* const logos[] = {img_back_1, img_back_2, img_back_3, img_back_4};
+    QTextEdit* const texts[] = {re_instr_1, re_instr_2, re_instr_3, re_instr_4};
+    logos[index]->setVisible(!folded);
+    texts[index]->setVisible(!folded);
+    QToolButton* fold = m_helpButtons[index];
+    fold->setIcon(chevronIcon(!folded));
+    fold->setText(folded ? QStringLiteral("Инструкция") : QStringLiteral("Скрыть"));
+    fold->setToolTip((folded ? QStringLiteral("Показать инструкцию (%1)") : QStringLiteral("Свернуть инструкцию (%1)"))
+                         .arg(helpKeyText()));
+    // Pages 1 to 3 start their work area 146 pixels down under the shown
+    // instructions, and just under the strip when they are folded.
+    if (auto* pageLayout = static_cast<QVBoxLayout*>(fold->parentWidget()->layout()); pageLayout && index > 0)
+        pageLayout->setSpacing(folded ? 4 : 146 - 140);
+}
+
+int TMainForm::infoBoxTop() const
+{
+    if (!m_layout.helpFolded || !m_helpButtons[0])
+        return InfoBoxTop;
+    return m_helpButtons[0]->sizeHint().height() + InfoBoxGapFolded;
 }
 
 void TMainForm::FormCreate(StartupFiles files)
@@ -407,6 +535,10 @@ void TMainForm::FormCreate(StartupFiles files)
     // Reported once the window exists; each names its file.
     for (const QString& error : files.errors)
         reportError(error);
+    // A file read with a garbled line is warned about once, before anything
+    // read from it is saved into a teacher file.
+    if (!files.warnings.isEmpty())
+        showMessage(files.warnings.join(QStringLiteral("\r\n\r\n")), MsgKind::Warning);
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -460,22 +592,35 @@ void TMainForm::FormResize()
 {
     if (currentPage() != Page::Info)
         return;
-    gb_info->move(centredLeft(tab_0_info->width(), gb_info->width()), InfoBoxTop);
+    gb_info->move(centredLeft(tab_0_info->width(), gb_info->width()), infoBoxTop());
 }
 
 void TMainForm::SaveClose()
 {
     storeGeometry(isMaximized(), QRect(pos(), size()));
+    // The splitters of pages never built this run keep their stored sizes.
+    if (m_results)
+        m_layout.rezLeftWidth = m_results->leftPanelWidth();
+    if (m_interview)
+        m_layout.quesTopicHeight = m_interview->topicAreaHeight();
     if (m_statistics)
-        m_statistics->saveLayout();
+        m_layout.analizListWidth = m_statistics->listWidth();
+    storeLayout(m_layout);
 }
 
 bool TMainForm::FormCloseQuery()
 {
     SaveClose();
-    // The block on display is kept, as leaving it would keep it.
-    if (currentPage() == Page::Questions)
-        guarded([this] { m_interview->saveOnClose(); });
+    // The block on display is kept, as leaving it would keep it. When it
+    // cannot be, closing would lose its edits: only the user may decide that,
+    // and "Да" always lets a save that can never succeed end the program.
+    if (currentPage() == Page::Questions) {
+        bool kept = false;
+        guarded([&] { kept = m_interview->saveOnClose(); });
+        if (!kept && showMessage(closeWithoutSavingQuestion(), MsgKind::Confirmation, Buttons::YesNo, Answer::No)
+                         != Answer::Yes)
+            return false;
+    }
     bool close = true;
     guarded([&] {
         switch (decideClose(resultsUnsaved())) {
@@ -516,7 +661,7 @@ void TMainForm::BBackClick(QObject* sender)
     if (back && resultsUnsaved() && !results()->BOkClick())
         return;
     switchPage(Page::Info);
-    gb_info->move(centredLeft(tab_0_info->width(), gb_info->width()), InfoBoxTop);
+    gb_info->move(centredLeft(tab_0_info->width(), gb_info->width()), infoBoxTop());
     if (back)
         m_info->BNewClick();
 }

@@ -3,6 +3,7 @@
 #include "shell/AppState.h"
 #include "shell/PageSwitch.h"
 #include "shell/Startup.h"
+#include "shell/WindowRules.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -19,6 +20,7 @@ class QRadioButton;
 class QStackedWidget;
 class QTextDocument;
 class QTextEdit;
+class QToolButton;
 
 namespace limentor {
 
@@ -70,9 +72,27 @@ public:
     void BCancelClick();
     void img_devClick();
 
+    // The instructions at the top of every page, folded away to a thin strip
+    // with the button that brings them back, or shown. One state for all
+    // pages, kept between runs.
+    bool helpFolded() const { return m_layout.helpFolded; }
+    void setHelpFolded(bool folded);
+    // The button that folds and unfolds a page's instructions (F1 does too).
+    QToolButton* helpButton(Page page) const { return m_helpButtons[int(page)]; }
+    // The stored sizes of the pages' splitters, for the pages built later.
+    const StoredLayout& storedLayout() const { return m_layout; }
+
+    // A button of a bottom bar: 150 pixels wide where the bar has room, down
+    // to the width of its caption where it has not.
+    static QPushButton* barButton(QWidget* parent, const char* name, const QString& caption,
+                                  const QString& hint = {});
+
     // The size the window opens at on first start, where the screen allows:
     // wide enough for the whole training plan.
     static QSize preferredSize();
+
+    // Asked when the block on display could not be saved as the window closes.
+    static QString closeWithoutSavingQuestion();
 
     // Address of the developer's web site opened by img_dev.
     static QString developerSite();
@@ -110,6 +130,7 @@ public:
     QPushButton* BBack = nullptr;
     QPushButton* BCopy = nullptr;
     QComboBox* rez_combo = nullptr;
+    QPushButton* BProgress = nullptr;
     QPushButton* BOk = nullptr;
     QPushButton* BPrint = nullptr;
     QPushButton* BCancel = nullptr;
@@ -134,6 +155,10 @@ private:
     void buildPageFrame(int index);
     void buildBars(QWidget* central);
     void applyStoredGeometry();
+    void showHelpState(int index);
+    int infoBoxTop() const;
+    // Puts the focus on the first thing to fill in on a page.
+    void focusFirstField(Page page);
     // Whether the results page has unsaved edits.
     bool resultsUnsaved();
 
@@ -154,6 +179,8 @@ private:
     ResultsPage* m_results = nullptr;
     StatisticsPage* m_statistics = nullptr;
     QWidget* m_work[4] = {};
+    QToolButton* m_helpButtons[4] = {};
+    StoredLayout m_layout;
 };
 
 } // namespace limentor

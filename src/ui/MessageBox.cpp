@@ -51,14 +51,19 @@ MessageBoxDialog::MessageBoxDialog(const Message& message, QWidget* parent)
     text->setObjectName(QStringLiteral("text"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    text->setMinimumWidth(280);
+    // As wide as its longest line, within bounds: a list of one item a line
+    // (blocks, files) stays a list instead of wrapping every item.
+    int longest = 0;
+    for (const QString& line : text->text().split(u'\n'))
+        longest = qMax(longest, text->fontMetrics().horizontalAdvance(line));
+    text->setMinimumWidth(qBound(280, longest + 2, 640));
     text->setMaximumWidth(640);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     top->addWidget(text, 1);
 
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    const Answer def = defaultAnswer(message.buttons, message.defaultButton);
+    const Answer def = defaultAnswer(message);
     for (Answer a : buttonsOf(message.buttons)) {
         auto* b = new QPushButton(buttonCaption(a), this);
         b->setObjectName(QStringLiteral("button_") + QString(buttonCaption(a)).remove(QLatin1Char('&')));

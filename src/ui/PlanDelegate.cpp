@@ -1,7 +1,7 @@
 #include "PlanDelegate.h"
 
 #include "PlanCheckCombo.h"
-#include "results/PlanTable.h"
+#include "shell/Messages.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -34,6 +34,16 @@ void OptionalSpinBox::setNumber(int value)
     showValue(); // also when the value was already the one held behind an empty text
 }
 
+void OptionalSpinBox::setAcceptedRange(int first, int last)
+{
+    m_acceptedFirst = first;
+    m_acceptedLast = last;
+}
+
+bool OptionalSpinBox::isChanged() const { return lineEdit()->text() != m_openedText; }
+
+void OptionalSpinBox::markUnchanged() { m_openedText = lineEdit()->text(); }
+
 void OptionalSpinBox::showValue() { lineEdit()->setText(textFromValue(value())); }
 
 QValidator::State OptionalSpinBox::validate(QString& text, int& pos) const
@@ -61,6 +71,11 @@ QString OptionalSpinBox::textFromValue(int value) const
 
 void OptionalSpinBox::stepBy(int steps)
 {
+    if (!m_empty && hasAcceptedRange()) {
+        setNumber(qBound(m_acceptedFirst, value() + steps * singleStep(), m_acceptedLast));
+        selectAll();
+        return;
+    }
     if (!m_empty) {
         QSpinBox::stepBy(steps);
         return;
@@ -105,9 +120,11 @@ QWidget* PlanDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     }
     case PlanTable::ColPlan: {
         auto* spin = new OptionalSpinBox(parent);
+        // Any stored year shows as it is; a typed one is checked when the edit ends.
         spin->setRange(PlanTable::YearMin, PlanTable::YearMax);
+        spin->setAcceptedRange(m_years.first, m_years.last);
         // Training is planned for the coming years.
-        spin->setStartValue(QDate::currentDate().year() + 1);
+        spin->setStartValue(qBound(m_years.first, QDate::currentDate().year() + 1, m_years.last));
         editor = spin;
         break;
     }
@@ -148,6 +165,7 @@ void PlanDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
             spin->setEmpty();
         else
             spin->setNumber(value.toInt());
+        spin->markUnchanged();
     } else if (auto* combo = qobject_cast<PlanCheckCombo*>(editor)) {
         combo->setSelection(value.toString());
     }
@@ -158,8 +176,16 @@ void PlanDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         model->setData(index, line->text());
     } else if (auto* spin = qobject_cast<OptionalSpinBox*>(editor)) {
+        if (spin->hasAcceptedRange() && !spin->isChanged())
+            return; // a stored value outside the range stays as it was
         if (spin->isEmpty()) {
             model->setData(index, QVariant());
+        } else if (spin->hasAcceptedRange() && !spin->accepts(spin->cleanText().trimmed().toInt())) {
+            // Refused: the cell keeps its value, and the user is told why once
+            // the editor has closed.
+            const QString text = yearRefusedText(spin->cleanText().trimmed(), m_years);
+            QMetaObject::invokeMethod(
+                qApp, [text] { showMessage(text, MsgKind::Warning); }, Qt::QueuedConnection);
         } else {
             spin->interpretText();
             model->setData(index, spin->value());
@@ -170,6 +196,14 @@ void PlanDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         if (combo->isModified())
             model->setData(index, combo->selection());
     }
+}
+
+QString PlanDelegate::yearRefusedText(const QString& typed, PlanTable::YearRange years)
+{
+    return QStringLiteral("Год %1 не подходит для плана обучения: укажите год от %2 до %3.")
+        .arg(typed)
+        .arg(years.first)
+        .arg(years.last);
 }
 
 void PlanDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const

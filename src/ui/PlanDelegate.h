@@ -1,5 +1,7 @@
 #pragma once
 
+#include "results/PlanTable.h"
+
 #include <QPointer>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -18,6 +20,14 @@ public:
     void setNumber(int value);
     // Where a step from an empty field lands.
     void setStartValue(int value) { m_start = value; }
+    // The values a typed number may take: others stay in the editor as typed
+    // and are refused when the edit ends. Steps stay inside this range.
+    void setAcceptedRange(int first, int last);
+    bool hasAcceptedRange() const { return m_acceptedFirst <= m_acceptedLast; }
+    bool accepts(int value) const { return value >= m_acceptedFirst && value <= m_acceptedLast; }
+    // Whether the text differs from the one the editor opened with.
+    bool isChanged() const;
+    void markUnchanged();
 
 protected:
     QValidator::State validate(QString& text, int& pos) const override;
@@ -33,6 +43,9 @@ private:
 
     bool m_empty = false;
     int m_start = 0;
+    int m_acceptedFirst = 1;
+    int m_acceptedLast = 0; // none set
+    QString m_openedText;
 };
 
 // The editors and the look of the plan grid (DBTable_rez): text editors cut
@@ -59,6 +72,13 @@ public:
     // Puts the text of an editor still open into the model and closes it.
     void commitOpenEditor();
 
+    // The years the plan's year column takes from the keyboard (those of the
+    // interview on show). A stored year outside them still shows and stays
+    // until the user types another one.
+    void setPlanYears(PlanTable::YearRange years) { m_years = years; }
+    PlanTable::YearRange planYears() const { return m_years; }
+    static QString yearRefusedText(const QString& typed, PlanTable::YearRange years);
+
     // The lines a cell shows for a text at a width; elided is set when the
     // text needs more than MaxLines lines (the last one then ends with "…").
     static QStringList cellLines(const QString& text, const QFont& font, int width, bool* elided = nullptr);
@@ -69,6 +89,7 @@ signals:
 
 private:
     mutable QPointer<QWidget> m_openEditor;
+    PlanTable::YearRange m_years{PlanTable::YearMin, PlanTable::YearMax};
     static QRect textRect(const QStyleOptionViewItem& option);
 };
 

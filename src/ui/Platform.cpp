@@ -1,11 +1,42 @@
 #include "Platform.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 
 namespace limentor {
 
 namespace {
+
+// The file list of the dialog: the toolkit writes sizes and dates in the
+// machine's regional settings ("13 Dec 2025", "787 bytes"); the program
+// writes them as everything else it shows, in Russian.
+class RussianFileList : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        const QLocale russian;
+        if (index.column() == 2) // the kind of a file comes translated, that of a folder not
+            return info.isDir() ? QStringLiteral("Папка") : QIdentityProxyModel::data(index, role);
+        if (index.column() == 3)
+            return russian.toString(info.lastModified(), QLocale::ShortFormat);
+        if (info.isDir())
+            return QIdentityProxyModel::data(index, role);
+        const qint64 bytes = info.size();
+        return bytes < 1024 ? QStringLiteral("%1 байт").arg(bytes)
+                            : russian.formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+    }
+};
+
 ShellOpenHandler& shellHandler()
 {
     static ShellOpenHandler handler = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
@@ -15,19 +46,25 @@ ShellOpenHandler& shellHandler()
 OpenFileHandler& fileHandler()
 {
     static OpenFileHandler handler = [](const OpenFileRequest& r) {
-        return QFileDialog::getOpenFileName(r.parent, r.title, r.folder, r.filter);
+        QFileDialog* dialog = makeOpenFileDialog(r);
+        const bool chosen = dialog->exec() == QDialog::Accepted;
+        const QString path = chosen ? dialog->selectedFiles().value(0) : QString();
+        delete dialog;
+        return path;
     };
     return handler;
 }
+
 SaveFileHandler& saveHandler()
 {
     static SaveFileHandler handler = [](const SaveFileRequest& r) {
+        QFileDialog* dialog = makeSaveFileDialog(r);
         SaveFileChoice choice;
-        QString filter = r.selectedFilter;
-        // The toolkit's own dialog asks before it replaces a file.
-        choice.path = QFileDialog::getSaveFileName(r.parent, r.title, r.path, r.filters.join(QStringLiteral(";;")),
-                                                   &filter);
-        choice.filter = filter;
+        if (dialog->exec() == QDialog::Accepted) {
+            choice.path = dialog->selectedFiles().value(0);
+            choice.filter = dialog->selectedNameFilter();
+        }
+        delete dialog;
         return choice;
     };
     return handler;
@@ -65,6 +102,34 @@ SaveFileHandler setSaveFileHandler(SaveFileHandler handler)
 SaveFileChoice saveFileDialog(const SaveFileRequest& request)
 {
     return saveHandler() ? saveHandler()(request) : SaveFileChoice();
+}
+
+QFileDialog* makeOpenFileDialog(const OpenFileRequest& r)
+{
+    auto* dialog = new QFileDialog(r.parent, r.title, r.folder, r.filter);
+    dialog->setObjectName(QStringLiteral("openFileDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->setProxyModel(new RussianFileList(dialog));
+    return dialog;
+}
+
+QFileDialog* makeSaveFileDialog(const SaveFileRequest& r)
+{
+    auto* dialog = new QFileDialog(r.parent, r.title, r.path);
+    dialog->setObjectName(QStringLiteral("saveFileDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->setNameFilters(r.filters);
+    if (!r.selectedFilter.isEmpty())
+        dialog->selectNameFilter(r.selectedFilter);
+    dialog->selectFile(QFileInfo(r.path).fileName());
+    dialog->setProxyModel(new RussianFileList(dialog));
+    return dialog;
 }
 
 QString teacherFileFilter()

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 namespace limentor {
@@ -28,6 +29,11 @@ using OpenFileHandler = std::function<QString(const OpenFileRequest&)>;
 OpenFileHandler setOpenFileHandler(OpenFileHandler handler); // returns the previous one
 QString openFileDialog(const OpenFileRequest& request);
 
+// The toolkit's own file dialog (not the desktop's), which carries the
+// program's Russian texts, and shows sizes and dates in the Russian form
+// whatever the machine's regional settings. Not yet shown: the caller runs it.
+QFileDialog* makeOpenFileDialog(const OpenFileRequest& request);
+
 // The save-file dialog. The request names the file offered (its folder and
 // name) and the filters, the first of which is chosen at first; the choice
 // is the path (empty when cancelled) and the filter chosen.
@@ -45,6 +51,8 @@ struct SaveFileChoice {
 using SaveFileHandler = std::function<SaveFileChoice(const SaveFileRequest&)>;
 SaveFileHandler setSaveFileHandler(SaveFileHandler handler); // returns the previous one
 SaveFileChoice saveFileDialog(const SaveFileRequest& request);
+// The same kind of dialog for saving, asking before it replaces a file.
+QFileDialog* makeSaveFileDialog(const SaveFileRequest& request);
 
 // The teacher-file dialog used by the information page and the register's add.
 QString teacherFileFilter();

@@ -4,11 +4,13 @@
 #include "MainForm.h"
 #include "PlanDelegate.h"
 #include "Platform.h"
+#include "ProgressView.h"
 #include "StatisticsPage.h"
 #include "formats/DocxTemplate.h"
 #include "formats/RichTextWriter.h"
 #include "results/PlanTable.h"
 #include "results/ResultsData.h"
+#include "results/TeacherProgress.h"
 #include "shell/Messages.h"
 
 #include <QApplication>
@@ -25,9 +27,11 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStandardPaths>
 #include <QTableView>
@@ -37,6 +41,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace limentor {
 
 namespace {
@@ -44,8 +50,13 @@ namespace {
 constexpr int LeftPanelWidth = 321;
 constexpr int RightPanelMargins = 2 + 4;
 
-// Minimum widths of the plan columns; the topic column takes whatever is wider.
+// Minimum widths of the plan columns where the grid has room for them all;
+// the topic column takes whatever is wider.
 constexpr int ColumnMinWidth[PlanTable::ColumnCount] = {0, 300, 80, 200, 200, 80, 300};
+// Below that every column gives way in proportion, but never below the
+// width of its heading, nor below what its editor needs (a year with the
+// spin arrows, a form list's "Не выбрано").
+constexpr int ColumnFloor[PlanTable::ColumnCount] = {0, 120, 56, 96, 96, 64, 110};
 
 QFont pageFont()
 {
@@ -102,6 +113,7 @@ ResultsPage::ResultsPage(TMainForm& form) : QObject(&form), m_form(form)
     connect(m_form.BOk, &QPushButton::clicked, this, [this] { guarded([this] { BOkClick(); }); });
     connect(m_form.BCopy, &QPushButton::clicked, this, [this] { guarded([this] { BCopyClick(); }); });
     connect(m_form.BPrint, &QPushButton::clicked, this, [this] { guarded([this] { BPrintClick(); }); });
+    connect(m_form.BProgress, &QPushButton::clicked, this, [this] { guarded([this] { BProgressClick(); }); });
     connect(m_delegate, &PlanDelegate::editingStarted, this, [this] { DBTable_rezEditing(); });
     connect(BBackAnaliz, &QPushButton::clicked, this,
             [this] { guarded([this] { m_form.statistics()->returnFromDetail(); }); });
@@ -133,10 +145,16 @@ void ResultsPage::buildPage()
     auto* bar = static_cast<QHBoxLayout*>(m_form.pnl_rez->layout());
     bar->insertWidget(bar->indexOf(m_form.BBack) + 1, BBackAnaliz);
 
-    spl_rez = new QSplitter(Qt::Horizontal, area);
+    pnl_rez_views = new QStackedWidget(area);
+    pnl_rez_views->setObjectName(QStringLiteral("pnl_rez_views"));
+    areaLayout->addWidget(pnl_rez_views, 1);
+    spl_rez = new QSplitter(Qt::Horizontal, pnl_rez_views);
     spl_rez->setObjectName(QStringLiteral("spl_rez"));
     spl_rez->setChildrenCollapsible(false);
-    areaLayout->addWidget(spl_rez, 1);
+    pnl_rez_views->addWidget(spl_rez);
+    pnl_progress = new ProgressView(pnl_rez_views);
+    pnl_rez_views->addWidget(pnl_progress);
+    pnl_rez_views->setCurrentWidget(spl_rez);
 
     pnl_rez_left = new QWidget(spl_rez);
     pnl_rez_left->setObjectName(QStringLiteral("pnl_rez_left"));
@@ -200,8 +218,10 @@ void ResultsPage::buildPage()
     spl_rez->addWidget(pnl_rez_right);
     spl_rez->setStretchFactor(0, 0);
     spl_rez->setStretchFactor(1, 1);
-    spl_rez->setSizes({LeftPanelWidth, 10000});
-    pnl_rez_left->resize(LeftPanelWidth, pnl_rez_left->height());
+    const int stored = m_form.storedLayout().rezLeftWidth;
+    const int leftWidth = stored > 0 ? stored : LeftPanelWidth;
+    spl_rez->setSizes({leftWidth, 10000});
+    pnl_rez_left->resize(leftWidth, pnl_rez_left->height());
 
     // Columns fill the grid's width; row heights follow the texts (at most
     // three lines each).
@@ -209,6 +229,7 @@ void ResultsPage::buildPage()
     m_gridViewport->installEventFilter(this);
     connect(header, &QHeaderView::sectionResized, this, [this] { DBTable_rez->resizeRowsToContents(); });
     connect(dt_rez, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        fitColumns(); // a longer word may need more room
         for (int row = from.row(); row <= to.row(); ++row)
             DBTable_rez->resizeRowToContents(row);
     });
@@ -217,7 +238,25 @@ void ResultsPage::buildPage()
             DBTable_rez->resizeRowToContents(row);
     });
     fitColumns();
+
+    // The reading order: the text, the plan, then the bar from left to right.
+    QWidget* const order[] = {re_rez,           DBTable_rez,        m_form.BBack,
+                              m_form.BCopy,     m_form.rez_combo,   m_form.BProgress,
+                              m_form.BOk,       m_form.BPrint,      m_form.BCancel};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
+
+void ResultsPage::focusFirstField()
+{
+    if (!DBTable_rez->currentIndex().isValid() && dt_rez->rowCount() > 0)
+        DBTable_rez->setCurrentIndex(dt_rez->index(0, PlanTable::ColName));
+    DBTable_rez->setFocus(Qt::OtherFocusReason);
+}
+
+int ResultsPage::leftPanelWidth() const { return spl_rez->sizes().value(0); }
+
+void ResultsPage::setLeftPanelWidth(int width) { spl_rez->setSizes({width, qMax(1, spl_rez->width() - width)}); }
 
 bool ResultsPage::eventFilter(QObject* watched, QEvent* event)
 {
@@ -239,17 +278,69 @@ int ResultsPage::wholePlanWidth()
     return width;
 }
 
+int ResultsPage::longestWord(int column) const
+{
+    // As the cells draw it: four pixels of margin on each side.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QFontMetrics metrics(DBTable_rez->font());
+    int widest = 0;
+    for (int row = 0; row < dt_rez->rowCount(); ++row) {
+        const QString text = dt_rez->index(row, column).data(Qt::DisplayRole).toString();
+        for (const QString& word : text.split(blanks, Qt::SkipEmptyParts))
+            widest = qMax(widest, metrics.horizontalAdvance(word));
+    }
+    return widest + 2 * 4 + 2;
+}
+
 void ResultsPage::fitColumns()
 {
-    // Every column at its minimum; the topic, the longest text, takes
-    // whatever room is left. A narrower grid scrolls sideways rather than
-    // squeezing a column below its minimum.
-    int minimum = 0;
-    for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c)
-        minimum += ColumnMinWidth[c];
-    const int spare = qMax(0, DBTable_rez->viewport()->width() - minimum);
-    for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c)
-        DBTable_rez->setColumnWidth(c, ColumnMinWidth[c] + (c == PlanTable::ColName ? spare : 0));
+    // The columns share the grid's width. With room for every column's
+    // minimum, the topic, the longest text, takes what is left. With less,
+    // each column gives up part of its room, all in the same proportion,
+    // and texts wrap over more lines: first down to the longest word of the
+    // column, so that no word is broken, then down to the floor (its heading
+    // and its editor). Only a grid narrower than the floors together, which
+    // the window's smallest size does not give, scrolls sideways.
+    const int width = DBTable_rez->viewport()->width();
+    QHeaderView* header = DBTable_rez->horizontalHeader();
+    int top[PlanTable::ColumnCount] = {}, words[PlanTable::ColumnCount] = {}, floors[PlanTable::ColumnCount] = {};
+    for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c) {
+        top[c] = ColumnMinWidth[c];
+        floors[c] = qMin(top[c], qMax(ColumnFloor[c], header->sectionSizeHint(c)));
+        words[c] = qBound(floors[c], longestWord(c), top[c]);
+    }
+    // Spreads the width between two sets of widths, in proportion to the
+    // room each column has between them.
+    auto spread = [&](const int* low, const int* high) {
+        int lowSum = 0, highSum = 0;
+        for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c) {
+            lowSum += low[c];
+            highSum += high[c];
+        }
+        const int room = qMax(0, width - lowSum);
+        int given = 0;
+        for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c) {
+            const int w = low[c] + int(qint64(room) * (high[c] - low[c]) / qMax(1, highSum - lowSum));
+            DBTable_rez->setColumnWidth(c, w);
+            given += w;
+        }
+        // What the rounding leaves over goes to the topic.
+        if (room > 0)
+            DBTable_rez->setColumnWidth(PlanTable::ColName, DBTable_rez->columnWidth(PlanTable::ColName) + width - given);
+    };
+    int topSum = 0, wordSum = 0;
+    for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c) {
+        topSum += top[c];
+        wordSum += words[c];
+    }
+    if (width >= topSum) {
+        for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c)
+            DBTable_rez->setColumnWidth(c, top[c] + (c == PlanTable::ColName ? width - topSum : 0));
+    } else if (width >= wordSum) {
+        spread(words, top);
+    } else {
+        spread(floors, words);
+    }
 }
 
 QString ResultsPage::copiedText() { return QStringLiteral("Информация скопирована!"); }
@@ -278,6 +369,8 @@ void ResultsPage::enterResults(PageOrigin origin)
     if (hasUnsavedEdits())
         BOkClick();
 
+    // Each entry opens on the text and the plan.
+    showPlan();
     const QString path = m_form.state().currentTeacherFile;
     const std::optional<results::InterviewListing> listing = results::LoadRezList(path);
     {
@@ -322,9 +415,12 @@ void ResultsPage::enterResults(PageOrigin origin)
 void ResultsPage::showInterview(int index)
 {
     const int id = index + 1;
+    // A typed plan year is checked against the year of the interview on show.
+    m_delegate->setPlanYears(PlanTable::plausibleYears(m_form.rez_combo->itemText(index), QDate::currentDate()));
     m_form.state().currentResultId = id;
     m_session->setWindowText(re_rez->palette().color(QPalette::WindowText));
     m_session->LoadInfo3(m_form.state().currentTeacherFile, id);
+    fitColumns();
     DBTable_rez->resizeRowsToContents();
     // The text opens at its beginning, also once the page is laid out.
     re_rez->moveCursor(QTextCursor::Start);
@@ -350,11 +446,41 @@ void ResultsPage::rez_comboPropertiesChange(int index)
         m_form.BOk->setEnabled(false);
     }
     m_comboIndex = index;
+    // The interview chosen is shown, whichever view was on show.
+    showPlan();
     if (index < 0) {
         m_form.state().currentResultId = 0;
         return;
     }
     showInterview(index);
+}
+
+bool ResultsPage::showsProgress() const { return pnl_rez_views->currentWidget() == pnl_progress; }
+
+void ResultsPage::showPlan()
+{
+    m_form.BProgress->setChecked(false);
+    pnl_rez_views->setCurrentWidget(spl_rez);
+}
+
+void ResultsPage::BProgressClick()
+{
+    if (!m_form.BProgress->isChecked()) {
+        showPlan();
+        return;
+    }
+    // The button stays pressed in only once the progress is on show.
+    m_form.BProgress->setChecked(false);
+    const QString path = m_form.state().currentTeacherFile;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        showMessage(results::missingTeacherFileText(), MsgKind::Error);
+        return;
+    }
+    const results::TeacherProgress progress = results::readTeacherProgress(TeacherFile::load(path));
+    pnl_progress->showProgress(progress);
+    m_form.BProgress->setChecked(true);
+    pnl_rez_views->setCurrentWidget(pnl_progress);
+    pnl_progress->grid_progress->setFocus(Qt::OtherFocusReason);
 }
 
 void ResultsPage::DBTable_rezEditing() { m_form.BOk->setEnabled(true); }
@@ -395,7 +521,7 @@ std::optional<ResultsPage::PrintSource> ResultsPage::printSource() const
     PrintSource source;
     if (sameFile(state.currentTeacherFile, m_form.info()->loadedFile())) {
         const InfoPage::PrintTexts t = m_form.info()->printTexts();
-        source.texts = {t.fio, t.discipline, t.dtNow, t.dtNext};
+        source.texts = {t.fio, t.discipline, t.dtNow, t.dtNext, t.school, t.area};
         source.templateName = state.printTemplateName;
         return source;
     }
@@ -421,7 +547,11 @@ void ResultsPage::BPrintClick()
         return;
     }
     const PrintSource& source = *found;
-    const QString templatePath = m_form.state().filesPath(source.templateName);
+    if (!results::isSafeTemplateName(source.templateName)) {
+        showMessage(results::templateNameRefusedText(source.templateName), MsgKind::Error);
+        return;
+    }
+    const QString templatePath = m_form.state().filesPath(results::templateRelativePath(source.templateName));
     if (source.templateName.isEmpty() || !QFileInfo(templatePath).isFile()) {
         showMessage(results::templateMissingText(templatePath), MsgKind::Error);
         return;

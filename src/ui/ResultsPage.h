@@ -13,6 +13,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QSplitter;
+class QStackedWidget;
 class QTableView;
 class QTextDocument;
 class QTextEdit;
@@ -22,6 +23,7 @@ namespace limentor {
 class TMainForm;
 class PlanTable;
 class PlanDelegate;
+class ProgressView;
 namespace results {
 class ResultsSession;
 }
@@ -53,6 +55,12 @@ public:
     void DBTable_rezEditing();
     void BCopyClick();
     void BPrintClick();
+    // BProgress pressed in: reads the teacher file on show and puts its
+    // progress in place of the text and the plan; pressed again, or another
+    // interview chosen, brings them back.
+    void BProgressClick();
+    // Whether the progress is on show instead of the text and the plan.
+    bool showsProgress() const;
 
     // The interview on show (0: none) and the file it belongs to.
     int shownResultId() const;
@@ -69,6 +77,12 @@ public:
         QString templateName;
     };
     std::optional<PrintSource> printSource() const;
+
+    // The page is shown: the focus goes to the plan, on its first cell.
+    void focusFirstField();
+    // The width of the indicator text beside the plan (the splitter).
+    int leftPanelWidth() const;
+    void setLeftPanelWidth(int width);
 
     static QString copiedText(); // "Информация скопирована!"
     // The width of a window that shows the whole plan, every column at its
@@ -87,6 +101,9 @@ public:
     QFrame* grid_rez = nullptr;
     QTableView* DBTable_rez = nullptr;
     PlanTable* dt_rez = nullptr;
+    // The two views of the page's area: the text and the plan, or the progress.
+    QStackedWidget* pnl_rez_views = nullptr;
+    ProgressView* pnl_progress = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,7 +113,10 @@ private:
     void showInterview(int index);
     bool saveShown();
     void fitColumns();
+    // The width a column needs to show its longest word unbroken.
+    int longestWord(int column) const;
     void setComboIndexQuietly(int index);
+    void showPlan();
 
     TMainForm& m_form;
     QTextDocument* m_text = nullptr;

@@ -9,7 +9,6 @@
 #include "data/TeacherRegister.h"
 #include "formats/XlsWriter.h"
 #include "shell/Messages.h"
-#include "shell/WinRegistryUnit.h"
 #include "statistics/SelectionList.h"
 #include "statistics/StatisticsExport.h"
 #include "statistics/StatisticsTables.h"
@@ -55,8 +54,6 @@ namespace {
 
 constexpr int IconButtonSize = 30;
 constexpr int MinListWidth = 230;
-const QString SettingsSection = QStringLiteral("Norvelle");
-const QString ListWidthName = QStringLiteral("AnalizListWidth");
 
 QPushButton* iconButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint)
 {
@@ -185,9 +182,7 @@ StatisticsPage::StatisticsPage(TMainForm& form)
     spl_analiz->setStretchFactor(1, 1);
 
     // The list as wide as the user left it, else near a third of the window.
-    QString stored;
-    ReadSetting(1, SettingsSection, ListWidthName, stored);
-    int listWidth = stored.toInt();
+    int listWidth = form.storedLayout().analizListWidth;
     if (listWidth <= 0)
         listWidth = std::clamp(form.width() * 3 / 10, 300, 440);
     spl_analiz->setSizes({qMax(MinListWidth, listWidth), 10000});
@@ -726,11 +721,10 @@ void StatisticsPage::returnFromDetail()
     chl_rezults->setFocus(Qt::OtherFocusReason);
 }
 
-void StatisticsPage::saveLayout() const
+int StatisticsPage::listWidth() const
 {
     const QList<int> sizes = spl_analiz->sizes();
-    if (!sizes.isEmpty() && sizes.first() > 0)
-        WriteSetting(1, SettingsSection, ListWidthName, QString::number(sizes.first()));
+    return sizes.isEmpty() ? 0 : sizes.first();
 }
 
 void StatisticsPage::updateChecked()

@@ -80,8 +80,8 @@ public:
     // Back from the detailed view of a registered teacher to the statistics
     // as they were, with the current teacher file of before it again.
     void returnFromDetail();
-    // Stores the list's width with the window's geometry.
-    void saveLayout() const;
+    // The list's width, kept with the window's geometry.
+    int listWidth() const;
 
     StatsMode mode() const { return m_mode; }
     SelectionList& selection() const { return *m_selection; }

@@ -684,8 +684,9 @@ bool EntryDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const 
     if (!event || !view || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
     const QString text = index.data(Qt::DisplayRole).toString();
-    if (shownText(option, index) != text)
-        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    const QString tip = index.data(Qt::ToolTipRole).toString();
+    if (shownText(option, index) != text || tip != text)
+        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
     else
         QToolTip::hideText();
     return true;

@@ -477,6 +477,43 @@ TEST_F(CardSessionTest, ANameTooLongIsToldInRussian)
     EXPECT_TRUE(state.currentTeacherFile.isEmpty());
 }
 
+// A surname of some 120 Cyrillic letters gives a name of 250 bytes, which the
+// file system still takes: the teacher file is made and saved like any other.
+// A name beyond the limit is refused before anything is made, and the message
+// says why.
+TEST_F(CardSessionTest, ANameNearTheFileSystemsLimitWorksAndOneBeyondItIsRefusedFirst)
+{
+    const auto everything = [this] {
+        return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    typeTeacher();
+    session.card.lastname = QString(120, u'Щ');
+    ASSERT_EQ(session.BNextClick(), 1) << messages.texts().join('|').toStdString();
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join('|').toStdString();
+    const QString made = state.currentTeacherFile;
+    EXPECT_EQ(QFile::encodeName(QFileInfo(made).fileName()).size(), 250);
+    EXPECT_EQ(TeacherFile::load(made).personalValue("lastname"), QString(120, u'Щ'));
+    session.card.telephone = QStringLiteral("8-800-555");
+    EXPECT_EQ(session.saveOnClose(), CardSession::SaveResult::Saved);
+    EXPECT_EQ(TeacherFile::load(made).personalValue("telephone"), QStringLiteral("8-800-555"));
+    const QStringList before = everything();
+    EXPECT_EQ(before, (QStringList{QStringLiteral("Files"), QFileInfo(made).fileName()}));
+
+    session.clear();
+    typeTeacher();
+    session.card.lastname = QString(125, u'Щ');
+    messages.clear();
+    EXPECT_FALSE(session.BNextClick().has_value());
+    ASSERT_EQ(messages.count(), 1);
+    const QString refused = folder.file(QString(125, u'Щ') + QStringLiteral("_А_С.xml"));
+    EXPECT_EQ(messages.texts().first(),
+              CardText::CreateFailed + fileNameProblem(refused) + QStringLiteral(".\r\n") + CardText::ShortenName);
+    EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("занимает 260 байт"))) << messages.texts().first().toStdString();
+    EXPECT_EQ(messages.shown()[0].kind, MsgKind::Error);
+    EXPECT_EQ(everything(), before);
+    EXPECT_TRUE(state.currentTeacherFile.isEmpty());
+}
+
 TEST_F(CardSessionTest, FailedSaveWarnsKeepsTheFileAndDoesNotStart)
 {
     const QByteArray xml = test::teacherXml("<results max_id=\"0\"/>");

@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <vector>
 
 #include <grp.h>
 #include <sys/mount.h>
@@ -45,6 +46,7 @@ QStringList filesIn(const QString& folder)
 // What the helper process reported.
 struct HelperResult {
     bool ran = false;
+    bool killed = false; // ended by a signal, as --stop does
     bool ok = false;
     QString message;
     QString diagnostics; // its standard error, for a failed assertion
@@ -60,7 +62,12 @@ HelperResult runHelper(const QStringList& args, const std::function<void()>& chi
         process.setChildProcessModifier(childSetup);
     process.start(program, args);
     HelperResult r;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(60000)) {
+        r.diagnostics = QStringLiteral("did not finish");
+        return r;
+    }
+    r.killed = process.exitStatus() == QProcess::CrashExit;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         r.diagnostics = QString::fromLocal8Bit(process.readAllStandardError())
                         + QStringLiteral(" exit %1").arg(process.exitCode());
         return r;
@@ -214,6 +221,249 @@ TEST_F(AtomicSave, ACopyWhoseSourceCannotBeReadLeavesNoFile)
 
     EXPECT_EQ(copyFileAtomically(source, target), QString());
     EXPECT_EQ(folder.read(QStringLiteral("copy.xml")), folder.read(QStringLiteral("source.xml")));
+}
+
+// ---------------------------------------------------------------- the steps on the disk
+
+// What the file layer did, each step with the file or folder it concerned.
+class StepLog {
+public:
+    StepLog()
+    {
+        setWriteStepHookForTests([this](WriteStep step, const QString& path) {
+            m_steps.append({step, QFileInfo(path).absoluteFilePath()});
+            return 0;
+        });
+    }
+    ~StepLog() { setWriteStepHookForTests({}); }
+
+    // The steps as "step name", with the file named by `names` (a temporary
+    // file, whatever its random name, as "temporary in FOLDER").
+    QStringList described(const QMap<QString, QString>& names) const
+    {
+        QStringList out;
+        for (const auto& [step, path] : m_steps) {
+            QString what = names.value(path);
+            if (what.isEmpty() && QFileInfo(path).fileName().startsWith(u'.'))
+                what = QStringLiteral("temporary in ") + names.value(QFileInfo(path).absolutePath(), path);
+            if (what.isEmpty())
+                what = path;
+            out.append(stepName(step) + QLatin1Char(' ') + what);
+        }
+        return out;
+    }
+
+private:
+    static QString stepName(WriteStep step)
+    {
+        switch (step) {
+        case WriteStep::Write: return QStringLiteral("write");
+        case WriteStep::FileSync: return QStringLiteral("file sync");
+        case WriteStep::Truncate: return QStringLiteral("truncate");
+        case WriteStep::Rename: return QStringLiteral("rename");
+        case WriteStep::FolderSync: return QStringLiteral("folder sync");
+        }
+        return {};
+    }
+    QList<std::pair<WriteStep, QString>> m_steps;
+};
+
+// A save reported done survives a power cut: the new file is synced before
+// it replaces the old one, and its folder after.
+TEST_F(AtomicSave, TheFileIsSyncedThenRenamedThenItsFolderSynced)
+{
+    folder.write(QStringLiteral("t.xml"), "old");
+    const StepLog log;
+    ASSERT_EQ(writeFileAtomically(folder.file(QStringLiteral("t.xml")), "new"), QString());
+    EXPECT_EQ(log.described({{QFileInfo(folder.file(QStringLiteral("t.xml"))).absoluteFilePath(), "t.xml"},
+                             {QFileInfo(folder.path()).absoluteFilePath(), "folder"}}),
+              (QStringList{"write temporary in folder", "file sync temporary in folder", "rename t.xml",
+                           "folder sync folder"}));
+}
+
+// Adding a teacher: the copy, and the folder it is made in, are on the disk
+// before the register that names the copy is even written.
+TEST_F(AtomicSave, ARegisterEntryReachesTheDiskOnlyAfterItsCopy)
+{
+    folder.write(QStringLiteral("Files/AnalysisData.xml"), registerWith(0));
+    folder.write(QStringLiteral("Смирнова.xml"), fixture("teacher-interviews.xml"));
+    const auto abs = [this](const char* relative) { return QFileInfo(folder.file(QString::fromUtf8(relative))).absoluteFilePath(); };
+    const StepLog log;
+    ASSERT_TRUE(TeacherRegister(folder.path()).add(folder.file(QStringLiteral("Смирнова.xml"))).added());
+    EXPECT_EQ(log.described({{abs("Files"), "Files"},
+                             {abs("Files/results"), "results"},
+                             {abs("Files/results/1.xml"), "copy"},
+                             {abs("Files/AnalysisData.xml"), "register"}}),
+              (QStringList{"folder sync Files", // the new folder results
+                           "write temporary in results", "file sync temporary in results", "rename copy",
+                           "folder sync results", "write temporary in Files", "file sync temporary in Files",
+                           "rename register", "folder sync Files"}));
+}
+
+// The disk fails the sync itself (the error comes after the real call): the
+// save is refused and the old bytes stay.
+TEST_F(AtomicSave, AFailedSyncKeepsTheOldBytes)
+{
+    const QString path = folder.file(QStringLiteral("t.xml"));
+    folder.write(QStringLiteral("t.xml"), "old bytes");
+    setWriteStepHookForTests([](WriteStep step, const QString&) { return step == WriteStep::FileSync ? EIO : 0; });
+    EXPECT_EQ(writeFileAtomically(path, "new bytes"), describeSystemError(EIO));
+    EXPECT_EQ(folder.read(QStringLiteral("t.xml")), QByteArray("old bytes"));
+    EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("t.xml")});
+}
+
+// A write that reports success but leaves the file shorter than asked (a
+// network share that drops the end): the size check refuses the save.
+TEST_F(AtomicSave, AFileLeftShortByTheDiskIsRefused)
+{
+    const QString path = folder.file(QStringLiteral("t.xml"));
+    folder.write(QStringLiteral("t.xml"), "old bytes");
+    setWriteStepHookForTests([](WriteStep step, const QString& file) {
+        if (step == WriteStep::Write) {
+            EXPECT_EQ(::truncate(QFile::encodeName(file).constData(), 4), 0);
+        }
+        return 0;
+    });
+    EXPECT_EQ(writeFileAtomically(path, QByteArray(10, 'n')),
+              QStringLiteral("Файл записан не полностью: на диске 4 байт из 10"));
+    EXPECT_EQ(folder.read(QStringLiteral("t.xml")), QByteArray("old bytes"));
+    EXPECT_EQ(filesIn(folder.path()), QStringList{QStringLiteral("t.xml")});
+}
+
+// ---------------------------------------------------------------- names at the limit
+
+// A name of 255 bytes, the most the file system takes (a surname of some 120
+// Cyrillic letters comes close): saves over it work, whatever the temporary
+// file is called.
+TEST_F(AtomicSave, ANameNearTheFileSystemsLimitIsSavedOver)
+{
+    const QString name = QString(122, u'Щ') + QStringLiteral("e_А_С.xml");
+    ASSERT_EQ(QFile::encodeName(name).size(), 255);
+    const QString path = folder.file(name);
+    EXPECT_EQ(fileNameProblem(path), QString());
+    for (const QByteArray& bytes : {QByteArray("first"), QByteArray("second")}) {
+        EXPECT_EQ(writeFileAtomically(path, bytes), QString());
+        EXPECT_EQ(folder.read(name), bytes);
+    }
+    folder.write(QStringLiteral("source"), "copied");
+    EXPECT_EQ(copyFileAtomically(folder.file(QStringLiteral("source")), path), QString());
+    EXPECT_EQ(folder.read(name), QByteArray("copied"));
+    EXPECT_EQ(filesIn(folder.path()), (QStringList{QStringLiteral("source"), name}));
+
+    // One byte more, and the name is refused with the reason.
+    const QString longer = folder.file(QString(123, u'Щ') + QStringLiteral("e_А_С.xml"));
+    EXPECT_EQ(fileNameProblem(longer),
+              describeSystemError(ENAMETOOLONG)
+                  + QStringLiteral(": имя файла %1 занимает 257 байт, а файловая система принимает имена не длиннее 255 байт")
+                        .arg(QFileInfo(longer).fileName()));
+}
+
+// ---------------------------------------------------------------- links
+
+// Anyone who may write a shared folder may plant a link in it. A save never
+// follows a link of the file itself out of the program folder; folders on
+// the way may be links (a school keeps Files on a network share).
+class LinkedFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = QFileInfo(base.file(QStringLiteral("program"))).absoluteFilePath();
+        outside = QFileInfo(base.file(QStringLiteral("outside"))).absoluteFilePath();
+        ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("/Files")));
+        ASSERT_TRUE(QDir().mkpath(outside));
+        setProgramFolderForWrites(program);
+    }
+    void TearDown() override { setProgramFolderForWrites(QString()); }
+
+    static void link(const QString& target, const QString& at)
+    {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0) << at.toStdString();
+    }
+    static void writeAt(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QByteArray readAt(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+
+    test::TempFolder base;
+    QString program;
+    QString outside;
+};
+
+TEST_F(LinkedFiles, ALinkOutOfTheProgramFolderIsRefusedAndNothingIsWritten)
+{
+    const QString victim = outside + QStringLiteral("/victim.xml");
+    writeAt(victim, "the user's own file");
+    const QString source = program + QStringLiteral("/Files/DefaultSettings.xml");
+    writeAt(source, "<settings/>");
+    // A folder link out of the program folder, used to climb out of a link's text.
+    ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/deep/deeper")));
+    link(outside + QStringLiteral("/deep/deeper"), program + QStringLiteral("/d"));
+
+    struct Case {
+        const char* what;
+        QString linkAt;  // under the program folder
+        QString target;  // the link's text
+        QString lands;   // where a write through it would land
+    };
+    const Case cases[] = {
+        {"to an existing file", "Петрова_А_С.xml", victim, victim},
+        {"dangling", "Files/AnalysisData.xml", outside + QStringLiteral("/new.xml"), outside + QStringLiteral("/new.xml")},
+        {"relative", "Files/1.xml", QStringLiteral("../../outside/victim.xml"), victim},
+        {"inside on paper, outside in fact", "print_01032024090507.xls", QStringLiteral("d/../x.xls"),
+         outside + QStringLiteral("/deep/x.xls")},
+        {"a chain", "chain.xml", QStringLiteral("Петрова_А_С.xml"), victim},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString at = program + u'/' + c.linkAt;
+        link(c.target, at);
+        for (const bool copy : {false, true}) {
+            const QString error = copy ? copyFileAtomically(source, at) : writeFileAtomically(at, "personal data");
+            EXPECT_EQ(error, linkOutsideText(at, c.lands));
+        }
+        EXPECT_TRUE(QFileInfo(at).isSymLink()) << "the link itself is left alone";
+    }
+    EXPECT_EQ(readAt(victim), QByteArray("the user's own file"));
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/new.xml")));
+    EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/deep/x.xls")));
+    EXPECT_EQ(filesIn(outside), QStringList{QStringLiteral("victim.xml")});
+}
+
+TEST_F(LinkedFiles, LinksInsideTheFolderAndFoldersReachedByLinksKeepWorking)
+{
+    // Files kept on a share elsewhere, reached through a folder link.
+    const QString share = outside + QStringLiteral("/share-Files");
+    ASSERT_TRUE(QDir().mkpath(share));
+    ASSERT_TRUE(QDir(program + QStringLiteral("/Files")).removeRecursively());
+    link(share, program + QStringLiteral("/Files"));
+    EXPECT_EQ(writeFileAtomically(program + QStringLiteral("/Files/AnalysisData.xml"), "register"), QString());
+    EXPECT_EQ(readAt(share + QStringLiteral("/AnalysisData.xml")), QByteArray("register"));
+
+    // A link to another file of the folder, dangling or not: written at its end.
+    link(QStringLiteral("AnalysisData.xml"), program + QStringLiteral("/Files/alias.xml"));
+    link(QStringLiteral("later.xml"), program + QStringLiteral("/soon.xml"));
+    EXPECT_EQ(writeFileAtomically(program + QStringLiteral("/Files/alias.xml"), "through the alias"), QString());
+    EXPECT_EQ(writeFileAtomically(program + QStringLiteral("/soon.xml"), "made"), QString());
+    EXPECT_EQ(readAt(share + QStringLiteral("/AnalysisData.xml")), QByteArray("through the alias"));
+    EXPECT_EQ(readAt(program + QStringLiteral("/later.xml")), QByteArray("made"));
+    EXPECT_TRUE(QFileInfo(program + QStringLiteral("/Files/alias.xml")).isSymLink());
+
+    // The program folder itself reached through a link.
+    const QString reached = base.file(QStringLiteral("reached"));
+    link(program, reached);
+    setProgramFolderForWrites(reached);
+    EXPECT_EQ(writeFileAtomically(reached + QStringLiteral("/soon.xml"), "via the folder link"), QString());
+    EXPECT_EQ(readAt(program + QStringLiteral("/later.xml")), QByteArray("via the folder link"));
+    link(outside + QStringLiteral("/x.xml"), program + QStringLiteral("/out.xml"));
+    EXPECT_EQ(writeFileAtomically(reached + QStringLiteral("/out.xml"), "no"),
+              linkOutsideText(reached + QStringLiteral("/out.xml"), outside + QStringLiteral("/x.xml")));
 }
 
 // ---------------------------------------------------------------- a file-size limit
@@ -381,28 +631,18 @@ TEST(SaveOnAFullDisk, TheTeacherFileAndTheRegisterKeepTheirBytes)
 
 // ---------------------------------------------------------------- change but not create
 
-// A folder where files may be changed but not created: the save helper runs
-// as an unprivileged user, for whom the folder (root's) is read-only while the
-// file in it is writable. Root itself is not stopped by permission bits.
-class ChangeButNotCreate : public ::testing::Test {
+// Saves by other users: the save helper runs in a child process under another
+// user id, with the groups given. Root itself is not stopped by permission bits.
+class OtherUsers : public ::testing::Test {
 protected:
-    static constexpr uid_t kNobody = 65534;
-
     void SetUp() override
     {
         if (::geteuid() != 0) {
             if (onCi())
-                FAIL() << "the test takes another user id, which needs root";
+                FAIL() << "the test takes other user ids, which needs root";
             GTEST_SKIP() << "not root: cannot run the save as another user";
         }
         ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
-        locked = folder.file(QStringLiteral("shared"));
-        ASSERT_TRUE(QDir().mkpath(locked));
-        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
-        target = QDir(locked).filePath(QStringLiteral("Петрова_А_С.xml"));
-        folder.write(QStringLiteral("shared/Петрова_А_С.xml"), fixture("teacher-interviews.xml"));
-        old = folder.read(QStringLiteral("shared/Петрова_А_С.xml"));
-        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
         // The other user may not reach the build tree (a checkout in a private
         // folder): it runs a copy of the helper from this folder.
         helper = folder.file(QStringLiteral("save_helper"));
@@ -410,19 +650,47 @@ protected:
         ASSERT_EQ(::chmod(QFile::encodeName(helper).constData(), 0755), 0);
     }
 
-    static void becomeNobody()
+    HelperResult saveAs(uid_t user, std::vector<gid_t> groups, const QStringList& args)
     {
-        // In the child, before the helper starts.
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-            ::_exit(97);
+        return runHelper(
+            args,
+            [user, groups] {
+                // In the child, before the helper starts.
+                ::umask(022);
+                if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                    ::_exit(97);
+            },
+            helper);
     }
 
-    HelperResult save(QStringList args) { return runHelper(args, becomeNobody, helper); }
-
     test::TempFolder folder;
+    QString helper;
+};
+
+// A folder where files may be changed but not created: for an unprivileged
+// user the folder (root's) is read-only while the file in it is writable.
+class ChangeButNotCreate : public OtherUsers {
+protected:
+    static constexpr uid_t kNobody = 65534;
+
+    void SetUp() override
+    {
+        OtherUsers::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        locked = folder.file(QStringLiteral("shared"));
+        ASSERT_TRUE(QDir().mkpath(locked));
+        ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+        target = QDir(locked).filePath(QStringLiteral("Петрова_А_С.xml"));
+        folder.write(QStringLiteral("shared/Петрова_А_С.xml"), fixture("teacher-interviews.xml"));
+        old = folder.read(QStringLiteral("shared/Петрова_А_С.xml"));
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+    }
+
+    HelperResult save(const QStringList& args) { return saveAs(kNobody, {}, args); }
+
     QString locked;
     QString target;
-    QString helper;
     QByteArray old;
 };
 
@@ -453,14 +721,94 @@ TEST_F(ChangeButNotCreate, AFailedWriteInPlacePutsTheOldBytesBack)
         {{QStringLiteral("--limit"), QString::number(old.size() + 100)}, kFileTooLarge},
         {{QStringLiteral("--fail"), QStringLiteral("write:%1").arg(ENOSPC)}, kDiskFull},
         {{QStringLiteral("--fail"), QStringLiteral("sync:%1").arg(EIO)}, describeSystemError(EIO)},
+        // The write reports success but leaves the file shorter than asked.
+        {{QStringLiteral("--cut-short"), QStringLiteral("write")}, QStringLiteral("Файл записан не полностью")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options.join(u' ').toStdString());
         const HelperResult r = save(c.options + QStringList{QStringLiteral("teacher"), target, QStringLiteral("20000")});
         ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.message, c.message);
+        EXPECT_TRUE(r.message.startsWith(c.message)) << r.message.toStdString();
         EXPECT_EQ(folder.read(QStringLiteral("shared/Петрова_А_С.xml")), old);
+    }
+}
+
+// The program killed in the middle of a rewrite in place, between writing
+// the bytes and cutting the file to length: the file still loads, in every
+// encoding a teacher file may come in, as the new document or, when the
+// rewrite had failed and was being undone, as the old one.
+TEST_F(ChangeButNotCreate, AKillBetweenTheWriteAndTheCutLeavesADocumentThatLoads)
+{
+    const char* const fixtures[] = {"small-utf8.xml",    "small-utf8-bom.xml", "small-utf8-crlf.xml",
+                                    "small-utf16le.xml", "small-utf16be.xml",  "small-cp1251.xml",
+                                    "small-ibm037.xml"};
+    struct Case {
+        const char* what;
+        int oldChars;         // letters in the telephone field before
+        QStringList options;  // how the save is stopped
+        int newChars;         // letters asked for
+        int loadsWith;        // letters found after the stop
+    };
+    const Case cases[] = {
+        {"a shorter document", 600, {QStringLiteral("--stop"), QStringLiteral("write:1")}, 1, 1},
+        {"a longer one that fails and is put back", 0,
+         {QStringLiteral("--fail"), QStringLiteral("sync:%1").arg(EIO), QStringLiteral("--stop"), QStringLiteral("write:2")},
+         600, 0},
+    };
+    for (const char* name : fixtures) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << name << ", " << c.what);
+            TeacherFile before = TeacherFile::fromDocument(xml::Document::parse(fixture(name), QString::fromLatin1(name)));
+            before.setPersonalValue("telephone", QString(c.oldChars, u'Ж'));
+            ASSERT_EQ(before.save(target), QString());
+            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+            const qint64 oldSize = QFileInfo(target).size();
+
+            const HelperResult r = save(c.options + QStringList{QStringLiteral("teacher"), target, QString::number(c.newChars)});
+            ASSERT_TRUE(r.killed) << r.diagnostics.toStdString() << r.message.toStdString();
+            try {
+                EXPECT_EQ(TeacherFile::load(target).personalValue("telephone"), QString(c.loadsWith, u'Ж'));
+            } catch (const DataError& e) {
+                ADD_FAILURE() << e.message().toStdString();
+            }
+            // Padded with white space to the length it had, not cut yet.
+            EXPECT_EQ(QFileInfo(target).size(), c.oldChars > c.newChars ? oldSize : QFileInfo(target).size());
+            EXPECT_EQ(filesIn(locked), QStringList{QStringLiteral("Петрова_А_С.xml")});
+        }
+    }
+}
+
+// The white space a rewrite in place pads a shorter document with reads back,
+// after the root element, as the same document in every encoding of a
+// teacher file, also UTF-16 without a byte-order mark.
+TEST(InPlacePadding, EveryEncodingReadsThePaddedDocumentAsItself)
+{
+    struct Case {
+        const char* file;
+        bool withoutBom;
+    };
+    const Case cases[] = {
+        {"small-utf8.xml", false},      {"small-utf8-bom.xml", false},    {"small-utf8-nodecl.xml", false},
+        {"small-utf8-crlf.xml", false}, {"small-utf16le.xml", false},     {"small-utf16be.xml", false},
+        {"small-utf16le.xml", true},    {"small-utf16be.xml", true},      {"small-cp1251.xml", false},
+        {"small-cp1251-crlf.xml", false}, {"small-windows.1252.xml", false}, {"small-ibm037.xml", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << (c.withoutBom ? " without its byte-order mark" : ""));
+        QByteArray bytes = fixture(c.file);
+        if (c.withoutBom)
+            bytes = bytes.mid(2);
+        const xml::Document doc = xml::Document::parse(bytes, QString::fromLatin1(c.file));
+        const QByteArray padding = doc.writeOptions().padding;
+        ASSERT_FALSE(padding.isEmpty());
+        const QByteArray saved = doc.serialize();
+        const xml::Document again = xml::Document::parse(saved + padding.repeated(25), QStringLiteral("padded"));
+        EXPECT_EQ(again.root().child("personal_info").childText("lastname"),
+                  doc.root().child("personal_info").childText("lastname"));
+        EXPECT_EQ(again.root().childCount(), doc.root().childCount());
+        // The padding is not carried into the next save's content.
+        EXPECT_EQ(again.serialize().left(saved.size() - 8), saved.left(saved.size() - 8));
     }
 }
 
@@ -481,6 +829,119 @@ TEST_F(ChangeButNotCreate, AFileThatMayNotBeChangedOrMadeIsRefused)
     EXPECT_EQ(created.message, QStringLiteral("В папке %1 нельзя создавать файлы: не хватает прав (%2)")
                                    .arg(locked, QString::fromLocal8Bit(strerror(EACCES))));
     EXPECT_EQ(filesIn(locked), QStringList{QStringLiteral("Петрова_А_С.xml")});
+}
+
+// ---------------------------------------------------------------- shared folders
+
+// Several users on one folder, with the folder's group among a user's groups
+// when the user is a member.
+class SharedFolder : public OtherUsers {
+protected:
+    static constexpr gid_t kStaff = 4242;   // the group that shares the folder
+    static constexpr uid_t kAnna = 65533;   // members of it
+    static constexpr uid_t kBoris = 65534;
+    static constexpr uid_t kVera = 65532;   // not a member
+
+    // A folder or file with this owner, group and mode.
+    void own(const QString& path, uid_t user, gid_t group, mode_t mode)
+    {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, group), 0) << path.toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+    }
+
+    static struct stat statOf(const QString& path)
+    {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return st;
+    }
+};
+
+// A sticky folder open to all (mode 1777) holds a file of another user that
+// everyone may write: the folder refuses to let it be replaced, so it is
+// rewritten in place and stays that user's.
+TEST_F(SharedFolder, AnotherUsersFileInAStickyFolderIsRewrittenInPlace)
+{
+    const QString sticky = folder.file(QStringLiteral("sticky"));
+    ASSERT_TRUE(QDir().mkpath(sticky));
+    own(sticky, 0, 0, 01777);
+    struct Case {
+        const char* what;
+        gid_t group;
+        mode_t mode;
+        std::vector<gid_t> saverGroups;
+    };
+    const Case cases[] = {
+        {"writable by all", 0, 0666, {}},
+        {"writable by the group", kStaff, 0664, {kStaff}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = QDir(sticky).filePath(QStringLiteral("Петрова_А_С.xml"));
+        folder.write(QStringLiteral("sticky/Петрова_А_С.xml"), fixture("teacher-interviews.xml"));
+        own(file, kAnna, c.group, c.mode);
+
+        const HelperResult r = saveAs(kBoris, c.saverGroups, {QStringLiteral("teacher"), file, QStringLiteral("7")});
+        ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
+        EXPECT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_EQ(TeacherFile::load(file).personalValue("telephone"), QString(7, u'Ж'));
+        const struct stat st = statOf(file);
+        EXPECT_EQ(st.st_uid, kAnna);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(filesIn(sticky), QStringList{QStringLiteral("Петрова_А_С.xml")});
+    }
+}
+
+// A program folder shared by a group (0770, no setgid bit): one member's add
+// leaves the register, the new results folder and its files to the group, so
+// that the next member's add works too.
+TEST_F(SharedFolder, AGroupsRegisterStaysTheGroupsAfterEveryMembersAdd)
+{
+    const QString program = folder.file(QStringLiteral("program"));
+    folder.write(QStringLiteral("program/Files/AnalysisData.xml"), registerWith(0));
+    folder.write(QStringLiteral("program/Смирнова.xml"), fixture("teacher-interviews.xml"));
+    own(program, 0, kStaff, 0770);
+    own(program + QStringLiteral("/Files"), 0, kStaff, 0770);
+    own(program + QStringLiteral("/Files/AnalysisData.xml"), 0, kStaff, 0660);
+    own(program + QStringLiteral("/Смирнова.xml"), 0, kStaff, 0660);
+
+    for (const uid_t member : {kBoris, kAnna}) {
+        SCOPED_TRACE(member);
+        const HelperResult r = saveAs(member, {kStaff}, {QStringLiteral("register"), program,
+                                                         program + QStringLiteral("/Смирнова.xml")});
+        ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
+        EXPECT_TRUE(r.ok) << r.message.toStdString();
+        const struct stat reg = statOf(program + QStringLiteral("/Files/AnalysisData.xml"));
+        EXPECT_EQ(reg.st_gid, kStaff);
+        EXPECT_EQ(reg.st_mode & 07777, 0660u);
+        const struct stat results = statOf(program + QStringLiteral("/Files/results"));
+        EXPECT_EQ(results.st_gid, kStaff);
+        EXPECT_EQ(results.st_mode & 07777, 0770u);
+    }
+    EXPECT_EQ(TeacherRegister(program).entries().size(), 2);
+}
+
+// A user outside the file's group may write the file but not give a new one
+// that group: the file is rewritten in place and keeps owner, group and mode.
+TEST_F(SharedFolder, AGroupThatCannotBeGivenIsKeptByARewriteInPlace)
+{
+    const QString open = folder.file(QStringLiteral("open"));
+    ASSERT_TRUE(QDir().mkpath(open));
+    own(open, 0, kStaff, 0777);
+    const QString file = QDir(open).filePath(QStringLiteral("AnalysisData.xml"));
+    folder.write(QStringLiteral("open/AnalysisData.xml"), registerWith(3));
+    own(file, 0, kStaff, 0666);
+
+    const HelperResult r = saveAs(kVera, {}, {QStringLiteral("bytes"), file, QStringLiteral("10")});
+    ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(folder.read(QStringLiteral("open/AnalysisData.xml")), QByteArray(10, 'x'));
+    const struct stat st = statOf(file);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, kStaff);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(filesIn(open), QStringList{QStringLiteral("AnalysisData.xml")});
 }
 
 } // namespace

@@ -82,6 +82,50 @@ TEST(TextDecoding, ByteOrderMarkChoosesTheEncoding)
     }
 }
 
+TEST(TextDecoding, StrayBytesInUtf8BecomeReplacementsAndTheirLineIsReported)
+{
+    const QChar bad(QChar::ReplacementCharacter);
+    const QString subject = QStringLiteral("Математика");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        TextEncoding encoding;
+        QString expected;
+        int damagedLine;
+    };
+    const Case cases[] = {
+        {"one stray byte in UTF-8 without a mark", "[discipline]\r\nФизика\r\nМат\xFF" "ематика\r\n",
+         TextEncoding::Utf8, QStringLiteral("[discipline]\r\nФизика\r\nМат") + bad + QStringLiteral("ематика\r\n"), 3},
+        {"each invalid byte is one replacement",
+         "Математика и информатика \xE5\xB8 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80", TextEncoding::Utf8,
+         QStringLiteral("Математика и информатика ") + QString(2, bad) + u' ' + QString(2, bad) + u' ' + QString(3, bad) + u' ' + QString(4, bad), 1},
+        {"a cut sequence at the end", "Физика\nХимия\xD0", TextEncoding::Utf8, QStringLiteral("Физика\nХимия") + bad, 2},
+        {"any line end counts", "a\rb\r\n\nc\xFFМир", TextEncoding::Utf8,
+         QStringLiteral("a\rb\r\n\nc") + bad + QStringLiteral("Мир"), 4},
+        {"four-byte characters are valid", "\xF0\x9F\x93\x9A Мир \xFF", TextEncoding::Utf8,
+         QString::fromUtf8("\xF0\x9F\x93\x9A Мир ") + bad, 1},
+        {"with a mark", "\xEF\xBB\xBF[area]\nСевер\x80ный\n", TextEncoding::Utf8Bom,
+         QStringLiteral("[area]\nСевер") + bad + QStringLiteral("ный\n"), 2},
+        {"UTF-16, odd last byte", QByteArray("\xFF\xFE" "a\0\n\0b", 7), TextEncoding::Utf16Le,
+         QStringLiteral("a\n") + bad, 2},
+        // Invalid bytes as many as valid sequences: not UTF-8.
+        {"a tie is windows-1251", "\xD0\x9C\xD0", TextEncoding::Windows1251, QStringLiteral("РњР"), 0},
+        {"a real windows-1251 file", encodeWindows1251(QStringLiteral("[discipline]\r\nМатематика\r\nЁлочка №1 «её»\r\n")),
+         TextEncoding::Windows1251, QStringLiteral("[discipline]\r\nМатематика\r\nЁлочка №1 «её»\r\n"), 0},
+        {"valid UTF-8", subject.toUtf8(), TextEncoding::Utf8, subject, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedText decoded = decodeText(c.bytes);
+        EXPECT_EQ(decoded.text, c.expected);
+        EXPECT_EQ(decoded.encoding, c.encoding);
+        EXPECT_EQ(decoded.damage.line, c.damagedLine);
+        if (c.damagedLine > 0) {
+            EXPECT_EQ(decoded.damage.encoding, c.encoding);
+        }
+    }
+}
+
 TEST(TextDecoding, AnyLineEndSplitsLines)
 {
     struct Case {
@@ -156,6 +200,26 @@ TEST(ReferenceLists, EveryEncodingAndLineEnd)
             EXPECT_EQ(parseReferenceLists(bytes), expected);
         }
     }
+}
+
+TEST(ReferenceLists, AStrayByteSpoilsOnlyItsOwnItem)
+{
+    const QByteArray bytes = "[discipline]\nМатематика\nФиз\xFF" "ика\n[area]\nЦентральный район\n";
+    const ReferenceLists lists = parseReferenceLists(bytes);
+    EXPECT_EQ(lists.subjects, (QStringList{QStringLiteral("Математика"), QStringLiteral("Физ\uFFFDика")}));
+    EXPECT_EQ(lists.districts, QStringList{QStringLiteral("Центральный район")});
+    EXPECT_EQ(lists.damage, (TextDamage{TextEncoding::Utf8, 3}));
+
+    const SiteConfig site = parseSiteConfig("[place]\nschool=15\narea=Центр\xC3альный\n");
+    EXPECT_EQ(site.area, QStringLiteral("Центр\uFFFDальный"));
+    EXPECT_EQ(site.damage, (TextDamage{TextEncoding::Utf8, 3}));
+    EXPECT_FALSE(parseSiteConfig(encodeWindows1251(QStringLiteral("[place]\narea=Центральный\n"))).damage);
+
+    const QString warning =
+        textDamageWarning(QStringLiteral("/p/Files/lists.txt"), TextDamage{TextEncoding::Utf8, 3});
+    EXPECT_TRUE(warning.contains(QDir::toNativeSeparators(QStringLiteral("/p/Files/lists.txt"))));
+    EXPECT_TRUE(warning.contains(QStringLiteral("в строке 3")));
+    EXPECT_TRUE(warning.contains(QStringLiteral("UTF-8")));
 }
 
 TEST(ReferenceLists, FromTheProgramFolder)

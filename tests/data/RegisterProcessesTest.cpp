@@ -1,10 +1,12 @@
 // Two copies of the program on one program folder, as on a shared network
 // folder: real processes adding and deleting teachers at the same time, and
 // a lock left behind by a copy that is gone or hung.
+#include "data/RegisterLock.h"
 #include "data/TeacherRegister.h"
 
 #include "QtPrinters.h"
 #include "support/TestSupport.h"
+#include "../shell/ReadOnlyFolder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,11 +16,14 @@
 #include <QHash>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iostream>
+
+#include <signal.h>
 
 using namespace limentor;
 
@@ -51,13 +56,22 @@ QByteArray largeTeacherFile(const QString& lastname, int blocks = 150)
     return x;
 }
 
+// Makes a lock file look as if nobody had kept it fresh for ten minutes.
+void ageLock(const QString& path)
+{
+    QFile lock(path);
+    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-10 * 60), QFileDevice::FileModificationTime));
+}
+
 // One worker process (tests/data/RegisterWorker.cpp).
 class Worker {
 public:
-    explicit Worker(const QStringList& args)
+    explicit Worker(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         m_process.setProgram(QStringLiteral(LIMENTOR_REGISTER_WORKER));
         m_process.setArguments(args);
+        m_process.setProcessEnvironment(env);
         m_process.start();
     }
     ~Worker()
@@ -105,6 +119,21 @@ public:
         return -1;
     }
     qint64 pid() const { return m_process.processId(); }
+    // Stops the process as a hung one is stopped: none of its threads runs
+    // until it is continued.
+    bool hang()
+    {
+        if (::kill(pid_t(pid()), SIGSTOP) != 0)
+            return false;
+        for (int i = 0; i < 500; ++i) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid()));
+            if (stat.open(QIODevice::ReadOnly) && stat.readAll().contains(") T "))
+                return true;
+            QThread::msleep(2);
+        }
+        return false;
+    }
+    bool wake() { return ::kill(pid_t(pid()), SIGCONT) == 0; }
     void kill()
     {
         m_process.kill();
@@ -188,6 +217,10 @@ TEST_F(RegisterProcessesTest, TwoCopiesAddingAtOnceKeepEveryTeacherWithItsOwnIdA
     const int perWorker = 40;
     const QStringList a = makeTeachers(QStringLiteral("А"), perWorker);
     const QStringList b = makeTeachers(QStringLiteral("Б"), perWorker);
+    // A third copy holds the register until both adders wait for it, so that
+    // they meet at the lock however the system runs them.
+    Worker holder({QStringLiteral("hold"), folder.path()});
+    ASSERT_TRUE(holder.waitForLine(QStringLiteral("locked"))) << holder.report().toStdString();
     Worker first(QStringList{QStringLiteral("add"), folder.path()} + a);
     Worker second(QStringList{QStringLiteral("add"), folder.path()} + b);
     ASSERT_TRUE(first.started() && second.started());
@@ -195,6 +228,11 @@ TEST_F(RegisterProcessesTest, TwoCopiesAddingAtOnceKeepEveryTeacherWithItsOwnIdA
     clock.start();
     first.go();
     second.go();
+    ASSERT_TRUE(first.waitForLine(QStringLiteral("waiting"))) << first.report().toStdString();
+    ASSERT_TRUE(second.waitForLine(QStringLiteral("waiting"))) << second.report().toStdString();
+    holder.closeInput();
+    ASSERT_TRUE(holder.finish()) << holder.report().toStdString();
+    EXPECT_TRUE(holder.lines().contains(QStringLiteral("held")));
     ASSERT_TRUE(first.finish()) << first.report().toStdString();
     ASSERT_TRUE(second.finish()) << second.report().toStdString();
     const qint64 ms = clock.elapsed();
@@ -210,6 +248,8 @@ TEST_F(RegisterProcessesTest, TwoCopiesAddingAtOnceKeepEveryTeacherWithItsOwnIdA
     const QList<int> ids = checkEntriesAgainstCopies(idOfFile);
     EXPECT_EQ(ids.size(), 2 * perWorker);
     EXPECT_EQ(TeacherRegister(folder.path()).entries().size(), 2 * perWorker);
+    EXPECT_GE(first.waits(), 1);
+    EXPECT_GE(second.waits(), 1);
     const xml::Document doc = xml::Document::load(TeacherRegister(folder.path()).path());
     EXPECT_EQ(doc.root().child("teachers").attr("max_id"), QString::number(2 * perWorker));
 
@@ -311,17 +351,104 @@ TEST_F(RegisterProcessesTest, StaleLocksAreTakenOverAndALiveOneIsWaitedFor)
         SCOPED_TRACE("a holder that hangs");
         Worker holder({QStringLiteral("hold"), folder.path()});
         ASSERT_TRUE(holder.waitForLine(QStringLiteral("locked"))) << holder.report().toStdString();
-        QFile lock(reg.lockPath());
-        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addSecs(-10 * 60), QFileDevice::FileModificationTime));
-        lock.close();
+        ASSERT_TRUE(holder.hang());
+        ageLock(reg.lockPath());
         const RegisterRemoveOutcome out = reg.remove(1);
         EXPECT_TRUE(out.removed) << out.warning.toStdString();
         EXPECT_TRUE(reg.entries().isEmpty());
         EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/1.xml")));
+        ASSERT_TRUE(holder.wake());
         holder.closeInput();
-        holder.finish();
+        ASSERT_TRUE(holder.finish()) << holder.report().toStdString();
+        EXPECT_TRUE(holder.lines().contains(QStringLiteral("lost")));
     }
+}
+
+// A copy of the program that holds the register for longer than the stale
+// time (a long add) keeps its lock fresh: another copy waits and gives up,
+// and takes nothing over.
+TEST_F(RegisterProcessesTest, ALockKeptFreshIsNotTakenOverHoweverLongItIsHeld)
+{
+    folder.write(QStringLiteral("Иванова.xml"), largeTeacherFile(QStringLiteral("Иванова"), 2));
+    Worker holder({QStringLiteral("hold"), folder.path(), QStringLiteral("1000")});
+    ASSERT_TRUE(holder.waitForLine(QStringLiteral("locked"))) << holder.report().toStdString();
+    QThread::msleep(2500);
+    RegisterLockPolicy policy;
+    policy.staleMs = 1000;
+    policy.waitMs = 300;
+    TeacherRegister reg(folder.path(), policy);
+    const QByteArray before = folder.read(QStringLiteral("Files/AnalysisData.xml"));
+    const RegisterAddOutcome out = reg.add(folder.file(QStringLiteral("Иванова.xml")));
+    EXPECT_EQ(out.status, RegisterAddOutcome::Status::Busy);
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/results")));
+    holder.closeInput();
+    ASSERT_TRUE(holder.finish()) << holder.report().toStdString();
+    EXPECT_TRUE(holder.lines().contains(QStringLiteral("held")));
+    EXPECT_FALSE(QFileInfo::exists(reg.lockPath()));
+}
+
+// A copy of the program on a computer whose clock is ten minutes ahead finds
+// a lock that another copy holds and keeps fresh: by the file system's clock
+// the lock is new, so it waits and gives up instead of taking it over.
+TEST_F(RegisterProcessesTest, ACopyWhoseClockIsAheadDoesNotTakeALiveLock)
+{
+    const QString faketime = QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+    LIMENTOR_REQUIRE(QFileInfo::exists(faketime), "libfaketime (package faketime) shifts the other copy's clock");
+    folder.write(QStringLiteral("Иванова.xml"), largeTeacherFile(QStringLiteral("Иванова"), 2));
+    Worker holder({QStringLiteral("hold"), folder.path()});
+    ASSERT_TRUE(holder.waitForLine(QStringLiteral("locked"))) << holder.report().toStdString();
+
+    QProcessEnvironment ahead = QProcessEnvironment::systemEnvironment();
+    ahead.insert(QStringLiteral("LD_PRELOAD"), faketime);
+    ahead.insert(QStringLiteral("FAKETIME"), QStringLiteral("+10m"));
+    ahead.insert(QStringLiteral("NO_FAKE_STAT"), QStringLiteral("1")); // file times stay the file system's
+    ahead.insert(QStringLiteral("ASAN_OPTIONS"),
+                 ahead.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    const QByteArray before = folder.read(QStringLiteral("Files/AnalysisData.xml"));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    Worker skewed({QStringLiteral("try-add"), folder.path(), QStringLiteral("500"), folder.file(QStringLiteral("Иванова.xml"))},
+                  ahead);
+    ASSERT_TRUE(skewed.finish()) << skewed.report().toStdString();
+    const QStringList lines = skewed.lines();
+    ASSERT_EQ(lines.size(), 2) << skewed.report().toStdString();
+    ASSERT_TRUE(lines[0].startsWith(QLatin1String("clock ")));
+    EXPECT_GT(lines[0].mid(6).toLongLong() - now, 9 * 60 * 1000) << "the other copy's clock is not ahead";
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("failed %1").arg(int(RegisterAddOutcome::Status::Busy))))
+        << lines[1].toStdString();
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
+    holder.closeInput();
+    ASSERT_TRUE(holder.finish()) << holder.report().toStdString();
+    EXPECT_TRUE(holder.lines().contains(QStringLiteral("held")));
+}
+
+// A copy hangs in the middle of an add, holding the lock, for longer than the
+// stale time, and another copy takes the lock over. When the first copy goes
+// on, it writes nothing, and its unlock leaves the other copy's lock alone.
+TEST_F(RegisterProcessesTest, ACopyThatLostTheLockWritesNothingAndLeavesTheNewLock)
+{
+    folder.write(QStringLiteral("Иванова.xml"), largeTeacherFile(QStringLiteral("Иванова"), 2));
+    const TeacherRegister reg(folder.path());
+    Worker stalled({QStringLiteral("add-pausing"), folder.path(), folder.file(QStringLiteral("Иванова.xml"))});
+    ASSERT_TRUE(stalled.waitForLine(QStringLiteral("before writing"))) << stalled.report().toStdString();
+    ASSERT_TRUE(stalled.hang());
+    ageLock(reg.lockPath());
+
+    RegisterLockPolicy policy;
+    policy.waitMs = 2000;
+    RegisterLock mine(reg.lockPath(), policy);
+    ASSERT_EQ(mine.lock(), QString());
+    const QByteArray before = folder.read(QStringLiteral("Files/AnalysisData.xml"));
+    ASSERT_TRUE(stalled.wake());
+    stalled.go();
+    ASSERT_TRUE(stalled.finish()) << stalled.report().toStdString();
+    EXPECT_TRUE(stalled.lines().last().startsWith(QStringLiteral("failed %1").arg(int(RegisterAddOutcome::Status::Busy))))
+        << stalled.report().toStdString();
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/1.xml")));
+    EXPECT_TRUE(mine.held());
+    mine.unlock();
+    EXPECT_FALSE(QFileInfo::exists(reg.lockPath()));
 }
 
 } // namespace

@@ -2,12 +2,20 @@
 // test process cannot take on itself (a file-size limit, another user id set
 // by the parent) and prints what the save reported.
 //
-//   save_helper [--limit BYTES] [--fail STAGE:ERRNO] teacher  FILE CHARS
+// Options, before the command:
+//   --limit BYTES        a file-size limit, as a nearly full disk or a quota puts
+//   --fail STAGE:ERRNO   the next save fails at that stage (open, write, sync, rename)
+//   --stop STEP:N        the process is killed at once after the N-th step of that
+//                        kind (write, sync, truncate, rename, foldersync)
+//   --cut-short STEP     after the first step of that kind the file just written is
+//                        cut to half its length, while the step reports success
+//
+//   save_helper [OPTIONS] teacher  FILE CHARS
 //       loads a teacher file, puts CHARS Cyrillic letters into its telephone
 //       field and saves it over itself
-//   save_helper [--limit BYTES] [--fail STAGE:ERRNO] register FOLDER TEACHER_FILE
+//   save_helper [OPTIONS] register FOLDER TEACHER_FILE
 //       adds a teacher file to the register of a program folder
-//   save_helper [--limit BYTES] [--fail STAGE:ERRNO] bytes    FILE SIZE
+//   save_helper [OPTIONS] bytes    FILE SIZE
 //       writes SIZE bytes over a file
 //
 // Output: "OK" or "ERROR" on the first line, then the message (UTF-8).
@@ -18,12 +26,15 @@
 #include "data/TeacherRegister.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <csignal>
 #include <cstdio>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace limentor;
 
@@ -31,7 +42,9 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: save_helper [--limit BYTES] [--fail STAGE:ERRNO] teacher|register|bytes ARGS\n", stderr);
+    std::fputs("usage: save_helper [--limit BYTES] [--fail STAGE:ERRNO] [--stop STEP:N] [--cut-short STEP] "
+               "teacher|register|bytes ARGS\n",
+               stderr);
     return 2;
 }
 
@@ -48,6 +61,18 @@ bool parseStage(const QString& name, WriteStage& stage)
     if (i < 0)
         return false;
     stage = WriteStage(i);
+    return true;
+}
+
+bool parseStep(const QString& name, WriteStep& step)
+{
+    const QStringList names = {"write", "sync", "truncate", "rename", "foldersync"};
+    const WriteStep steps[] = {WriteStep::Write, WriteStep::FileSync, WriteStep::Truncate, WriteStep::Rename,
+                               WriteStep::FolderSync};
+    const qsizetype i = names.indexOf(name);
+    if (i < 0)
+        return false;
+    step = steps[i];
     return true;
 }
 
@@ -73,6 +98,27 @@ int main(int argc, char** argv)
             if (!parseStage(value.section(u':', 0, 0), stage))
                 return usage();
             failNextWriteForTests(stage, value.section(u':', 1).toInt());
+        } else if (option == QLatin1String("--stop")) {
+            WriteStep stop;
+            if (!parseStep(value.section(u':', 0, 0), stop))
+                return usage();
+            // Killed, not ended: nothing of the program runs after the step.
+            setWriteStepHookForTests([stop, left = value.section(u':', 1).toInt()](WriteStep step, const QString&) mutable {
+                if (step == stop && --left == 0)
+                    ::kill(::getpid(), SIGKILL);
+                return 0;
+            });
+        } else if (option == QLatin1String("--cut-short")) {
+            WriteStep cut;
+            if (!parseStep(value, cut))
+                return usage();
+            setWriteStepHookForTests([cut, done = false](WriteStep step, const QString& path) mutable {
+                if (step == cut && !done) {
+                    done = true;
+                    ::truncate(QFile::encodeName(path).constData(), QFileInfo(path).size() / 2);
+                }
+                return 0;
+            });
         } else {
             return usage();
         }

@@ -432,19 +432,23 @@ TEST(TeacherRegister, FailedRegisterWriteOnRemoveKeepsTheCopy)
     EXPECT_FALSE(p.folder.exists(QStringLiteral("Files/results/2.xml")));
 }
 
-TEST(TeacherRegister, RemovingAnUnknownIdChangesNothingInTheRegister)
+// A copy left over for an id the register does not list (an add whose
+// register write failed) is not the copy of anything removed: it stays.
+TEST(TeacherRegister, RemovingAnUnknownIdChangesNothingAndDeletesNothing)
 {
     ProgramFolder p;
     ASSERT_TRUE(p.reg.add(p.teacher()).added());
+    p.folder.write(QStringLiteral("Files/results/9.xml"), "left over");
     const QByteArray before = p.registerBytes();
     const RegisterRemoveOutcome out = p.reg.remove(9);
     EXPECT_FALSE(out.removed);
     EXPECT_EQ(out.warning, QString());
     EXPECT_EQ(p.registerBytes(), before);
     EXPECT_TRUE(p.folder.exists(QStringLiteral("Files/results/1.xml")));
+    EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/9.xml")), "left over");
 }
 
-TEST(TeacherRegister, IdsAreComparedAsNumbers)
+TEST(TeacherRegister, IdsAreReadAsNumbers)
 {
     ProgramFolder p;
     p.folder.write(QStringLiteral("Files/AnalysisData.xml"),
@@ -456,12 +460,48 @@ TEST(TeacherRegister, IdsAreComparedAsNumbers)
     expectDataError(DataError::Kind::NotInteger, [&] { entries.at(0).id(); });
     EXPECT_TRUE(entries.at(1).hasId(7));
     EXPECT_EQ(p.reg.copyPath(entries.at(1)), p.folder.file(QStringLiteral("Files/results/07.xml")));
+}
 
-    // The first entry whose id reads as 7 goes, the second one stays.
-    EXPECT_TRUE(p.reg.remove(7).removed);
-    const QList<RegisterEntry> after = p.reg.entries();
-    ASSERT_EQ(after.size(), 2);
-    EXPECT_EQ(after.at(1).lastname, QStringLiteral("B"));
+// A hand-edited register with "07" beside "7", each with its own copy, and
+// one id written twice: removing an entry removes that entry, named by its
+// id text and its place among equal ids, and its own copy; a copy that
+// another entry still names stays.
+TEST(TeacherRegister, AnEntryIsRemovedByItsOwnIdTextWithItsOwnCopy)
+{
+    struct Case {
+        const char* what;
+        QString idText;
+        int repeat;
+        QStringList left;      // lastnames still in the register
+        QStringList copiesLeft;
+    };
+    const Case cases[] = {
+        {"the 7", QStringLiteral("7"), 0, {"A", "C", "D"}, {"07.xml", "5.xml"}},
+        {"the 07", QStringLiteral("07"), 0, {"B", "C", "D"}, {"5.xml", "7.xml"}},
+        {"the second 5", QStringLiteral("5"), 1, {"A", "B", "C"}, {"07.xml", "5.xml", "7.xml"}},
+        {"the first 5", QStringLiteral("5"), 0, {"A", "B", "D"}, {"07.xml", "5.xml", "7.xml"}},
+        {"a third 5 that is not there", QStringLiteral("5"), 2, {"A", "B", "C", "D"}, {"07.xml", "5.xml", "7.xml"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolder p;
+        p.folder.write(QStringLiteral("Files/AnalysisData.xml"),
+                       "<analysis><teachers max_id=\"9\"><teacher id=\"07\"><lastname>A</lastname></teacher>"
+                       "<teacher id=\"7\"><lastname>B</lastname></teacher><teacher id=\"5\"><lastname>C</lastname>"
+                       "</teacher><teacher id=\"5\"><lastname>D</lastname></teacher></teachers></analysis>");
+        for (const char* copy : {"07", "7", "5"})
+            p.folder.write(QStringLiteral("Files/results/%1.xml").arg(QLatin1String(copy)), copy);
+
+        const RegisterRemoveOutcome out = p.reg.remove(c.idText, c.repeat);
+        EXPECT_EQ(out.removed, c.left.size() == 3);
+        EXPECT_EQ(out.copyError, QString());
+        QStringList left;
+        for (const RegisterEntry& e : p.reg.entries())
+            left.append(e.lastname);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(QDir(p.reg.resultsFolder()).entryList(QDir::Files, QDir::Name), c.copiesLeft);
+        EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/07.xml")).isEmpty(), !c.copiesLeft.contains("07.xml"));
+    }
 }
 
 TEST(TeacherRegister, CopyPathNeverLeavesTheResultsFolder)

@@ -1,3 +1,4 @@
+#include "DocxFixture.h"
 #include "formats/DocxTemplate.h"
 
 #include "support/TestSupport.h"
@@ -12,22 +13,14 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <algorithm>
 
 using namespace limentor;
 using namespace limentor::docx;
-
-// Readable failure output for Qt strings.
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+using namespace limentor::test::docx;
 
 namespace {
-
-const QString kDocumentType =
-    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml");
-const QString kTemplateType =
-    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml");
 
 // ------------------------------------------------------------ template fixtures
 
@@ -116,81 +109,6 @@ QString labels()
     return para(run(QStringLiteral("ФИО педагога: ")) + bookmark(QStringLiteral("FIO")))
         + para(run(QStringLiteral("Предмет: ")) + bookmark(QStringLiteral("DISC")))
         + para(run(QStringLiteral("Дата заполнения: ")) + bookmark(QStringLiteral("DT_NOW")));
-}
-
-struct Part {
-    QString name;
-    QByteArray data;
-    bool stored = false;
-};
-
-// Writes a minimal package with the body given, plus a few other parts so that
-// their copying can be checked.
-void writeDocx(const QString& path, const QString& body, const QString& mainType = kDocumentType,
-               const QList<Part>& replaceParts = {})
-{
-    const QString documentXml = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-        "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-        "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" mc:Ignorable=\"w14\">"
-        "<w:body>%1<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:body></w:document>")
-                                    .arg(body);
-    QList<Part> parts{
-        {QStringLiteral("[Content_Types].xml"),
-         QStringLiteral(
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-             "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-             "<Override PartName=\"/word/document.xml\" ContentType=\"%1\"/>"
-             "<Override PartName=\"/word/styles.xml\" "
-             "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/>"
-             "</Types>")
-             .arg(mainType)
-             .toUtf8()},
-        {QStringLiteral("_rels/.rels"),
-         QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                    "<Relationship Id=\"rId1\" "
-                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-                    "Target=\"word/document.xml\"/></Relationships>")},
-        {QStringLiteral("word/document.xml"), documentXml.toUtf8()},
-        {QStringLiteral("word/_rels/document.xml.rels"),
-         QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                    "<Relationship Id=\"rId1\" "
-                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-                    "Target=\"styles.xml\"/></Relationships>")},
-        {QStringLiteral("word/styles.xml"),
-         QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                    "<w:styles xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                    "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
-                    "</w:style></w:styles>")},
-        {QStringLiteral("word/media/image1.png"), QByteArray("\x89PNG\r\n\x1a\nnot really a picture", 28), true},
-    };
-    for (const Part& r : replaceParts) {
-        bool found = false;
-        for (Part& p : parts)
-            if (p.name == r.name) {
-                p = r;
-                found = true;
-            }
-        if (!found)
-            parts.append(r);
-    }
-    int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(zip, nullptr);
-    for (const Part& p : parts) {
-        zip_source_t* src = zip_source_buffer(zip, p.data.constData(), zip_uint64_t(p.data.size()), 0);
-        const zip_int64_t index = zip_file_add(zip, p.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(index, 0);
-        zip_set_file_compression(zip, zip_uint64_t(index), p.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
-    }
-    ASSERT_EQ(zip_close(zip), 0);
 }
 
 // ------------------------------------------------------------ reading the result
@@ -326,6 +244,15 @@ QList<QPair<QString, QString>> teacherBookmarks()
             {QStringLiteral("DISC"), QStringLiteral("Математика")},
             {QStringLiteral("DT_NOW"), QStringLiteral("01.09.2024")},
             {QStringLiteral("DT_NEXT"), QStringLiteral("01.09.2029")}};
+}
+
+// The teacher's bookmarks and the district's: the plan's hours, the school, the district.
+QList<QPair<QString, QString>> allBookmarks()
+{
+    return teacherBookmarks()
+         + QList<QPair<QString, QString>>{{QStringLiteral("HOURS"), QStringLiteral("44")},
+                                          {QStringLiteral("SCHOOL"), QStringLiteral("12")},
+                                          {QStringLiteral("AREA"), QStringLiteral("Центральный")}};
 }
 
 // Restores the real LibreOffice lookup when a test ends.
@@ -514,6 +441,57 @@ TEST(DocxTemplate, BookmarksTakeTheirTextsAndStayAroundThem)
     EXPECT_EQ(bookmarkInfo(result, QStringLiteral("TABL"))[QStringLiteral("count")].toInt(), 1);
 }
 
+// A template made before the district's bookmarks existed prints exactly as
+// it did: the names it lacks change nothing.
+TEST(DocxTemplate, BookmarksATemplateLacksLeaveTheDocumentAsBefore)
+{
+    test::TempFolder dir;
+    writeDocx(dir.file(QStringLiteral("t.docx")),
+              labels() + table({emptyRow(6, QStringLiteral("H")), emptyRow(6, QStringLiteral("@TABL"))}));
+    const QList<QStringList> rows = {{QStringLiteral("Тема"), QStringLiteral("Курсы"), QStringLiteral("36"),
+                                      QStringLiteral("Удостоверение"), QStringLiteral("2025"), QString()}};
+    ASSERT_EQ(fillTemplate({dir.file(QStringLiteral("t.docx")), dir.file(QStringLiteral("before.docx")),
+                            teacherBookmarks(), rows}),
+              QString());
+    ASSERT_EQ(fillTemplate({dir.file(QStringLiteral("t.docx")), dir.file(QStringLiteral("now.docx")), allBookmarks(),
+                            rows}),
+              QString());
+    EXPECT_EQ(dir.read(QStringLiteral("now.docx")), dir.read(QStringLiteral("before.docx")));
+    const QJsonObject marks = inspect(dir.file(QStringLiteral("now.docx")))[QStringLiteral("bookmarks")].toObject();
+    for (const char* name : {"HOURS", "SCHOOL", "AREA"})
+        EXPECT_FALSE(marks.contains(QLatin1String(name))) << name;
+}
+
+TEST(DocxTemplate, BookmarkMarkersInsideARunMoveBesideIt)
+{
+    // Not valid, but seen: the markers sit among the run's children. The
+    // run's text stays out of the bookmark.
+    struct Case {
+        const char* name;
+        QString runXml;
+        QString paragraph;
+    };
+    const QString marker = QStringLiteral("<w:bookmarkStart w:id=\"9\" w:name=\"FIO\"/><w:bookmarkEnd w:id=\"9\"/>");
+    const QString tabs = QStringLiteral("<w:tab/>").repeated(2000);
+    const QString name = QStringLiteral("Иванова Мария Петровна");
+    const Case cases[] = {
+        {"after the label", QStringLiteral("<w:r><w:t>ФИО: </w:t>%1</w:r>").arg(marker), QStringLiteral("ФИО: ") + name},
+        {"before a placeholder", QStringLiteral("<w:r>%1<w:t>____</w:t></w:r>").arg(marker), name + QStringLiteral("____")},
+        {"after many tabs", QStringLiteral("<w:r>%1%2</w:r>").arg(tabs, marker), QString(2000, u'\t') + name},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder dir;
+        writeDocx(dir.file(QStringLiteral("t.docx")), para(c.runXml) + table({emptyRow(6, QStringLiteral("@TABL"))}));
+        ASSERT_EQ(fillTemplate({dir.file(QStringLiteral("t.docx")), dir.file(QStringLiteral("out.docx")),
+                                teacherBookmarks(), {}}),
+                  QString());
+        const QJsonObject result = inspect(dir.file(QStringLiteral("out.docx")));
+        EXPECT_EQ(result[QStringLiteral("paragraphs")].toArray().at(0).toString(), c.paragraph);
+        EXPECT_EQ(bookmarkInfo(result, QStringLiteral("FIO"))[QStringLiteral("text")].toString(), name);
+    }
+}
+
 TEST(DocxTemplate, ABookmarkBetweenParagraphsWritesIntoTheNextOne)
 {
     // Some producers put an empty bookmark between two paragraphs.
@@ -601,6 +579,18 @@ TEST(DocxTemplate, TemplateFaultsGiveAnErrorAndNoDocument)
         {"text aimed at a vertically merged cell",
          table({emptyRow(6, QStringLiteral("@TABL")), {QStringLiteral("vm|"), {}, {}, {}, {}, {}}}), 2,
          QStringLiteral("строке 2, столбце 1 таблицы шаблона печати объединена с ячейкой над ней")},
+        // Each record after the first copies the last row.
+        {"a last row of 1001 cells", table({emptyRow(6, QStringLiteral("@TABL")), emptyRow(1001)}), 2,
+         QStringLiteral("В строке 2 таблицы шаблона печати число ячеек — 1001, а в строке таблицы плана их может быть "
+                        "не больше 1000")},
+        {"a row of 1001 cells, empty plan", table({emptyRow(1001, QStringLiteral("@TABL"))}), 0,
+         QStringLiteral("число ячеек — 1001")},
+        {"a last row whose copies would pass 64 MB",
+         table({emptyRow(6, QStringLiteral("@TABL"))})
+             .replace(QLatin1String("<w:tcW w:w=\"1000\" w:type=\"dxa\"/>"),
+                      QStringLiteral("<w:tcW w:w=\"1000\" w:type=\"dxa\"/>")
+                          + QStringLiteral("<w:note w:text=\"%1\"/>").arg(QString(2048, u'x')).repeated(600)),
+         12, QStringLiteral("строки плана заняли бы больше 64 МБ")},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -653,6 +643,13 @@ TEST(DocxTemplate, RefusesBrokenAndHostilePackages)
     huge += QByteArray(65 * 1024 * 1024, ' ');
     writeDocx(dir.file(QStringLiteral("bomb.docx")), tablePart, kDocumentType, {{QStringLiteral("word/document.xml"), huge}});
     huge.clear();
+    // Names an archive tool would unpack outside its folder; a part twice.
+    writeDocx(dir.file(QStringLiteral("climbing.docx")), tablePart, kDocumentType,
+              {{QStringLiteral("word/../../evil.xml"), QByteArray("<x/>")}});
+    writeDocx(dir.file(QStringLiteral("absolute.docx")), tablePart, kDocumentType,
+              {{QStringLiteral("C:\\Users\\evil.xml"), QByteArray("<x/>")}});
+    writeDocx(dir.file(QStringLiteral("twice.docx")), tablePart, kDocumentType,
+              {{QStringLiteral("Word/Styles.xml"), QByteArray("<x/>")}});
 
     struct Case {
         QString file;
@@ -663,7 +660,10 @@ TEST(DocxTemplate, RefusesBrokenAndHostilePackages)
                           Case{QStringLiteral("broken.docx"), QStringLiteral("повреждён")},
                           Case{QStringLiteral("entities.docx"), QStringLiteral("DOCTYPE")},
                           Case{QStringLiteral("other.docx"), QStringLiteral("не является документом Word")},
-                          Case{QStringLiteral("bomb.docx"), QStringLiteral("больше 64 МБ")}}) {
+                          Case{QStringLiteral("bomb.docx"), QStringLiteral("больше 64 МБ")},
+                          Case{QStringLiteral("climbing.docx"), QStringLiteral("недопустимое имя части word/../../evil.xml")},
+                          Case{QStringLiteral("absolute.docx"), QStringLiteral("недопустимое имя части C:")},
+                          Case{QStringLiteral("twice.docx"), QStringLiteral("две части с именем Word/Styles.xml")}}) {
         SCOPED_TRACE(c.file.toStdString());
         const QString error = fill(c.file);
         EXPECT_TRUE(error.contains(c.expected)) << error.toStdString();
@@ -745,7 +745,7 @@ QString sampleTemplate() { return QStringLiteral(LIMENTOR_SOURCE_DIR "/program/F
 
 FillRequest sampleRequest(const QString& output)
 {
-    return {sampleTemplate(), output, teacherBookmarks(),
+    return {sampleTemplate(), output, allBookmarks(),
             {{QStringLiteral("Цифровые образовательные ресурсы"), QStringLiteral("Курсы повышения квалификации"),
               QStringLiteral("36"), QStringLiteral("Удостоверение"), QStringLiteral("2025"), QString()},
              {QStringLiteral("Формирующее оценивание"), QStringLiteral("Семинар; Вебинар"), QStringLiteral("8"),
@@ -764,9 +764,16 @@ TEST(DocxTemplate, SampleTemplateMakesTheTeachersPlan)
         paragraphs.append(p.toString());
     EXPECT_EQ(paragraphs.value(0), QStringLiteral("Индивидуальный план повышения квалификации педагога"));
     for (const QString& line : {QStringLiteral("ФИО педагога: Иванова Мария Петровна"), QStringLiteral("Предмет: Математика"),
+                                QStringLiteral("Номер школы: 12"), QStringLiteral("Район: Центральный"),
                                 QStringLiteral("Дата заполнения: 01.09.2024"),
-                                QStringLiteral("Дата следующей аттестации: 01.09.2029")})
-        EXPECT_TRUE(paragraphs.contains(line)) << line.toStdString();
+                                QStringLiteral("Дата следующей аттестации: 01.09.2029"),
+                                QStringLiteral("Всего часов по плану: 44")})
+        EXPECT_TRUE(paragraphs.contains(line)) << line.toStdString() << "\n" << paragraphs.join(u'\n').toStdString();
+    // The total stands after the plan, the school and the district before it.
+    EXPECT_GT(paragraphs.indexOf(QStringLiteral("Всего часов по плану: 44")),
+              paragraphs.indexOf(QStringLiteral("План повышения квалификации")));
+    EXPECT_LT(paragraphs.indexOf(QStringLiteral("Район: Центральный")),
+              paragraphs.indexOf(QStringLiteral("План повышения квалификации")));
     EXPECT_TRUE(std::any_of(paragraphs.begin(), paragraphs.end(),
                             [](const QString& p) { return p.startsWith(QStringLiteral("Подпись педагога:")); }));
     const QList<QStringList> texts = tableTexts(result);
@@ -791,6 +798,8 @@ TEST(DocxTemplate, LibreOfficeOpensTheFilledDocument)
         << output.toStdString();
     const QString text = QString::fromUtf8(dir.read(QStringLiteral("txt/plan.txt")));
     for (const QString& expected : {QStringLiteral("ФИО педагога: Иванова Мария Петровна"),
+                                    QStringLiteral("Номер школы: 12"), QStringLiteral("Район: Центральный"),
+                                    QStringLiteral("Всего часов по плану: 44"),
                                     QStringLiteral("Цифровые образовательные ресурсы"),
                                     QStringLiteral("Сертификат; Открытый урок"), QStringLiteral("по плану школы")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();

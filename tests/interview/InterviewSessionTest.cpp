@@ -289,8 +289,11 @@ TEST_F(InterviewSessionTest, FinishingWithEveryBlockReachedMarksTheInterviewComp
 {
     open(3);
     session->EnterInterview(1);
-    session->step(+1);
-    session->step(+1);
+    for (int k = 1; k <= 3; ++k) {
+        session->chooseAssessment(k % 3);
+        if (k < 3)
+            session->step(+1);
+    }
     session->jump(0); // back to the start: every block was still reached
     EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::ToResults);
     EXPECT_EQ(endIs(path, 1), "1");
@@ -302,8 +305,10 @@ TEST_F(InterviewSessionTest, FinishingEarlyAsksAndOnlyYesLeaves)
 {
     open(3);
     session->EnterInterview(1);
+    session->chooseAssessment(0);
     session->step(+1);
     tick(0);
+    session->chooseAssessment(1);
 
     messages.answer(Answer::No);
     EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::Stay);
@@ -333,6 +338,61 @@ TEST_F(InterviewSessionTest, FinishingAnInterviewThatIsNotInTheFileAsksNothing)
     EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::ToResults);
     EXPECT_EQ(messages.count(), 0);
     EXPECT_EQ(endIs(path, 1), "0");
+}
+
+// The one question before an incomplete finish: the blocks left without an
+// assessment one a line, a long label cut, a long list cut after ten.
+TEST(FinishQuestion, NamesTheUnassessedBlocksOneALine)
+{
+    const QString longLabel = QStringLiteral("7. ") + QStringLiteral("Очень длинное название компетенции ").repeated(6);
+    QStringList many;
+    for (int k = 1; k <= 14; ++k)
+        many.append(k == 2 ? longLabel : fixtureLabel(k));
+    const QString text = finishQuestion(true, many);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 13);
+    EXPECT_EQ(lines.first(), QStringLiteral("Не выбрана оценка педагога в блоках:"));
+    EXPECT_EQ(lines[1], QStringLiteral("– 1. Компетенция 1"));
+    EXPECT_TRUE(lines[2].endsWith(QChar(0x2026)));
+    EXPECT_LE(lines[2].size(), 82);
+    EXPECT_EQ(lines[10], QStringLiteral("– 10. Компетенция 10"));
+    EXPECT_EQ(lines[11], QStringLiteral("…и ещё 4"));
+    EXPECT_EQ(lines.last(), QStringLiteral("Уверены, что хотите закончить?"));
+
+    EXPECT_EQ(finishQuestion(false, {}), EarlyFinish);
+    EXPECT_EQ(finishQuestion(false, {fixtureLabel(2)}),
+              QStringLiteral("Вы ответили не на все блоки методики.\r\nНе выбрана оценка педагога в блоках:\r\n"
+                             "– 2. Компетенция 2\r\nУверены, что хотите закончить?"));
+}
+
+// Finishing early saves the block, asks, and then writes the interview
+// again. The disk fills up while the question is open: that second save
+// fails, the warning is shown and the page stays; the next try finishes.
+TEST_F(InterviewSessionTest, FinishingWhoseSecondSaveFailsStays)
+{
+    open(3);
+    session->EnterInterview(1);
+    tick(1);
+    session->chooseAssessment(0);
+    QStringList shown;
+    bool diskFull = true;
+    const MessageHandler previous = setMessageHandler([&](const Message& m) {
+        shown.append(m.text);
+        if (m.text == EarlyFinish && diskFull)
+            setWriteFaultForTests(QStringLiteral("Диск переполнен"));
+        return m.buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
+    });
+    EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::Stay);
+    setWriteFaultForTests(QString());
+    diskFull = false;
+    EXPECT_EQ(shown, (QStringList{EarlyFinish,
+                                  QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\nДиск переполнен")}));
+    EXPECT_EQ(readRecord(path, 1, 1).questionIds, QStringList{"7"}) << "the first save went through";
+
+    shown.clear();
+    EXPECT_EQ(session->finish(), InterviewSession::FinishOutcome::ToResults);
+    EXPECT_EQ(shown, QStringList{EarlyFinish});
+    setMessageHandler(previous);
 }
 
 TEST_F(InterviewSessionTest, JumpBackThenNextShowsTheSavedMarks)
@@ -530,8 +590,10 @@ TEST_F(InterviewSessionTest, FailedSaveKeepsTheBlockAndItsEditsForAnotherTry)
         SCOPED_TRACE(int(leave));
         open(3);
         session->EnterInterview(1);
+        session->chooseAssessment(0);
         session->step(+1);
         session->step(+1);
+        session->chooseAssessment(0);
         session->jump(1); // on block 2 with blocks 1 to 3 reached
         tick(0);
         session->chooseAssessment(2);
@@ -674,6 +736,7 @@ TEST_F(InterviewSessionTest, EverySaveWritesWhatAWholeSaveWould)
         session->chooseAssessment(2);
         session->step(+1);
         EXPECT_EQ(fileBytes(), wholeSave());
+        session->chooseAssessment(0);
         session->jump(0);
         EXPECT_EQ(fileBytes(), wholeSave());
         EXPECT_EQ(tema().row(0).tema, QStringLiteral("Тема & <урок> \"в кавычках\", Zoë 😀"));

@@ -117,3 +117,24 @@ TEST(PlanTable, EveryColumnButTheHiddenIdIsEditable)
     EXPECT_FALSE(table.setData(table.index(0, PlanTable::ColId), 99));
     EXPECT_EQ(table.record(0).id, 2);
 }
+
+// A typed plan year is plausible from the year before the interview to ten
+// years after it; an interview date that does not read counts as today's.
+TEST(PlanTable, PlausibleYearsFollowTheInterview)
+{
+    const QDate today(2026, 12, 13);
+    struct Case {
+        const char* date;
+        int first, last;
+    };
+    const Case cases[] = {
+        {"01.09.2024", 2023, 2034}, {"1.9.2024", 2023, 2034}, {" 31.12.2019 ", 2018, 2029},
+        {"", 2025, 2036},           {"2024-09-01", 2025, 2036}, {"31.02.2024", 2025, 2036},
+    };
+    for (const Case& c : cases) {
+        const PlanTable::YearRange years = PlanTable::plausibleYears(QString::fromLatin1(c.date), today);
+        EXPECT_EQ(years.first, c.first) << c.date;
+        EXPECT_EQ(years.last, c.last) << c.date;
+        EXPECT_TRUE(years.contains(c.first) && years.contains(c.last) && !years.contains(c.last + 1)) << c.date;
+    }
+}

@@ -1,14 +1,22 @@
 #include "ReadOnlyFolder.h"
+#include "data/AtomicFile.h"
+#include "data/ErrorText.h"
 #include "shell/ProgramFolder.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <thread>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace limentor;
 using limentor::test::ReadOnlyFolder;
@@ -102,6 +110,73 @@ TEST(ProgramFolderChoice, FollowsWhetherTheExecutableFolderIsWritable)
     EXPECT_FALSE(choice.perUser);
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(commandLineHelp(choice).contains(QStringLiteral("данные можно только читать")));
+}
+
+// A folder whose name is not UTF-8 (Russian names unpacked as CP866 bytes):
+// the toolkit's file names cannot reach it, so it is refused, and shown with
+// its odd bytes escaped; a Russian name in UTF-8 is kept.
+TEST(ProgramFolderName, ANameThatIsNotUtf8IsRefusedAndShownEscaped)
+{
+    test::Cp866Folder odd;
+    odd.write("config.ini", "[place]\r\nschool=15\r\n");
+    ASSERT_FALSE(QFileInfo::exists(QFile::decodeName(odd.name()) + QStringLiteral("/config.ini")))
+        << "decoded, the name is another folder's";
+    EXPECT_EQ(folderFromSystemName(odd.name()), QString());
+    EXPECT_EQ(folderFromSystemName(QByteArray()), QString());
+    TempFolder russian;
+    const QString utf8 = russian.file(QStringLiteral("Программа"));
+    ASSERT_TRUE(QDir().mkpath(utf8));
+    EXPECT_EQ(folderFromSystemName(QFile::encodeName(utf8)), utf8);
+
+    const QString parent = odd.parent();
+    const struct {
+        QByteArray name;
+        QString shown;
+    } cases[] = {
+        {odd.name(), parent + QStringLiteral("/\\x8F\\xE0\\xAE\\xA3\\xE0\\xA0\\xAC\\xAC\\xA0")},
+        // Only the name that is not UTF-8 is shown in bytes.
+        {QByteArray("/home/u/Загрузки/\xaf\xe0\xae\xa3\xe0\xa0\xac\xac\xa0 1.0/bin"),
+         QStringLiteral("/home/u/Загрузки/\\xAF\\xE0\\xAE\\xA3\\xE0\\xA0\\xAC\\xAC\\xA0 1.0/bin")},
+        // Overlong forms and control characters are bytes, not letters or line breaks.
+        {QByteArray("/opt/a\xc0\xaf" "b"), QStringLiteral("/opt/a\\xC0\\xAFb")},
+        {QByteArray("/opt/line\nbreak"), QStringLiteral("/opt/line\\x0Abreak")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(escapedSystemName(c.name), c.shown) << c.name.toHex().constData();
+
+    const QStringList lines = unusableProgramFolderText(odd.name()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1], cases[0].shown);
+    const QString help = commandLineHelp(odd.name());
+    EXPECT_TRUE(help.contains(QStringLiteral("Папка программы: не определена\n  Имя папки исполняемого файла нельзя прочитать:\n  ")
+                              + cases[0].shown + u'\n'))
+        << help.toStdString();
+}
+
+// A program whose folder is unknown (an empty name) never takes the current
+// folder for it: whatever config.ini and Files lie there stay where they are.
+TEST(ProgramFolderChoice, AnUnknownExecutableFolderIsNotTheCurrentFolder)
+{
+    TempFolder current, home;
+    current.write("config.ini", "[place]\r\nschool=99\r\n");
+    current.write("Files/lists.txt", "[discipline]\r\nчужой список\r\n");
+    const QString user = home.file("share/Limentor");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+
+    QStringList errors;
+    const ProgramFolderChoice choice = prepareProgramFolder(QString(), user, &errors);
+    const QStringList filled = fillProgramFolder(QString(), user);
+    const QStringList samples = sampleFiles(QString());
+    QDir::setCurrent(before);
+
+    EXPECT_EQ(choice.folder, QString());
+    EXPECT_FALSE(choice.perUser);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(filled.size(), 1);
+    EXPECT_EQ(samples, QStringList());
+    EXPECT_FALSE(QFileInfo::exists(user)) << "nothing is copied or made";
+    EXPECT_TRUE(commandLineHelp(choice).contains(QStringLiteral("Папка программы: не определена\n")));
 }
 
 TEST(ProgramFolderFill, FirstStartCopiesTheSampleFilesIntoANewFolder)
@@ -214,6 +289,136 @@ TEST(ProgramFolderFill, TwoCopiesStartingTogetherBothSucceed)
             ASSERT_EQ(user.read(QStringLiteral("Files/f%1.bin").arg(i, 3, 10, QLatin1Char('0'))), big.left(1000 + i * 997));
         EXPECT_EQ(hiddenLeftovers(user.path()), QStringList());
     }
+}
+
+// Permission bits, as the system keeps them.
+unsigned modeOf(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0xFFFFu;
+}
+
+// The umask of an ordinary desktop session for one test.
+class UsualUmask {
+public:
+    UsualUmask() : m_old(::umask(022)) {}
+    ~UsualUmask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+// Teacher files hold names, telephone numbers and e-mail addresses: the
+// user's folder and everything copied into it are the user's alone, whatever
+// the umask and the installed files' own bits.
+TEST(ProgramFolderFill, TheUsersFolderAndItsCopiesAreTheUsersAlone)
+{
+    ReadOnlyFolder installed;
+    LIMENTOR_REQUIRE(installed.problem().isEmpty(), installed.problem().toStdString());
+    fillInstalled(installed);
+    ASSERT_TRUE(installed.lock());
+    const UsualUmask umask;
+
+    TempFolder home;
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    // A folder new at this start, and one made by an earlier start with the umask's bits.
+    const QString fresh = home.file("share/Limentor");
+    const QString earlier = home.file("earlier/Limentor");
+    ASSERT_TRUE(QDir().mkpath(earlier));
+    ASSERT_EQ(::chmod(QFile::encodeName(earlier).constData(), 0755), 0);
+    for (const QString& user : {fresh, earlier}) {
+        SCOPED_TRACE(user.toStdString());
+        QStringList errors;
+        prepareProgramFolder(installed.path(), user, &errors);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        EXPECT_EQ(modeOf(user), 0700u);
+        for (const QString& relative : SampleFiles)
+            EXPECT_EQ(modeOf(QDir(user).filePath(relative)), 0600u) << relative.toStdString();
+        EXPECT_EQ(modeOf(QDir(user).filePath("Files")), 0700u);
+    }
+}
+
+// Each copy is synced to the disk before it takes its name, and the folder
+// after; a copy that the disk leaves short while reporting success is
+// refused, named in Russian, and leaves nothing behind.
+TEST(ProgramFolderFill, EveryCopyIsSyncedAndCheckedLikeEverySave)
+{
+    ReadOnlyFolder installed;
+    LIMENTOR_REQUIRE(installed.problem().isEmpty(), installed.problem().toStdString());
+    fillInstalled(installed);
+    ASSERT_TRUE(installed.lock());
+    TempFolder user;
+    const QString lists = QFileInfo(user.file("Files/lists.txt")).absoluteFilePath();
+    const QString files = QFileInfo(user.file("Files")).absoluteFilePath();
+
+    QStringList steps;
+    setWriteStepHookForTests([&](WriteStep step, const QString& path) {
+        const QFileInfo info(path);
+        const QString name = info.fileName().startsWith(u'.') ? QStringLiteral("temporary") : info.fileName();
+        if (info.absolutePath() == files || info.absoluteFilePath() == files)
+            steps.append(QString::number(int(step)) + u' ' + name);
+        // The disk drops the end of the lists while the write reports success.
+        if (step == WriteStep::Write && info.absolutePath() == files && name == QLatin1String("temporary")
+            && info.size() == readFile(installed.file("Files/lists.txt")).size())
+            ::truncate(QFile::encodeName(path).constData(), 3);
+        return 0;
+    });
+    QStringList errors;
+    prepareProgramFolder(installed.path(), user.path(), &errors);
+    setWriteStepHookForTests({});
+
+    const qint64 size = readFile(installed.file("Files/lists.txt")).size();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Files/lists.txt: Файл записан не полностью: на диске 3 байт из %1").arg(size)});
+    EXPECT_FALSE(QFileInfo::exists(lists));
+    EXPECT_EQ(hiddenLeftovers(user.path()), QStringList());
+    EXPECT_EQ(user.read("Files/logo.png"), binaryBytes());
+    // The logo: written, synced, renamed, the folder synced.
+    const QString write = QString::number(int(WriteStep::Write)), sync = QString::number(int(WriteStep::FileSync)),
+                  rename = QString::number(int(WriteStep::Rename)),
+                  folderSync = QString::number(int(WriteStep::FolderSync));
+    const qsizetype logo = steps.indexOf(rename + QStringLiteral(" logo.png"));
+    ASSERT_GE(logo, 2) << steps.join(", ").toStdString();
+    EXPECT_EQ(steps.mid(logo - 2, 4), (QStringList{write + QStringLiteral(" temporary"), sync + QStringLiteral(" temporary"),
+                                                   rename + QStringLiteral(" logo.png"), folderSync + QStringLiteral(" Files")}));
+}
+
+// An ordinary user, for whom an installed sample file cannot be read: the
+// failure is reported in Russian, not passed over, and the rest is copied.
+TEST(ProgramFolderFill, ASampleFileThatCannotBeReadIsReported)
+{
+    LIMENTOR_REQUIRE(::geteuid() == 0, "the test runs the filling as another user, which needs root");
+    static constexpr uid_t kUser = 61235;
+    TempFolder installed, home;
+    ASSERT_EQ(::chmod(QFile::encodeName(installed.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(home.path()).constData(), kUser, kUser), 0);
+    installed.write("config.ini", "[place]\r\nschool=15\r\n");
+    installed.write("Files/DefaultSettings.xml", "<settings/>");
+    installed.write("Files/lists.txt", "[discipline]\r\nМатематика\r\n");
+    for (const char* f : {"config.ini", "Files/DefaultSettings.xml"})
+        ASSERT_EQ(::chmod(QFile::encodeName(installed.file(f)).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(installed.file("Files/lists.txt")).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(installed.file("Files")).constData(), 0755), 0);
+    const QString helper = installed.file("program_folder_helper");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LIMENTOR_FILL_HELPER), helper));
+    ASSERT_EQ(::chmod(QFile::encodeName(helper).constData(), 0755), 0);
+
+    QProcess fill;
+    fill.setChildProcessModifier([] {
+        ::umask(022);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0)
+            ::_exit(97);
+    });
+    const QString user = home.file("share/Limentor");
+    fill.start(helper, {installed.path(), user});
+    ASSERT_TRUE(fill.waitForFinished(60000));
+    ASSERT_EQ(fill.exitCode(), 0) << fill.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(fill.readAllStandardOutput()),
+              QStringLiteral("Files/lists.txt: ") + describeSystemError(EACCES));
+    EXPECT_EQ(readFile(QDir(user).filePath("config.ini")), QByteArray("[place]\r\nschool=15\r\n"));
+    EXPECT_EQ(readFile(QDir(user).filePath("Files/DefaultSettings.xml")), QByteArray("<settings/>"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(user).filePath("Files/lists.txt")));
+    EXPECT_EQ(modeOf(user), 0700u);
+    EXPECT_EQ(modeOf(QDir(user).filePath("config.ini")), 0600u);
 }
 
 TEST(CommandLine, HelpIsAskedOnlyByItsOptions)

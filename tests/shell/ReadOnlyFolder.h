@@ -35,9 +35,12 @@ namespace limentor::test {
 // remounted read-only; an ordinary user gets the write permissions removed.
 class ReadOnlyFolder {
 public:
-    ReadOnlyFolder()
+    ReadOnlyFolder() : ReadOnlyFolder(QString()) {}
+    // The same at a folder of the caller's, made when missing: for example
+    // one folder of a program folder that stays writable around it.
+    explicit ReadOnlyFolder(const QString& at)
     {
-        m_path = QDir(m_dir.path()).filePath(QStringLiteral("program"));
+        m_path = at.isEmpty() ? QDir(m_dir.path()).filePath(QStringLiteral("program")) : at;
         QDir().mkpath(m_path);
         if (geteuid() == 0) {
             if (::mount("tmpfs", QFile::encodeName(m_path).constData(), "tmpfs", 0, "size=1g,mode=0755") == 0)

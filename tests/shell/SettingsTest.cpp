@@ -1,4 +1,5 @@
 #include "shell/WinRegistryUnit.h"
+#include "shell/WindowRules.h"
 
 #include <QSettings>
 #include <QSize>
@@ -99,4 +100,33 @@ TEST(SettingsStore, NonTextValueFailsTheRead)
             EXPECT_FALSE(ReadSetting(kind, QStringLiteral("Norvelle"), QString::fromLatin1(name), value)) << name << kind;
         }
     }
+}
+
+// The window's inner layout is kept beside its geometry: the folded
+// instructions as 1 or 0, and a splitter only once it has a size.
+TEST(SettingsStore, WindowLayoutIsKeptBesideTheGeometry)
+{
+    EXPECT_FALSE(readStoredLayout().helpFolded);
+    storeLayout({true, 280, 190});
+    StoredLayout read = readStoredLayout();
+    EXPECT_TRUE(read.helpFolded);
+    EXPECT_EQ(read.rezLeftWidth, 280);
+    EXPECT_EQ(read.quesTopicHeight, 190);
+    QString text;
+    ASSERT_TRUE(ReadSetting(1, QStringLiteral("Norvelle"), QStringLiteral("HelpFolded"), text));
+    EXPECT_EQ(text, QStringLiteral("1"));
+
+    // A page never built this run leaves its splitter's stored size alone.
+    storeLayout({false, 0, 0});
+    read = readStoredLayout();
+    EXPECT_FALSE(read.helpFolded);
+    EXPECT_EQ(read.rezLeftWidth, 280);
+    EXPECT_EQ(read.quesTopicHeight, 190);
+
+    // A size that is no number, or below nothing, counts as never set.
+    WriteSetting(2, QStringLiteral("Norvelle"), QStringLiteral("RezLeftWidth"), QStringLiteral("широко"));
+    WriteSetting(1, QStringLiteral("Norvelle"), QStringLiteral("QuesTopicHeight"), QStringLiteral("-40"));
+    read = readStoredLayout();
+    EXPECT_EQ(read.rezLeftWidth, 0);
+    EXPECT_EQ(read.quesTopicHeight, 0);
 }

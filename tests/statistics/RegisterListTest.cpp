@@ -349,7 +349,7 @@ TEST_F(RegisterListTest, DeleteActsOnTheFocusedEntryOnly)
     EXPECT_EQ(messages.shown().at(0).kind, MsgKind::Confirmation);
     EXPECT_EQ(messages.shown().at(0).buttons, Buttons::YesNo);
     EXPECT_EQ(messages.shown().at(0).defaultButton, std::optional<Answer>(Answer::No));
-    EXPECT_EQ(defaultAnswer(Buttons::YesNo, messages.shown().at(0).defaultButton), Answer::No);
+    EXPECT_EQ(defaultAnswer(messages.shown().at(0)), Answer::No);
     EXPECT_EQ(list.count(), 3);
     EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
 

@@ -17,15 +17,11 @@
 namespace limentor::test {
 
 // One or more notches of the wheel over a widget (positive: away from the
-// user). Returns whether the widget or one of its parents took them.
-inline bool turnWheel(QWidget* widget, QPoint pos, int notches)
-{
-    QWheelEvent event(QPointF(pos), QPointF(widget->mapToGlobal(pos)), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    QApplication::sendEvent(widget, &event);
-    return event.isAccepted();
-}
+// user), delivered through its window as the windowing system delivers them:
+// spontaneous, so that the toolkit gives the focus by wheel where a widget
+// asks for it, and passed on to the parents while ignored. Returns whether
+// the widget or one of its parents below the window took them.
+bool turnWheel(QWidget* widget, QPoint pos, int notches);
 
 // The widget under a global point: the open pop-up's child when a pop-up
 // is open (it takes all mouse input then), else the widget at that point

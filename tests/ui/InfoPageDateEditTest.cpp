@@ -30,6 +30,15 @@ protected:
         editor->setFocus();
     }
 
+    // Leaves the editor by a Tab and lets the event loop run, as between two
+    // keystrokes (a refused date's message comes then).
+    void leave()
+    {
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
+    test::ScriptedMessages messages;
     QWidget window;
     DateEdit* editor = nullptr;
     QLineEdit* other = nullptr;
@@ -44,29 +53,85 @@ TEST_F(DateEditTest, TypedDatesAndWhatRemainsWhenEditingEnds)
         QString whileTyping; // the text shown
         QString dateText;    // what the editor holds as a date
         QString kept;        // shown once editing ends
+        bool refused;        // with a message
     };
     const Case cases[] = {
-        {"12032024", "12.03.2024", "12.03.2024", "12.03.2024"},
-        {"12.03.2024", "12.03.2024", "12.03.2024", "12.03.2024"},
-        {"1.9.2024", "1.9.2024", "01.09.2024", "01.09.2024"},
-        {"29022024", "29.02.2024", "29.02.2024", "29.02.2024"},
-        {"31022024", "31.02.2024", "", ""},
-        {"12.03", "12.03", "", ""},
-        {"ab12x.y03", "12.03", "", ""},
-        {"12..03", "12.03", "", ""},
-        {"120320245", "12.03.2024", "12.03.2024", "12.03.2024"},
+        {"12032024", "12.03.2024", "12.03.2024", "12.03.2024", false},
+        {"12.03.2024", "12.03.2024", "12.03.2024", "12.03.2024", false},
+        {"1.9.2024", "1.9.2024", "01.09.2024", "01.09.2024", false},
+        {"29022024", "29.02.2024", "29.02.2024", "29.02.2024", false},
+        {"31022024", "31.02.2024", "", "", true},
+        {"12.03", "12.03", "", "", true},
+        {"ab12x.y03", "12.03", "", "", true},
+        {"12..03", "12.03", "", "", true},
+        {"120320245", "12.03.2024", "12.03.2024", "12.03.2024", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys.toStdString());
+        messages.clear();
         editor->clear();
         editor->setFocus();
         QTest::keyClicks(editor, c.keys);
         EXPECT_EQ(editor->text(), c.whileTyping);
         EXPECT_EQ(editor->dateText(), c.dateText);
-        other->setFocus();
+        leave();
+        EXPECT_TRUE(other->hasFocus());
         EXPECT_EQ(editor->text(), c.kept);
         EXPECT_EQ(editor->dateText(), c.kept);
+        EXPECT_EQ(messages.count(), c.refused ? 1 : 0);
     }
+}
+
+// A date that does not exist, is incomplete or lies outside the accepted
+// years is refused with a message when the editor is left by Tab or Enter,
+// and the date shown before the edit comes back.
+TEST_F(DateEditTest, ImpossibleOrOutOfRangeDateIsRefusedWithAMessage)
+{
+    struct Case {
+        const char* typed;
+        Qt::Key ending;
+        QString message; // empty: accepted
+    };
+    const Case cases[] = {
+        {"31.02.2025", Qt::Key_Tab, DateEdit::impossibleDateText(QStringLiteral("31.02.2025"))},
+        {"30022025", Qt::Key_Return, DateEdit::impossibleDateText(QStringLiteral("30.02.2025"))},
+        {"12.03.20", Qt::Key_Tab, DateEdit::impossibleDateText(QStringLiteral("12.03.20"))},
+        {"01.01.1800", Qt::Key_Tab, DateEdit::dateOutOfRangeText(QStringLiteral("01.01.1800"))},
+        {"01012150", Qt::Key_Return, DateEdit::dateOutOfRangeText(QStringLiteral("01.01.2150"))},
+        {"15.10.2025", Qt::Key_Tab, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        messages.clear();
+        editor->setDateText(QStringLiteral("01.09.2024"));
+        editor->setFocus();
+        QSignalSpy changed(editor, &DateEdit::dateTextChanged);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+        QTest::keyClick(editor, c.ending);
+        QApplication::processEvents();
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(messages.count(), 0);
+            EXPECT_EQ(editor->dateText(), QStringLiteral("15.10.2025"));
+            continue;
+        }
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.shown().front().text, c.message);
+        EXPECT_EQ(messages.shown().front().kind, MsgKind::Warning);
+        EXPECT_EQ(editor->text(), QStringLiteral("01.09.2024"));
+        // Whoever listens ends with the date as it was.
+        ASSERT_FALSE(changed.isEmpty());
+        EXPECT_EQ(changed.last().at(0).toString(), QStringLiteral("01.09.2024"));
+        other->setFocus();
+    }
+    // Emptying the editor is no mistake: the date is not required everywhere.
+    messages.clear();
+    editor->setFocus();
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    leave();
+    EXPECT_TRUE(editor->text().isEmpty());
+    EXPECT_EQ(messages.count(), 0);
 }
 
 TEST_F(DateEditTest, ChangesAreSignalledOncePerDate)

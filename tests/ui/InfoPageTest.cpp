@@ -272,6 +272,51 @@ TEST_F(InfoPageFixture, AfterAFinishedInterviewANewOneStartsAtBlockOne)
     EXPECT_EQ(button("BNext")->text(), QStringLiteral("ПРОДОЛЖИТЬ"));
 }
 
+// A teacher file opened a year later still shows the last interview's date
+// in "Дата заполнения". Left as it is, a repeat interview takes today's date,
+// and the field shows it; a date the user types stands, even the old one.
+TEST_F(InfoPageFixture, ARepeatInterviewTakesTodayUnlessTheUserChoseTheDate)
+{
+    struct Case {
+        const char* what;
+        QString typed; // keys typed into the emptied field; none: left as opened
+        QString expected; // empty: today
+    };
+    const Case cases[] = {
+        {"left as opened", {}, {}},
+        {"the old date typed again", QStringLiteral("02032024"), QStringLiteral("02.03.2024")},
+        {"another date typed", QStringLiteral("15012024"), QStringLiteral("15.01.2024")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->switchPage(Page::Info);
+        click(form->BNew);
+        folder.write(QStringLiteral("teacher.xml"), teacherXml(FinishedInterview));
+        chosenFile = folder.file(QStringLiteral("teacher.xml"));
+        click(button("BOpen"));
+        ASSERT_EQ(date("dt_now")->text(), QStringLiteral("02.03.2024"));
+        if (!c.typed.isEmpty()) {
+            DateEdit* now = date("dt_now");
+            now->setFocus();
+            QTest::keyClick(now, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(now, Qt::Key_Backspace);
+            keys(now, c.typed);
+        }
+        click(button("BNext"));
+
+        const QString expected =
+            c.expected.isEmpty() ? QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) : c.expected;
+        EXPECT_EQ(messages.count(), 0) << messages.texts().join('|').toStdString();
+        EXPECT_EQ(form->currentPage(), Page::Questions);
+        const TeacherFile file = TeacherFile::load(chosenFile);
+        ASSERT_EQ(file.interviewCount(), 2);
+        EXPECT_EQ(file.lastInterview().attr("date"), expected);
+        EXPECT_EQ(file.interviewAt(1).attr("date"), QStringLiteral("02.03.2024"));
+        EXPECT_EQ(file.personalValue("date_now"), expected);
+        EXPECT_EQ(date("dt_now")->text(), expected);
+    }
+}
+
 // A hand-edited negative max_id would have numbered the interview -4 and then
 // failed to find it at every try: "НАЧАЛО" refuses it, naming the file and
 // the value, and writes nothing.

@@ -97,10 +97,12 @@ TEST(InterviewEndToEnd, FromTheStartThroughEveryBlockToFinishing)
     clickCell(ques, 2, IndicatorTableModel::ColCb);
     assess(1);
     clickCell(tema, 1, TopicTableModel::ColCb);
+    messages.answer(Answer::Yes); // finish although block 2 has no assessment
     QTest::mouseClick(form.BQues_stop, Qt::LeftButton);
 
     EXPECT_EQ(form.currentPage(), Page::Results);
-    EXPECT_EQ(messages.count(), 0) << messages.texts().join(" | ").toStdString();
+    ASSERT_EQ(messages.count(), 1) << messages.texts().join(" | ").toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("\r\n– 2. Компетенция 2\r\n")));
 
     // The teacher file.
     const TeacherFile file = TeacherFile::load(path);

@@ -3,16 +3,19 @@
 
 #include "data/AtomicFile.h"
 #include "data/TeacherFile.h"
+#include "shell/WinRegistryUnit.h"
 #include "interview/InterviewSession.h"
 #include "ui/InterviewPage.h"
 #include "ui/ComboBox.h"
 #include "ui/MainForm.h"
 #include "support/Input.h"
+#include "../shell/ReadOnlyFolder.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -47,14 +50,15 @@ protected:
     // A window on the interview of a fixture teacher file, at a block.
     void enter(int blocks = 5, int block = 1, const std::function<void(TeacherFile&)>& prepare = {})
     {
-        writeFixtureTemplate(dir.path(), blocks);
-        path = writeFixtureTeacherFile(dir.file(QStringLiteral("Иванова И.И..xml")), blocks);
+        const QString folder = root.isEmpty() ? dir.path() : root;
+        writeFixtureTemplate(folder, blocks);
+        path = writeFixtureTeacherFile(QDir(folder).filePath(QStringLiteral("Иванова И.И..xml")), blocks);
         if (prepare) {
             TeacherFile f = TeacherFile::load(path);
             prepare(f);
             ASSERT_TRUE(f.save(path).isEmpty());
         }
-        form = std::make_unique<TMainForm>(dir.path());
+        form = std::make_unique<TMainForm>(folder);
         form->resize(1100, 900);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -87,6 +91,7 @@ protected:
     void click(const char* name) { QTest::mouseClick(button(name), Qt::LeftButton); }
 
     TempFolder dir;
+    QString root; // the program folder when not dir
     ScriptedMessages messages;
     std::unique_ptr<TMainForm> form;
     QString path;
@@ -122,8 +127,8 @@ TEST_F(InterviewPageTest, ShowsTheBlockInTheLaidOutPage)
 
     QTableView* tema = grid("grid_tema");
     ASSERT_TRUE(tema);
-    EXPECT_TRUE(tema->horizontalHeader()->isHidden());
-    EXPECT_TRUE(tema->isColumnHidden(TopicTableModel::ColHours));
+    EXPECT_TRUE(tema->isColumnHidden(TopicTableModel::ColId));
+    EXPECT_TRUE(tema->isColumnHidden(TopicTableModel::ColActive));
     EXPECT_EQ(tema->columnWidth(TopicTableModel::ColCb), 100);
 
     auto* rez = form->findChild<QGroupBox*>("rg_rez");
@@ -260,12 +265,53 @@ TEST_F(InterviewPageTest, FailedSaveKeepsTheBlockOnDisplayForAnotherTry)
     // And on to the end: every record in its place.
     click("BQues_next");
     click("BQues_next");
+    messages.answer(Answer::Yes); // finish with blocks 1, 3, 4 and 5 not assessed
     click("BQues_stop");
-    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
     EXPECT_EQ(form->currentPage(), Page::Results);
     EXPECT_EQ(endIs(path, 1), "1");
     for (int k = 1; k <= 5; ++k)
         EXPECT_EQ(readRecord(path, 1, k).position, k);
+}
+
+// Another program leaves the teacher file cut short while block 2 is on
+// display, so that saving it fails with an error rather than a failed write:
+// a block picked in the jump list is not shown, and the list goes back to
+// block 2, which stays on display with its marks. Once the file is whole
+// again, the pick works.
+TEST_F(InterviewPageTest, AJumpWhoseSaveFailsWithAnErrorLeavesTheListOnTheBlockShown)
+{
+    enter(3, 1);
+    click("BQues_next");
+    clickCell(grid("grid_ques"), 0, IndicatorTableModel::ColCb);
+    const QByteArray whole = dir.read(QStringLiteral("Иванова И.И..xml"));
+    dir.write(QStringLiteral("Иванова И.И..xml"), whole.left(whole.size() / 2));
+
+    QComboBox* combo = form->combo_ques;
+    const auto pick = [&](int row) {
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(list->isVisible());
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+    };
+    pick(0);
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.shown()[0].title, applicationTitle()) << "the general error report";
+    EXPECT_EQ(combo->currentIndex(), 1);
+    EXPECT_EQ(combo->currentText(), fixtureLabel(2));
+    EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(2));
+    EXPECT_EQ(form->state().currentBlockId, 2);
+    EXPECT_TRUE(checked(grid("grid_ques"), 0));
+    EXPECT_TRUE(widget("pnl_ques_main")->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    messages.clear();
+    dir.write(QStringLiteral("Иванова И.И..xml"), whole);
+    pick(0);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(1));
+    EXPECT_EQ(readRecord(path, 1, 2).questionIds, QStringList{"5"});
 }
 
 // Between clicks the page keeps the teacher file it read or wrote; a change
@@ -477,8 +523,10 @@ TEST_F(InterviewPageTest, MoveHidesTheCentralAreaUnderTheBusyCursorAndRestoresBo
 TEST_F(InterviewPageTest, FinishingAtTheLastBlockOpensTheResults)
 {
     enter(2, 1);
+    QTest::mouseClick(item(0), Qt::LeftButton);
     click("BQues_next");
     clickCell(grid("grid_ques"), 1, IndicatorTableModel::ColCb);
+    QTest::mouseClick(item(0), Qt::LeftButton);
     click("BQues_stop");
     EXPECT_EQ(messages.count(), 0);
     EXPECT_EQ(form->currentPage(), Page::Results);
@@ -491,6 +539,7 @@ TEST_F(InterviewPageTest, FinishingAtTheLastBlockOpensTheResults)
 TEST_F(InterviewPageTest, FinishingEarlyAsksFirst)
 {
     enter(3, 1);
+    QTest::mouseClick(item(0), Qt::LeftButton);
     messages.answer(Answer::No);
     click("BQues_stop");
     EXPECT_EQ(messages.texts(),
@@ -505,6 +554,40 @@ TEST_F(InterviewPageTest, FinishingEarlyAsksFirst)
     EXPECT_EQ(recordCount(path, 1), 1);
 }
 
+// Blocks reached but left without an assessment would show on the results
+// page with none: finishing names them in one warning whose default is
+// "Нет", which keeps the page. Once they are assessed, finishing asks nothing.
+TEST_F(InterviewPageTest, FinishingNamesTheBlocksLeftWithoutAnAssessment)
+{
+    enter(3, 1);
+    click("BQues_next");
+    QTest::mouseClick(item(0), Qt::LeftButton);
+    click("BQues_next");
+    click("BQues_stop");
+    ASSERT_EQ(messages.count(), 1);
+    const Message& m = messages.shown()[0];
+    EXPECT_EQ(m.text, QStringLiteral("Не выбрана оценка педагога в блоках:\r\n– 1. Компетенция 1\r\n"
+                                     "– 3. Компетенция 3\r\nУверены, что хотите закончить?"));
+    EXPECT_EQ(m.kind, MsgKind::Warning);
+    EXPECT_EQ(m.buttons, Buttons::YesNo);
+    EXPECT_EQ(defaultAnswer(m), Answer::No);
+    EXPECT_EQ(form->currentPage(), Page::Questions);
+    EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(3));
+    EXPECT_EQ(endIs(path, 1), "0");
+
+    messages.clear();
+    QTest::mouseClick(item(2), Qt::LeftButton);
+    click("BQues_back");
+    click("BQues_back");
+    QTest::mouseClick(item(1), Qt::LeftButton);
+    click("BQues_stop");
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(form->currentPage(), Page::Results);
+    EXPECT_EQ(endIs(path, 1), "1");
+    EXPECT_EQ(readRecord(path, 1, 1).index, "1");
+    EXPECT_EQ(readRecord(path, 1, 3).index, "2");
+}
+
 TEST_F(InterviewPageTest, ClosingTheWindowKeepsTheBlockOnDisplay)
 {
     enter(3, 1);
@@ -517,6 +600,42 @@ TEST_F(InterviewPageTest, ClosingTheWindowKeepsTheBlockOnDisplay)
     EXPECT_EQ(r.questionIds, QStringList{"5"});
     EXPECT_EQ(r.index, "1");
     EXPECT_EQ(messages.count(), 0);
+}
+
+// The program folder turns read-only while a block is being filled in (a
+// share that went read-only): closing the window cannot keep the block, so
+// the user is warned and asked, "Нет" by default, whether to close anyway.
+// "Нет" keeps the window on the block with everything marked; "Да" closes.
+TEST_F(InterviewPageTest, ClosingAfterTheBlockCouldNotBeSavedAsksAndNoKeepsTheEdits)
+{
+    ReadOnlyFolder folder;
+    LIMENTOR_REQUIRE(folder.problem().isEmpty(), folder.problem().toStdString());
+    root = folder.path();
+    enter(3, 1);
+    clickCell(grid("grid_ques"), 1, IndicatorTableModel::ColCb);
+    QTest::mouseClick(item(2), Qt::LeftButton);
+    ASSERT_TRUE(folder.lock());
+
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral("Возникли ошибки при сохранении файла педагога!\r\n")));
+    EXPECT_EQ(messages.shown()[0].kind, MsgKind::Warning);
+    const Message& question = messages.shown()[1];
+    EXPECT_EQ(question.text, QStringLiteral("Закрыть без сохранения?"));
+    EXPECT_EQ(question.buttons, Buttons::YesNo);
+    EXPECT_EQ(defaultAnswer(question), Answer::No);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->currentPage(), Page::Questions);
+    EXPECT_TRUE(checked(grid("grid_ques"), 1));
+    EXPECT_TRUE(item(2)->isChecked());
+    EXPECT_TRUE(page()->session().blockChanged());
+
+    messages.clear();
+    messages.answer(Answer::Ok);
+    messages.answer(Answer::Yes);
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(messages.count(), 2);
+    EXPECT_EQ(recordCount(path, 1), 0) << "nothing could be written";
 }
 
 TEST_F(InterviewPageTest, InactiveRowsAreDrawnGrey)
@@ -667,3 +786,295 @@ TEST_F(InterviewPageTest, JumpListEndsALongLabelWithAnEllipsis)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- one hand on the keyboard
+
+namespace {
+
+QString focusedName()
+{
+    QWidget* w = QApplication::focusWidget();
+    return w ? w->objectName() : QString();
+}
+
+void pressHere(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    QApplication::processEvents();
+}
+
+// A button's own shortcut presses it after a short while, as a click shows.
+bool waitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 50 && !condition(); ++i)
+        QTest::qWait(20);
+    return condition();
+}
+
+// Whether an icon draws anything (a mark), or only transparent pixels.
+bool drawsAMark(const QIcon& icon)
+{
+    const QImage image = icon.pixmap(16, 16).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+// An indicator is ticked by a click anywhere on its row, and by Space on the
+// current row whatever its current cell; a press and a release on different
+// rows tick nothing. A topic is ticked by Space too, but a click on its
+// wording does not tick it, and typing there still edits the wording.
+TEST_F(InterviewPageTest, RowsTickByAClickOnTheTextAndBySpace)
+{
+    enter(3, 1);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTableView* ques = grid("grid_ques");
+    const int text = IndicatorTableModel::ColQues;
+
+    clickCell(ques, 0, text);
+    EXPECT_TRUE(checked(ques, 0));
+    clickCell(ques, 0, text);
+    EXPECT_FALSE(checked(ques, 0));
+    clickCell(ques, 0, IndicatorTableModel::ColCb);
+    EXPECT_TRUE(checked(ques, 0)) << "the check box itself still ticks, once";
+
+    // Pressed on one row, let go on another.
+    QTest::mousePress(ques->viewport(), Qt::LeftButton, {}, cellCentre(ques, 1, text));
+    QTest::mouseRelease(ques->viewport(), Qt::LeftButton, {}, cellCentre(ques, 2, text));
+    EXPECT_FALSE(checked(ques, 1));
+    EXPECT_FALSE(checked(ques, 2));
+
+    ques->setFocus();
+    ques->setCurrentIndex(ques->model()->index(1, text));
+    pressHere(Qt::Key_Space);
+    EXPECT_TRUE(checked(ques, 1));
+    pressHere(Qt::Key_Down);
+    pressHere(Qt::Key_Space);
+    EXPECT_TRUE(checked(ques, 2)) << "the inactive indicator ticks like the others";
+    pressHere(Qt::Key_Space);
+    EXPECT_FALSE(checked(ques, 2));
+
+    // The topics, once an assessment shows them.
+    QTest::mouseClick(item(2), Qt::LeftButton);
+    QTableView* tema = grid("grid_tema");
+    ASSERT_TRUE(tema->isVisible());
+    clickCell(tema, 0, TopicTableModel::ColTema);
+    EXPECT_FALSE(checked(tema, 0)) << "a click on the wording selects it only";
+    tema->setFocus();
+    tema->setCurrentIndex(tema->model()->index(0, TopicTableModel::ColTema));
+    pressHere(Qt::Key_Space);
+    EXPECT_TRUE(checked(tema, 0));
+    EXPECT_EQ(tema->findChild<QLineEdit*>(), nullptr) << "Space opened no editor";
+    pressHere(Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr) << "the wording is still editable";
+    editor->selectAll();
+    typeText(editor, QStringLiteral("Своя тема"));
+    pressHere(Qt::Key_Return);
+    EXPECT_EQ(tema->model()->index(0, TopicTableModel::ColTema).data().toString(), QStringLiteral("Своя тема"));
+
+    click("BQues_next");
+    const RecordSnapshot saved = readRecord(path, 1, 1);
+    EXPECT_EQ(saved.questionIds, (QStringList{"5", "7"}));
+    ASSERT_EQ(saved.topics.size(), 1);
+    EXPECT_EQ(saved.topics[0].name, QStringLiteral("Своя тема"));
+}
+
+// The page opens on the first indicator; Tab goes from the indicators to the
+// assessment, the topics and the bar, in the order they stand on the page;
+// Alt+Right and Alt+Left step through the blocks, as the hints of "Далее"
+// and "Назад" say, and the keyboard stays with the indicators of the new block.
+TEST_F(InterviewPageTest, KeyboardOrderAndShortcutsOfTheBlocks)
+{
+    enter(3, 1);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->switchPage(Page::Questions);
+    EXPECT_EQ(focusedName(), QStringLiteral("grid_ques"));
+    EXPECT_EQ(grid("grid_ques")->currentIndex().row(), 0);
+
+    pressHere(Qt::Key_Tab);
+    EXPECT_TRUE(focusedName().startsWith(QStringLiteral("rg_rez_"))) << focusedName().toStdString();
+    pressHere(Qt::Key_Right); // arrows move between the items, Space chooses
+    pressHere(Qt::Key_Right);
+    pressHere(Qt::Key_Space);
+    ASSERT_TRUE(item(2)->isChecked());
+    QStringList order;
+    for (int i = 0; i < 6; ++i) {
+        pressHere(Qt::Key_Tab);
+        order << focusedName();
+    }
+    EXPECT_EQ(order, (QStringList{"grid_tema", "combo_ques", "BQues_stop", "BQues_next", "grid_ques", "rg_rez_2"}))
+        << "Назад is disabled on the first block";
+
+    const std::pair<const char*, QKeySequence> keys[] = {
+        {"BQues_next", QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {"BQues_back", QKeySequence(Qt::ALT | Qt::Key_Left)},
+    };
+    for (const auto& [name, sequence] : keys)
+        EXPECT_TRUE(button(name)->toolTip().contains(sequence.toString(QKeySequence::NativeText)))
+            << button(name)->toolTip().toStdString();
+
+    button("BQues_stop")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_TRUE(waitUntil([&] { return form->findChild<QLabel*>("lab_block")->text() == fixtureLabel(2); }));
+    EXPECT_EQ(readRecord(path, 1, 1).index, QStringLiteral("2")) << "the block was saved on the way";
+    EXPECT_EQ(focusedName(), QStringLiteral("grid_ques"));
+    EXPECT_EQ(grid("grid_ques")->currentIndex().row(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(waitUntil([&] { return form->findChild<QLabel*>("lab_block")->text() == fixtureLabel(1); }));
+    // On the first block Назад is disabled, and so is its key.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(1));
+
+    // Enter on the focused "Далее" steps too.
+    button("BQues_next")->setFocus();
+    pressHere(Qt::Key_Return);
+    EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(2));
+}
+
+// The jump list marks the blocks that hold an assessment, and the block on
+// show in bold, while its entries keep the block labels as their texts.
+TEST_F(InterviewPageTest, JumpListMarksAssessedBlocksAndTheBlockOnShow)
+{
+    enter(4, 1);
+    QTest::mouseClick(item(0), Qt::LeftButton); // block 1 assessed
+    click("BQues_next");                         // block 2 left without one
+    click("BQues_next");
+    QTest::mouseClick(item(1), Qt::LeftButton); // block 3, on show, assessed but not yet saved
+    QComboBox* combo = form->combo_ques;
+    ASSERT_EQ(combo->count(), 3);
+    const bool assessed[] = {true, false, true};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(combo->itemText(i), fixtureLabel(i + 1));
+        EXPECT_EQ(drawsAMark(combo->itemIcon(i)), assessed[i]);
+        EXPECT_EQ(combo->itemData(i, Qt::FontRole).value<QFont>().bold(), i == 2);
+    }
+    // Taking the assessment back leaves the block on show unmarked.
+    QTest::mouseClick(item(1), Qt::LeftButton);
+    EXPECT_TRUE(drawsAMark(combo->itemIcon(2)));
+
+    combo->setCurrentIndex(0); // the user jumps back
+    EXPECT_EQ(combo->itemData(0, Qt::FontRole).value<QFont>().bold(), true);
+    EXPECT_EQ(combo->itemData(2, Qt::FontRole).value<QFont>().bold(), false);
+    EXPECT_TRUE(drawsAMark(combo->itemIcon(2))) << "saved by the jump";
+    EXPECT_FALSE(drawsAMark(combo->itemIcon(1)));
+
+    // Escape closes the open list without a jump.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(1));
+}
+
+// The topics stand under a heading, with a column of their hours; inactive
+// indicators and topics say in their hints what inactive means.
+TEST_F(InterviewPageTest, TopicsShowHoursAndInactiveRowsExplainThemselves)
+{
+    enter(3, 1);
+    QTest::mouseClick(item(1), Qt::LeftButton);
+    auto* heading = form->findChild<QLabel*>("lab_tema");
+    ASSERT_TRUE(heading);
+    EXPECT_TRUE(heading->isVisible());
+    EXPECT_EQ(heading->text(), QStringLiteral("Темы для обучения:"));
+    QTableView* tema = grid("grid_tema");
+    EXPECT_TRUE(tema->horizontalHeader()->isVisible());
+    EXPECT_FALSE(tema->isColumnHidden(TopicTableModel::ColHours));
+    EXPECT_EQ(tema->model()->headerData(TopicTableModel::ColHours, Qt::Horizontal).toString(), QStringLiteral("Часы"));
+    EXPECT_GT(tema->columnWidth(TopicTableModel::ColHours), 40);
+    EXPECT_EQ(tema->model()->index(0, TopicTableModel::ColHours).data().toString(), QStringLiteral("36"));
+    EXPECT_EQ(tema->model()->index(1, TopicTableModel::ColHours).data().toString(), QStringLiteral("12"));
+
+    auto hintAt = [](QTableView* view, int row, int column) {
+        // A hint fades out; the next is read only once the last has gone.
+        QToolTip::hideText();
+        for (int i = 0; i < 100 && QToolTip::isVisible(); ++i)
+            QTest::qWait(10);
+        const QPoint pos = view->visualRect(view->model()->index(row, column)).center();
+        QHelpEvent help(QEvent::ToolTip, pos, view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QTableView* ques = grid("grid_ques");
+    EXPECT_EQ(hintAt(ques, 0, IndicatorTableModel::ColQues), QString()) << "an active indicator needs none";
+    for (int column : {int(IndicatorTableModel::ColQues), int(IndicatorTableModel::ColCb)})
+        EXPECT_EQ(hintAt(ques, 2, column), inactiveIndicatorNote()) << column;
+    EXPECT_EQ(hintAt(tema, 0, TopicTableModel::ColTema), QString());
+    for (int column : {int(TopicTableModel::ColTema), int(TopicTableModel::ColCb), int(TopicTableModel::ColHours)}) {
+        const QString hint = hintAt(tema, 1, column);
+        EXPECT_EQ(hint, inactiveTopicNote()) << column;
+        EXPECT_TRUE(hint.contains(QStringLiteral("статистик"))) << "topics say they are left out of the statistics";
+    }
+    QToolTip::hideText();
+}
+
+// At the size of a school laptop's window the page shows every control of
+// the block and of the bar, the topic area included.
+TEST_F(InterviewPageTest, FitsASchoolLaptopWindow)
+{
+    enter(3, 2);
+    QTest::mouseClick(item(2), Qt::LeftButton);
+    for (const QSize size : {QSize(1024, 700), QSize(900, 700)}) {
+        SCOPED_TRACE(size.width());
+        form->resize(size);
+        QApplication::processEvents();
+        const QRect window = form->rect();
+        for (const char* name : {"grid_ques", "rg_rez", "grid_tema", "lab_tema", "BQues_back", "combo_ques",
+                                 "BQues_stop", "BQues_next"}) {
+            QWidget* w = widget(name);
+            ASSERT_TRUE(w) << name;
+            EXPECT_TRUE(w->isVisible()) << name;
+            const QRect r(w->mapTo(form.get(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(window.contains(r)) << name;
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
+        }
+        // Every indicator row and at least one topic row can be seen.
+        QTableView* tema = grid("grid_tema");
+        EXPECT_GE(tema->viewport()->height(), tema->rowHeight(0));
+        EXPECT_GE(grid("grid_ques")->viewport()->height(), 2 * grid("grid_ques")->rowHeight(0));
+    }
+}
+
+// The height the user gives the topic area is kept with the window.
+TEST_F(InterviewPageTest, TopicAreaKeepsTheHeightTheUserGaveIt)
+{
+    enter(3, 1);
+    QTest::mouseClick(item(2), Qt::LeftButton);
+    QSplitter* splitter = page()->spl_ques;
+    QSplitterHandle* handle = splitter->handle(1);
+    ASSERT_TRUE(handle && handle->isVisible());
+    const int before = page()->pnl_ques_bottom->height();
+    const QPoint start = handle->rect().center();
+    QTest::mousePress(handle, Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(start - QPoint(0, 60)), QPointF(handle->mapToGlobal(start - QPoint(0, 60))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(handle, &move);
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, start - QPoint(0, 60));
+    const int dragged = page()->pnl_ques_bottom->height();
+    EXPECT_NEAR(dragged, before + 60, 2);
+
+    // Hidden by a better assessment and shown again: as the user left it.
+    QTest::mouseClick(item(0), Qt::LeftButton);
+    QTest::mouseClick(item(1), Qt::LeftButton);
+    EXPECT_NEAR(page()->pnl_ques_bottom->height(), dragged, 2);
+
+    ASSERT_TRUE(form->close());
+    enter(3, 1);
+    QTest::mouseClick(item(2), Qt::LeftButton);
+    EXPECT_NEAR(page()->pnl_ques_bottom->height(), dragged, 2) << "kept between runs";
+    WriteSetting(1, QStringLiteral("Norvelle"), QStringLiteral("QuesTopicHeight"), QStringLiteral("0"));
+}

@@ -1,3 +1,4 @@
+#include "data/TextDecoding.h"
 #include "shell/WinRegistryUnit.h"
 #include "support/TestSupport.h"
 #include "ui/Application.h"
@@ -8,8 +9,16 @@
 #include "ui/ResultsPage.h"
 #include "ui/StatisticsPage.h"
 #include "ui/Translation.h"
+#include "shell/ProgramFolder.h"
+#include "../shell/ReadOnlyFolder.h"
 
 #include <QBuffer>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -24,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace limentor;
 
 namespace {
@@ -32,7 +43,8 @@ const QString Section = QStringLiteral("Norvelle");
 
 void clearGeometry()
 {
-    for (const char* name : {"FullScreen", "FormWidth", "FormTop", "FormLeft", "FormHeight"})
+    for (const char* name : {"FullScreen", "FormWidth", "FormTop", "FormLeft", "FormHeight", "HelpFolded",
+                             "RezLeftWidth", "QuesTopicHeight"})
         WriteSetting(1, Section, QString::fromLatin1(name), QStringLiteral("0"));
 }
 
@@ -160,6 +172,45 @@ TEST_F(MainFormTest, DamagedStartUpFileIsReportedAndTheRestLoads)
 
 // Only the first page is built with the window; each other page is built
 // when first needed and gets what start-up loading read for it then.
+// One stray byte in a UTF-8 file: the rest reads as UTF-8, and the user is
+// warned once, by file and line.
+TEST_F(MainFormTest, StrayBytesInListsAndConfigurationAreWarnedAboutOnce)
+{
+    folder.write(QStringLiteral("Files/lists.txt"), "[school]\n12\n[discipline]\nМатематика\nФиз\xFFика\n");
+    folder.write(QStringLiteral("config.ini"), "[place]\r\n\r\narea=Центральный р\xD0айон\r\n");
+    {
+        TMainForm form(folder.path());
+        form.show();
+        ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+        const Message& m = messages.shown().front();
+        EXPECT_EQ(m.kind, MsgKind::Warning);
+        EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(folder.file(QStringLiteral("Files/lists.txt"))) +
+                                    QStringLiteral(" прочитан в кодировке UTF-8, но в строке 5 ")))
+            << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(QDir::toNativeSeparators(folder.file(QStringLiteral("config.ini"))) +
+                                    QStringLiteral(" прочитан в кодировке UTF-8, но в строке 3 ")))
+            << m.text.toStdString();
+        EXPECT_EQ(items(form.info()->discipline),
+                  (QStringList{QStringLiteral("Математика"), QStringLiteral("Физ\uFFFDика")}));
+        EXPECT_EQ(form.info()->areaname->currentText(), QStringLiteral("Центральный р\uFFFDайон"));
+        // Nothing more while the window lives.
+        form.statistics();
+        form.results();
+        EXPECT_EQ(messages.count(), 1);
+    }
+    // A windows-1251 file is read as before, without a word.
+    messages.clear();
+    folder.write(QStringLiteral("Files/lists.txt"),
+                 encodeWindows1251(QStringLiteral("[discipline]\r\nМатематика\r\nЁмкость «её»\r\n")));
+    folder.write(QStringLiteral("config.ini"), encodeWindows1251(QStringLiteral("[place]\r\narea=Центральный район\r\n")));
+    TMainForm form(folder.path());
+    form.show();
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(items(form.info()->discipline),
+              (QStringList{QStringLiteral("Математика"), QStringLiteral("Ёмкость «её»")}));
+    EXPECT_EQ(form.info()->areaname->currentText(), QStringLiteral("Центральный район"));
+}
+
 TEST_F(MainFormTest, OtherPagesAreBuiltWhenFirstNeededWithWhatStartUpRead)
 {
     folder.write(QStringLiteral("Files/lists.txt"), Lists);
@@ -226,6 +277,9 @@ TEST_F(MainFormTest, PicturesCutShortAreReportedAndNotShown)
     const QByteArray bmp = picture(64, 64, "BMP");
     const QByteArray pngBytes = picture(64, 64, "PNG");
     ASSERT_EQ(bmp.size(), 54 + 64 * 64 * 3);
+    // Rows of 63 pixels take 189 bytes, each padded to 192.
+    const QByteArray oddBmp = picture(63, 64, "BMP");
+    ASSERT_EQ(oddBmp.size(), 54 + 192 * 64);
     struct Case {
         const char* name;
         const char* file;
@@ -236,6 +290,9 @@ TEST_F(MainFormTest, PicturesCutShortAreReportedAndNotShown)
         {"whole BMP", "back_text_1.bmp", bmp, false},
         {"BMP cut after its header and three rows", "back_text_1.bmp", bmp.left(54 + 3 * 64 * 3), true},
         {"BMP one byte short", "back_text_2.bmp", bmp.left(bmp.size() - 1), true},
+        {"whole BMP 63 pixels wide", "back_text_1.bmp", oddBmp, false},
+        {"BMP 63 pixels wide, as long as its rows without padding", "back_text_1.bmp", oddBmp.left(54 + 189 * 64),
+         true},
         {"PNG cut in the middle", "logo.png", pngBytes.left(pngBytes.size() / 2), true},
         {"whole PNG", "logo.png", pngBytes, false},
         {"developer's logo, a BMP cut short", "dev_logo.png", bmp.left(bmp.size() / 2), true},
@@ -430,6 +487,103 @@ TEST_F(MainFormTest, OpensTheWindowAndThenSetsItsIcon)
     QIcon::setThemeSearchPaths(themePaths);
 }
 
+// The program's start warns about its folder only when preparing it
+// failed, and the warning names what failed: here the user's own folder
+// cannot be made, for an installed program whose folder nobody may write.
+TEST_F(MainFormTest, StartWarnsOnlyAboutAProgramFolderThatFailed)
+{
+    {
+        const std::unique_ptr<TMainForm> form = startMainWindow(folder.path());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+    }
+
+    test::ReadOnlyFolder installed;
+    LIMENTOR_REQUIRE(installed.problem().isEmpty(), installed.problem().toStdString());
+    installed.write(QStringLiteral("config.ini"), "[place]\r\nschool=\r\n");
+    ASSERT_TRUE(installed.lock());
+    // The user's folder lies under the home folder (the tests' own part of
+    // it), where a plain file stands in the way.
+    test::TempFolder home;
+    home.write(QStringLiteral(".qttest"), "not a folder");
+    home.write(QStringLiteral(".local"), "not a folder");
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_DATA_HOME");
+    const QString user = QDir::toNativeSeparators(userProgramFolder());
+    const std::unique_ptr<TMainForm> form = startMainWindow(installed.path());
+    qputenv("HOME", homeBefore);
+    if (!dataBefore.isNull())
+        qputenv("XDG_DATA_HOME", dataBefore);
+    ASSERT_TRUE(user.startsWith(QDir::toNativeSeparators(home.path()))) << user.toStdString();
+
+    ASSERT_EQ(messages.count(), 1);
+    const Message& warning = messages.shown()[0];
+    EXPECT_EQ(warning.kind, MsgKind::Warning);
+    const QStringList lines = warning.text.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 2) << warning.text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Не удалось подготовить папку программы %1:").arg(user));
+    EXPECT_TRUE(lines[1].contains(user)) << "the reason names the folder: " << lines[1].toStdString();
+}
+
+// A program folder whose name the toolkit's file names cannot hold (Russian
+// names unpacked as CP866 bytes), or that the system did not name at all, is
+// refused with an error that shows it, before anything is read, copied or
+// written: the current folder's files stay there and the user's own folder
+// is not even made.
+TEST_F(MainFormTest, StartRefusesAProgramFolderItCannotName)
+{
+    test::Cp866Folder odd;
+    odd.write("config.ini", "[place]\r\nschool=15\r\n");
+    odd.write("Files/lists.txt", "[discipline]\r\nМатематика\r\n");
+    folder.write(QStringLiteral("config.ini"), "[place]\r\nschool=99\r\n");
+    folder.write(QStringLiteral("Files/lists.txt"), "[discipline]\r\nчужой список\r\n");
+    test::TempFolder home;
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+    const QString currentBefore = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+
+    const QString cannotRead = QStringLiteral("Имя папки программы нельзя прочитать:");
+    const QString unknown =
+        QStringLiteral("Не удалось определить папку программы: система не сообщила, где лежит исполняемый файл.");
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<TMainForm>()> start;
+        QStringList firstLines;
+    } cases[] = {
+        {"not UTF-8", [&] { return startProgram(odd.name()); },
+         {cannotRead, odd.parent() + QStringLiteral("/\\x8F\\xE0\\xAE\\xA3\\xE0\\xA0\\xAC\\xAC\\xA0")}},
+        {"not named", [] { return startProgram(QByteArray()); }, {unknown}},
+        {"empty", [] { return startMainWindow(QString()); }, {unknown}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const std::unique_ptr<TMainForm> form = c.start();
+        EXPECT_EQ(form, nullptr);
+        ASSERT_EQ(messages.count(), 1);
+        const Message& error = messages.shown()[0];
+        EXPECT_EQ(error.kind, MsgKind::Error);
+        const QStringList lines = error.text.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.mid(0, c.firstLines.size()), c.firstLines) << error.text.toStdString();
+        EXPECT_EQ(lines.last(), QStringLiteral("Программа будет закрыта."));
+    }
+    const QString user = userProgramFolder();
+    qputenv("HOME", homeBefore);
+    if (!dataBefore.isNull())
+        qputenv("XDG_DATA_HOME", dataBefore);
+    QDir::setCurrent(currentBefore);
+
+    ASSERT_TRUE(user.startsWith(home.path())) << user.toStdString();
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+        << "nothing is made for the user";
+    EXPECT_EQ(folder.read(QStringLiteral("config.ini")), QByteArray("[place]\r\nschool=99\r\n"));
+}
+
 // Work after the first frame runs once: after the expose of a shown window,
 // or after a while for a window that is never drawn.
 TEST(AfterFirstFrame, RunsOnceAfterTheFrameOrAfterAWhile)
@@ -487,4 +641,131 @@ TEST(RegionalSettings, ToolkitTextsAreRussian)
     ASSERT_TRUE(translator.load(embeddedTranslationPath()));
     EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
     EXPECT_FALSE(translator.translate("QLineEdit", "&Copy").isEmpty());
+}
+
+// The instructions fold away on every page at once, by their button or F1,
+// and the teacher's box moves up under the strip that is left; the state and
+// the results page's splitter are kept with the window for the next run.
+TEST_F(MainFormTest, InstructionsFoldAwayAndStaySoWithTheSplitters)
+{
+    int leftWidth = 0;
+    {
+        TMainForm form(folder.path());
+        form.show();
+        form.resize(1024, 700);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_FALSE(form.helpFolded());
+        EXPECT_TRUE(form.re_instr_1->isVisible());
+        EXPECT_EQ(form.gb_info->y(), 264);
+        QToolButton* fold = form.helpButton(Page::Info);
+        ASSERT_TRUE(fold && fold->isVisible());
+        EXPECT_TRUE(fold->toolTip().contains(QStringLiteral("F1")));
+
+        QTest::mouseClick(fold, Qt::LeftButton);
+        EXPECT_TRUE(form.helpFolded());
+        EXPECT_FALSE(form.re_instr_1->isVisible());
+        EXPECT_FALSE(form.img_back_1->isVisible());
+        EXPECT_TRUE(fold->isVisible()) << "the strip keeps the way back";
+        EXPECT_GT(form.gb_info->y(), fold->geometry().bottom());
+        EXPECT_LT(form.gb_info->y(), 100);
+
+        form.switchPage(Page::Results);
+        QApplication::processEvents();
+        EXPECT_FALSE(form.re_instr_3->isVisible());
+        EXPECT_LT(form.workArea(Page::Results)->y(), 40) << "the page's work starts under the strip";
+        QTest::keyClick(&form, Qt::Key_F1);
+        QApplication::processEvents();
+        EXPECT_FALSE(form.helpFolded());
+        EXPECT_TRUE(form.re_instr_3->isVisible());
+        EXPECT_EQ(form.workArea(Page::Results)->y(), 146);
+        QTest::keyClick(&form, Qt::Key_F1);
+        EXPECT_TRUE(form.helpFolded());
+
+        // The splitter dragged by the mouse.
+        QSplitterHandle* handle = form.results()->spl_rez->handle(1);
+        const int before = form.results()->leftPanelWidth();
+        const QPoint start = handle->rect().center();
+        const QPoint end = start - QPoint(70, 0);
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        QMouseEvent move(QEvent::MouseMove, QPointF(end), QPointF(handle->mapToGlobal(end)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, end);
+        leftWidth = form.results()->leftPanelWidth();
+        EXPECT_NEAR(leftWidth, before - 70, 2);
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_EQ(readSetting("HelpFolded"), QStringLiteral("1"));
+    TMainForm form(folder.path());
+    form.show();
+    form.resize(1024, 700);
+    QApplication::processEvents();
+    EXPECT_TRUE(form.helpFolded());
+    EXPECT_FALSE(form.re_instr_1->isVisible());
+    EXPECT_LT(form.gb_info->y(), 100);
+    form.switchPage(Page::Results);
+    QApplication::processEvents();
+    EXPECT_FALSE(form.re_instr_3->isVisible());
+    EXPECT_EQ(form.results()->leftPanelWidth(), leftWidth);
+    clearGeometry();
+}
+
+// The file dialog is the toolkit's own, in Russian: its texts, the sizes
+// and the dates of the files, whatever the machine's regional settings.
+TEST(FileDialog, RussianTextsSizesAndDates)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(embeddedTranslationPath()));
+    QApplication::installTranslator(&translator);
+
+    test::TempFolder folder;
+    folder.write(QStringLiteral("Петрова_А_С.xml"), QByteArray(787, 'x'));
+    folder.write(QStringLiteral("results/1.xml"), "<settings/>");
+    {
+        QFile file(folder.file(QStringLiteral("Петрова_А_С.xml")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 30)), QFileDevice::FileModificationTime));
+    }
+    OpenFileRequest request;
+    request.title = teacherFileDialogTitle();
+    request.folder = folder.path();
+    request.filter = teacherFileFilter();
+    std::unique_ptr<QFileDialog> dialog(makeOpenFileDialog(request));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_TRUE(list);
+    const QAbstractItemModel* model = list->model();
+    auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+            if (model->index(row, 0, list->rootIndex()).data().toString() == name)
+                return row;
+        return -1;
+    };
+    for (int i = 0; i < 100 && (rowOf(QStringLiteral("Петрова_А_С.xml")) < 0 || rowOf(QStringLiteral("results")) < 0); ++i)
+        QTest::qWait(20);
+    const int file = rowOf(QStringLiteral("Петрова_А_С.xml"));
+    const int subfolder = rowOf(QStringLiteral("results"));
+    ASSERT_GE(file, 0);
+    ASSERT_GE(subfolder, 0);
+    auto text = [&](int row, int column) { return model->index(row, column, list->rootIndex()).data().toString(); };
+    EXPECT_EQ(text(file, 1), QStringLiteral("787 байт"));
+    EXPECT_EQ(text(file, 3), QStringLiteral("05.03.2024 14:30"));
+    EXPECT_EQ(text(subfolder, 2), QStringLiteral("Папка"));
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Дата изменения"));
+    QStringList captions;
+    for (const QPushButton* b : dialog->findChildren<QPushButton*>())
+        captions << b->text();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Отмена"))) << captions.join(u'|').toStdString();
+    auto* name = dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->text().remove(u'&').startsWith(QStringLiteral("Имя файла"))) << name->text().toStdString();
+
+    dialog.reset();
+    QApplication::removeTranslator(&translator);
+    QLocale::setDefault(previous);
 }

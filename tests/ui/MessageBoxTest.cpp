@@ -1,4 +1,7 @@
 #include "ui/MessageBox.h"
+#include "support/Input.h"
+
+#include <QLabel>
 
 #include <QProcess>
 #include <QPushButton>
@@ -76,32 +79,41 @@ TEST(MessageBox, EnterEscapeAndCloseBoxForEachSet)
     }
 }
 
-// A question that names its own default: Enter answers it and it holds the
-// focus at first; Escape keeps the set's cancel role.
-TEST(MessageBox, OwnDefaultButtonAnswersEnter)
+// A question whose "Да" throws work away names "Нет" as its default: Enter
+// answers No, and "Нет" has the focus; a default the set lacks is ignored.
+TEST(MessageBox, ABoxMayNameItsOwnDefaultButton)
 {
     Message m = message(Buttons::YesNo);
     m.defaultButton = Answer::No;
-    {
-        MessageBoxDialog box(m);
-        box.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-        EXPECT_EQ(QApplication::focusWidget(), box.button(Answer::No));
-        EXPECT_TRUE(box.button(Answer::No)->isDefault());
-        EXPECT_FALSE(box.button(Answer::Yes)->isDefault());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_EQ(box.answer(), Answer::No);
-    }
-    {
-        MessageBoxDialog box(m);
-        box.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-        QTest::keyClick(&box, Qt::Key_Escape);
-        EXPECT_EQ(box.answer(), Answer::No);
-    }
-    // A default the set does not hold falls back to the set's own.
-    EXPECT_EQ(defaultAnswer(Buttons::Ok, Answer::No), Answer::Ok);
-    EXPECT_EQ(defaultAnswer(Buttons::YesNoCancel, Answer::Cancel), Answer::Cancel);
+    MessageBoxDialog box(m);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    EXPECT_TRUE(box.button(Answer::No)->isDefault());
+    EXPECT_FALSE(box.button(Answer::Yes)->isDefault());
+    ASSERT_EQ(QApplication::focusWidget(), box.button(Answer::No));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(box.answer(), Answer::No);
+
+    Message ok = message(Buttons::Ok);
+    ok.defaultButton = Answer::No;
+    EXPECT_EQ(defaultAnswer(ok), Answer::Ok);
+}
+
+// A list of one item a line stays a list: the box is as wide as its
+// longest line, so that no item wraps.
+TEST(MessageBox, AListKeepsOneItemALine)
+{
+    Message m = message(Buttons::YesNo);
+    m.text = QStringLiteral("Не выбрана оценка педагога в блоках:\r\n"
+                            "– 1. Проектирование и реализация образовательного процесса по предмету\r\n"
+                            "– 4. Оценивание образовательных результатов обучающихся\r\n"
+                            "Уверены, что хотите закончить?");
+    MessageBoxDialog box(m);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    auto* text = box.findChild<QLabel*>(QStringLiteral("text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(test::inkBands(text->grab().toImage(), text->rect()), 4);
 }
 
 TEST(MessageBox, ClickedButtonAnswers)

@@ -7,6 +7,7 @@
 #include "ui/PlanCheckCombo.h"
 #include "ui/PlanDelegate.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -23,16 +24,6 @@ namespace {
 
 class ResultsPageInput : public test::ResultsPageFixture {
 protected:
-    void showWindow(QSize size = {1600, 820})
-    {
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        // After the window's first showing, which may apply a stored geometry.
-        form->resize(size);
-        QApplication::processEvents();
-    }
-
     QTableView* grid() { return page().DBTable_rez; }
 
     // Opens a cell's editor by a double click on the cell, as the user does.
@@ -104,6 +95,23 @@ TEST_F(ResultsPageInput, FormsAreWhatTheUserTicked)
         EXPECT_EQ(combo->selection(), before);
     }
 
+    // A press on an item whose release never reaches the list (Escape closed
+    // it while the button was down): the next opening click ticks nothing.
+    {
+        clickWhere(combo, combo->rect().center());
+        ASSERT_TRUE(list->isVisible());
+        const QPoint under = list->viewport()->mapFromGlobal(combo->mapToGlobal(combo->rect().center()));
+        ASSERT_TRUE(list->indexAt(under).isValid());
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, under);
+        pressKey(Qt::Key_Escape);
+        ASSERT_FALSE(list->isVisible());
+        QTest::mouseRelease(combo, Qt::LeftButton, {}, combo->rect().center());
+        clickWhere(combo, combo->rect().center());
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_EQ(combo->selection(), QStringLiteral("000"));
+        pressKey(Qt::Key_Escape);
+    }
+
     ASSERT_EQ(combo->selection(), QStringLiteral("000"));
     clickWhere(combo, combo->rect().center());
     ASSERT_TRUE(list->isVisible());
@@ -158,6 +166,8 @@ TEST_F(ResultsPageInput, NumberEditorsTakeWhatIsTyped)
         {"hours cleared", 1, hours, {int(Qt::Key_Backspace)}, ""},
         {"year cleared", 1, year, {int(Qt::Key_Delete)}, ""},
         {"hours stepped up by four", 1, hours, {int(Qt::Key_Up)}, "40"},
+        {"Up in an empty year gives next year", 0, year, {int(Qt::Key_Up)},
+         QString::number(QDate::currentDate().year() + 1)},
         {"year left as it was", 1, year, {}, "2025"},
     };
     showWindow();
@@ -183,25 +193,31 @@ TEST_F(ResultsPageInput, NumberEditorsTakeWhatIsTyped)
     EXPECT_EQ(messages.count(), 0);
 }
 
-// Every column keeps its minimum width, the topic column takes the spare
-// room, and a window as large as the program opens on a wide screen shows
-// the whole plan without sideways scrolling.
+// The columns share the grid's width at every window size, down to the
+// smallest the window allows: no sideways scrolling, every heading whole,
+// no word broken at a laptop's size, and every column at least its first
+// width where the window is wide enough for all of them.
 TEST_F(ResultsPageInput, PlanColumnsShareTheWidth)
 {
     const int minimum[PlanTable::ColumnCount] = {0, 300, 80, 200, 200, 80, 300};
     struct Case {
         const char* name;
         QSize window;
-        bool fits;
+        bool roomForAll;    // every column at its first width
+        bool wordsUnbroken; // no column narrower than its longest word
     };
     const Case cases[] = {
-        {"window the program opens on a wide screen", TMainForm::preferredSize(), true},
-        {"wider still", TMainForm::preferredSize() + QSize(200, 0), true},
-        {"1120 x 820", {1120, 820}, false},
-        {"900 x 700", {900, 700}, false},
+        {"the window the program opens on a wide screen", TMainForm::preferredSize(), true, true},
+        {"1920 x 1080", {1920, 1080}, true, true},
+        {"1366 x 768", {1366, 768}, false, true},
+        {"1024 x 700", {1024, 700}, false, true},
+        {"900 x 700", {900, 700}, false, false},
     };
     showWindow();
     enter(path);
+    QTableView* view = grid();
+    QHeaderView* header = view->horizontalHeader();
+    const QFontMetrics metrics(view->font());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         form->resize(c.window);
@@ -209,24 +225,172 @@ TEST_F(ResultsPageInput, PlanColumnsShareTheWidth)
         ASSERT_EQ(form->size(), c.window);
         int total = 0;
         for (int col = PlanTable::ColName; col < PlanTable::ColumnCount; ++col) {
-            EXPECT_GE(grid()->columnWidth(col), minimum[col]) << col;
-            if (col != PlanTable::ColName) {
-                EXPECT_EQ(grid()->columnWidth(col), minimum[col]) << col;
+            SCOPED_TRACE(col);
+            const int width = view->columnWidth(col);
+            total += width;
+            EXPECT_GE(width, header->sectionSizeHint(col)) << "the heading shows whole";
+            if (c.roomForAll) {
+                EXPECT_GE(width, minimum[col]);
             }
-            total += grid()->columnWidth(col);
+            if (c.wordsUnbroken) {
+                for (int row = 0; row < plan().rowCount(); ++row) {
+                    for (const QString& word : cell(row, col).data().toString().split(u' ', Qt::SkipEmptyParts)) {
+                        EXPECT_GE(width - 8, metrics.horizontalAdvance(word)) << word.toStdString();
+                    }
+                }
+            }
         }
-        QScrollBar* sideways = grid()->horizontalScrollBar();
-        if (c.fits) {
-            EXPECT_EQ(total, grid()->viewport()->width());
-            EXPECT_EQ(sideways->maximum(), 0);
-            const int lastRight = grid()->columnViewportPosition(PlanTable::ColComments)
-                                  + grid()->columnWidth(PlanTable::ColComments);
-            EXPECT_LE(lastRight, grid()->viewport()->width());
-        } else {
-            EXPECT_EQ(grid()->columnWidth(PlanTable::ColName), minimum[PlanTable::ColName]);
-            EXPECT_GT(sideways->maximum(), 0); // the rest is a scroll away, never squeezed
+        EXPECT_EQ(total, view->viewport()->width());
+        EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0);
+        const int lastRight = view->columnViewportPosition(PlanTable::ColComments) + view->columnWidth(PlanTable::ColComments);
+        EXPECT_LE(lastRight, view->viewport()->width());
+    }
+}
+
+// The results bar keeps every button whole in the smallest windows, also
+// with "Динамика" and one more button beside it; where there is room its
+// buttons take their full 150 pixels.
+TEST_F(ResultsPageInput, BarKeepsEveryButtonWholeWithRoomForOneMore)
+{
+    showWindow();
+    enter(path);
+    auto* bar = static_cast<QHBoxLayout*>(form->pnl_rez->layout());
+    bar->insertWidget(bar->indexOf(form->BPrint), TMainForm::barButton(form->pnl_rez, "BExtra", QStringLiteral("Отчёт…")));
+    for (const QSize size : {QSize(900, 700), QSize(1024, 700), QSize(1920, 1080)}) {
+        SCOPED_TRACE(size.width());
+        form->resize(size);
+        QApplication::processEvents();
+        QList<QWidget*> controls;
+        for (QWidget* w : form->pnl_rez->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                controls.append(w);
+        ASSERT_EQ(controls.size(), 8);
+        EXPECT_TRUE(controls.contains(form->BProgress));
+        std::sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        for (int i = 0; i < controls.size(); ++i) {
+            QWidget* w = controls[i];
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_TRUE(form->pnl_rez->rect().contains(w->geometry()));
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << "its caption shows whole";
+            if (i > 0) {
+                EXPECT_GE(w->x(), controls[i - 1]->geometry().right());
+            }
+            if (size.width() == 1920 && qobject_cast<QPushButton*>(w)) {
+                EXPECT_EQ(w->width(), 150);
+            }
         }
     }
+}
+
+// The plan's year takes the years around the interview from the keyboard:
+// one before its year to ten after it. A year outside is refused with a
+// message and the cell keeps its year; a stored year outside the range
+// shows as it is and stays unless another is typed.
+TEST_F(ResultsPageInput, PlanYearTakesTheYearsAroundTheInterview)
+{
+    const fx::Interview interview{
+        QStringLiteral("01.09.2024"),
+        {fx::Record{QStringLiteral("1"), {}, QStringLiteral("1"),
+                    {fx::Topic{"1", "Целеполагание", "36", "", "", "2025", ""},
+                     fx::Topic{"2", "Проектирование урока", "36", "", "", "1999", ""}}}}};
+    const PlanTable::YearRange years = PlanTable::plausibleYears(QStringLiteral("01.09.2024"), QDate());
+    ASSERT_EQ(years.first, 2023);
+    ASSERT_EQ(years.last, 2034);
+    struct Case {
+        const char* name;
+        int row;
+        QList<QVariant> keys; // texts typed and keys pressed, in order
+        QString stored;
+        QString refused; // the year named by the message, empty for none
+    };
+    const Case cases[] = {
+        {"a year inside", 0, {"2030"}, "2030", ""},
+        {"the first year", 0, {"2023"}, "2023", ""},
+        {"the last year", 0, {"2034"}, "2034", ""},
+        {"ten years too late", 0, {"2045"}, "2025", "2045"},
+        {"too early", 0, {"2019"}, "2025", "2019"},
+        {"a year cut short", 0, {"202"}, "2025", "202"},
+        {"nought", 0, {"0"}, "2025", "0"},
+        {"emptied", 0, {int(Qt::Key_Delete)}, "", ""},
+        {"a stored year outside, left alone", 1, {}, "1999", ""},
+        {"a stored year outside, replaced", 1, {"2026"}, "2026", ""},
+        {"a stored year outside, stepped into the range", 1, {int(Qt::Key_Up)}, "2023", ""},
+    };
+    showWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        writeTeacher(fx::teacherXml({interview}));
+        enter(path);
+        auto* editor = openByDoubleClick<OptionalSpinBox>(c.row, PlanTable::ColPlan);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(editor->text(), c.row == 0 ? QStringLiteral("2025") : QStringLiteral("1999"));
+        for (const QVariant& key : c.keys) {
+            if (key.typeId() == QMetaType::Int)
+                pressKey(Qt::Key(key.toInt()));
+            else
+                QTest::keyClicks(keyboardTarget(), key.toString());
+        }
+        pressKey(Qt::Key_Return);
+        QApplication::processEvents(); // the grid closes its editor on the next turn
+        EXPECT_EQ(cell(c.row, PlanTable::ColPlan).data().toString(), c.stored);
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(messages.count(), 0);
+        } else {
+            ASSERT_EQ(messages.count(), 1);
+            EXPECT_EQ(messages.shown().front().text, PlanDelegate::yearRefusedText(c.refused, years));
+            EXPECT_EQ(messages.shown().front().kind, MsgKind::Warning);
+        }
+        QTest::mouseClick(form->BOk, Qt::LeftButton);
+        EXPECT_EQ(fx::readTopics(path, 1, 1).at(c.row).year, c.stored);
+    }
+}
+
+// Escape closes what is open without changing the plan: first the open list
+// of a form column, then the editor, whose edit is dropped.
+TEST_F(ResultsPageInput, EscapeClosesWithoutAChange)
+{
+    showWindow();
+    enter(path);
+    const QString forms = cell(0, PlanTable::ColEduForm).data(Qt::EditRole).toString();
+    auto* combo = openByDoubleClick<PlanCheckCombo>(0, PlanTable::ColEduForm);
+    ASSERT_TRUE(combo);
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->view()->isVisible());
+    pressKey(Qt::Key_Space);
+    pressKey(Qt::Key_Escape);
+    EXPECT_FALSE(combo->view()->isVisible());
+    pressKey(Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(cell(0, PlanTable::ColEduForm).data(Qt::EditRole).toString(), forms);
+
+    const QString hours = cell(1, PlanTable::ColHours).data().toString();
+    ASSERT_TRUE(openByDoubleClick<OptionalSpinBox>(1, PlanTable::ColHours));
+    QTest::keyClicks(keyboardTarget(), QStringLiteral("8"));
+    pressKey(Qt::Key_Escape);
+    EXPECT_EQ(cell(1, PlanTable::ColHours).data().toString(), hours);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+}
+
+// The page opens with the keyboard on the plan's first cell; Tab walks the
+// plan's cells and the bar follows in its order.
+TEST_F(ResultsPageInput, KeyboardStartsOnThePlan)
+{
+    showWindow();
+    enter(path);
+    QTableView* view = grid();
+    EXPECT_EQ(QApplication::focusWidget(), view);
+    EXPECT_EQ(view->currentIndex(), cell(0, PlanTable::ColName));
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(view->currentIndex(), cell(0, PlanTable::ColHours));
+    // From the bar's first button the order is that of the bar.
+    form->BBack->setFocus();
+    QStringList order;
+    for (int i = 0; i < 5; ++i) {
+        pressKey(Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"BCopy", "rez_combo", "BProgress", "BPrint", "BCancel"})) << "Сохранить is disabled";
 }
 
 // A wheel turned over the interview list, which has no focus, keeps the

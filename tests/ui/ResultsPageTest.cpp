@@ -102,9 +102,7 @@ TEST_F(ResultsPage_, PageControlsAndGrid)
     EXPECT_TRUE(grid->isColumnHidden(PlanTable::ColId));
     EXPECT_FALSE(grid->isSortingEnabled());
     EXPECT_FALSE(grid->horizontalHeader()->sectionsMovable());
-    const int minimum[] = {0, 300, 80, 200, 200, 80, 300};
-    for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c)
-        EXPECT_GE(grid->columnWidth(c), minimum[c]) << c;
+    // How the columns share the width at each window size: ResultsPageInput.PlanColumnsShareTheWidth.
     // Every visible column opens an editor.
     for (int c = PlanTable::ColName; c < PlanTable::ColumnCount; ++c)
         EXPECT_TRUE(plan().flags(cell(0, c)) & Qt::ItemIsEditable) << c;

@@ -3,7 +3,7 @@
 // stay, the user reads the system's reason in the message of that save, and
 // the same action done again succeeds.
 #include "ResultsPageFixture.h"
-#include "../statistics/StatisticsFixtures.h"
+#include "StatisticsPageFixture.h"
 
 #include "data/AtomicFile.h"
 #include "data/ErrorText.h"
@@ -161,57 +161,13 @@ TEST_F(ResultsPageSaveFaults, ThePrintedPlan)
 
 // ---------------------------------------------------------------- statistics page
 
-class StatisticsSaveFaults : public ::testing::Test {
+class StatisticsSaveFaults : public test::StatisticsPageFixture {
 protected:
-    void SetUp() override
-    {
-        test::writeTemplate(folder, test::sampleBlocks());
-        previousShell = setShellOpenHandler([](const QUrl&) { return true; });
-        previousOpen = setOpenFileHandler([this](const OpenFileRequest&) { return chosen; });
-        // The save dialog: the file the test names, replacing one that is
-        // there (the dialog asked about that), in the format of its name.
-        previousSave = setSaveFileHandler([this](const SaveFileRequest& r) {
-            return SaveFileChoice{folder.file(saveAs), r.selectedFilter};
-        });
-    }
     void TearDown() override
     {
         clearWriteFaultsForTests();
-        form.reset();
-        setShellOpenHandler(previousShell);
-        setOpenFileHandler(previousOpen);
-        setSaveFileHandler(previousSave);
+        test::StatisticsPageFixture::TearDown();
     }
-
-    void openPage()
-    {
-        form = std::make_unique<TMainForm>(folder.path());
-        form->resize(1100, 800);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        page = form->statistics();
-        page->BAnalizClick();
-        messages.clear();
-    }
-
-    static test::TeacherSpec finishedTeacher()
-    {
-        test::TeacherSpec t;
-        t.interviews = {{1, "01.02.2024", true, {{1, "0", {1, 3}}, {2, "1", {1}}, {3, "2", {1}}}}};
-        return t;
-    }
-
-    QString registerPath() const { return folder.file(QStringLiteral("Files/AnalysisData.xml")); }
-
-    test::TempFolder folder;
-    test::ScriptedMessages messages;
-    std::unique_ptr<TMainForm> form;
-    StatisticsPage* page = nullptr;
-    QString chosen;
-    QString saveAs;
-    ShellOpenHandler previousShell;
-    OpenFileHandler previousOpen;
-    SaveFileHandler previousSave;
 };
 
 // Adding a teacher writes two files: the copy first, then the register.

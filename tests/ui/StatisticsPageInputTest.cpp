@@ -4,7 +4,7 @@
 // the detailed view and the way back, the progress of a long count, the
 // keyboard, and the page in a small window.
 
-#include "StatisticsPageFixture.h"
+#include "StatisticsPageTestFixture.h"
 
 #include "data/TeacherRegister.h"
 #include "ui/InfoPage.h"
@@ -623,10 +623,7 @@ TEST_F(StatisticsPageInput, KeyboardFirstFocusTabOrderAndEscape)
     };
     EXPECT_EQ(tabs(14), (QStringList{"combo_analiz_sort", "chl_rezults", "combo_analiz_school", "BAnaliz_ref",
                                      "combo_analiz_subject", "cb_analiz_actual", "BAnaliz_all", "BAnaliz_none",
-                                     "BAnaliz_add", "BAnanliz_del", "BBack1", "rb_common", "BCancel3", "re_instr_4"}));
-
-    // The help text above the page, then the page again from its top.
-    EXPECT_EQ(tabs(1), QStringList{"BAnaliz_view"});
+                                     "BAnaliz_add", "BAnanliz_del", "BBack1", "rb_common", "BCancel3", "BAnaliz_view"}));
 
     // With the numbers on show, on both tabs: the list, the numbers, the bar
     // (of "График" and "Таблица" the chosen one; arrows move between them).

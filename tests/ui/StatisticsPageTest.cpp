@@ -1,4 +1,4 @@
-#include "StatisticsPageFixture.h"
+#include "StatisticsPageTestFixture.h"
 
 #include "data/TeacherFile.h"
 #include "data/TeacherRegister.h"
@@ -9,6 +9,7 @@
 #include "ui/StatisticsPage.h"
 #include "ui/StatisticsViews.h"
 #include "support/Input.h"
+#include "../shell/ReadOnlyFolder.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -212,6 +213,68 @@ TEST_F(StatisticsPageTest, ListButtonsAndFocus)
     EXPECT_TRUE(page->selection().isEmpty());
     EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/2.xml")));
     EXPECT_EQ(TeacherRegister(folder.path()).entries().size(), 1);
+}
+
+// A hand-edited register lists "07" before "7", each with its own copy.
+// Deleting the focused "7" removes that teacher and that copy; "07" and its
+// copy stay.
+TEST_F(StatisticsPageTest, DeleteRemovesTheFocusedTeacherWithItsOwnCopy)
+{
+    TeacherSpec a;
+    a.lastname = QStringLiteral("Смирнова");
+    a.interviews = {{1, "01.02.2024", true, {{1, "0", {1}}}}};
+    TeacherSpec b = a;
+    b.lastname = QStringLiteral("Иванов");
+    test::RegisteredSpec first = test::writeCopy(folder, test::sampleBlocks(), 1, a);
+    ASSERT_TRUE(QFile::rename(folder.file(QStringLiteral("Files/results/1.xml")),
+                              folder.file(QStringLiteral("Files/results/07.xml"))));
+    first.id = QStringLiteral("07");
+    test::writeRegister(folder, {first, test::writeCopy(folder, test::sampleBlocks(), 7, b)}, QStringLiteral("7"));
+    const QByteArray copyOf07 = folder.read(QStringLiteral("Files/results/07.xml"));
+
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    page->BAnalizClick();
+    ASSERT_EQ(page->selection().count(), 2);
+    ASSERT_TRUE(page->selection().at(1).text.startsWith(QStringLiteral("Иванов")));
+    clickEntry(page, 1);
+    messages.answer(Answer::Yes);
+    click(page->BAnanliz_del);
+
+    EXPECT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
+    const QList<RegisterEntry> left = TeacherRegister(folder.path()).entries();
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].idText, QStringLiteral("07"));
+    EXPECT_EQ(left[0].lastname, QStringLiteral("Смирнова"));
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/7.xml")));
+    EXPECT_EQ(folder.read(QStringLiteral("Files/results/07.xml")), copyOf07);
+    ASSERT_EQ(page->selection().count(), 1);
+    EXPECT_TRUE(page->selection().at(0).text.startsWith(QStringLiteral("Смирнова")));
+}
+
+// Files/results/ is read-only: the teacher leaves the register, but the copy
+// with the teacher's personal data stays, and a warning names it.
+TEST_F(StatisticsPageTest, ACopyThatCannotBeDeletedIsNamedInAWarning)
+{
+    test::ReadOnlyFolder results(folder.file(QStringLiteral("Files/results")));
+    LIMENTOR_REQUIRE(results.problem().isEmpty(), results.problem().toStdString());
+    registerTwo();
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    page->BAnalizClick();
+    clickEntry(page, 1);
+    ASSERT_TRUE(results.lock());
+    messages.answer(Answer::Yes);
+    click(page->BAnanliz_del);
+
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    const Message& warning = messages.shown()[1];
+    EXPECT_EQ(warning.kind, MsgKind::Warning);
+    EXPECT_TRUE(warning.text.contains(QDir::toNativeSeparators(folder.file(QStringLiteral("Files/results/2.xml")))))
+        << warning.text.toStdString();
+    EXPECT_EQ(TeacherRegister(folder.path()).entries().size(), 1);
+    EXPECT_EQ(page->selection().count(), 1);
+    EXPECT_TRUE(folder.exists(QStringLiteral("Files/results/2.xml")));
 }
 
 // Another copy of the program holds the register (a real process keeps its
@@ -860,6 +923,45 @@ TEST_F(StatisticsPageTest, TeacherLabelKeepsItsSchoolNumber)
         EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), row == 0 ? label : QString()) << row;
         QToolTip::hideText();
     }
+}
+
+// A register edited by hand with a name of millions of characters: the list
+// shows a short label ending with the teacher's other names and school, and
+// the hint a longer one, without laying the whole name out.
+TEST_F(StatisticsPageTest, HugeNameIsShownShortened)
+{
+    TeacherSpec huge;
+    huge.lastname = QString(4'000'000, u'Я');
+    huge.firstname = QStringLiteral("Анна");
+    huge.fathername = QStringLiteral("Павловна");
+    huge.school = QStringLiteral("12");
+    huge.interviews = {{1, "01.02.2024", true, {{1, "0", {1}}}}};
+    test::writeRegister(folder, {test::writeCopy(folder, test::sampleBlocks(), 1, huge)});
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    page->BAnalizClick();
+    QApplication::processEvents();
+    ASSERT_EQ(page->selection().count(), 1);
+    EXPECT_EQ(page->selection().at(0).text.size(), 4'000'000 + 19); // the entry itself is whole
+
+    QListView* list = page->chl_rezults;
+    const QModelIndex entry = list->model()->index(0, 0);
+    const QString shown = entry.data(Qt::DisplayRole).toString();
+    EXPECT_LE(shown.size(), 200);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("ЯЯЯ")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Я Анна Павловна (12)"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    list->viewport()->grab(); // drawn
+
+    const QRect r = list->visualRect(entry);
+    QHelpEvent help(QEvent::ToolTip, r.center(), list->viewport()->mapToGlobal(r.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    ASSERT_TRUE(QToolTip::isVisible());
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    EXPECT_LE(tip.size(), 1000);
+    EXPECT_GT(tip.size(), 200);
+    EXPECT_TRUE(tip.endsWith(QStringLiteral(" Анна Павловна (12)"))) << tip.right(40).toStdString();
 }
 
 } // namespace

@@ -5,4 +5,5 @@ limentor_test(test_ui_save_faults
             ${CMAKE_CURRENT_LIST_DIR}/../results/ResultsFixture.h
             ${CMAKE_CURRENT_LIST_DIR}/../statistics/StatisticsFixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../statistics/StatisticsFixtures.h
+            ${CMAKE_CURRENT_LIST_DIR}/StatisticsPageFixture.h
     LIBS limentor_ui)
