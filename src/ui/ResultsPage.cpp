@@ -137,10 +137,8 @@ void ResultsPage::buildPage()
 
     // From the detailed view of a registered teacher the way leads back to
     // the statistics, in the place of "В начало".
-    BBackAnaliz = new QPushButton(QStringLiteral("К статистике"), m_form.pnl_rez);
-    BBackAnaliz->setObjectName(QStringLiteral("BBackAnaliz"));
-    BBackAnaliz->setToolTip(QStringLiteral("Вернуться к подсчитанной статистике"));
-    BBackAnaliz->setFixedSize(m_form.BBack->size());
+    BBackAnaliz = TMainForm::barButton(m_form.pnl_rez, "BBackAnaliz", QStringLiteral("К статистике"),
+                                       QStringLiteral("Вернуться к подсчитанной статистике"));
     BBackAnaliz->hide();
     auto* bar = static_cast<QHBoxLayout*>(m_form.pnl_rez->layout());
     bar->insertWidget(bar->indexOf(m_form.BBack) + 1, BBackAnaliz);
