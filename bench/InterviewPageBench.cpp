@@ -15,6 +15,8 @@
 // on each block first (the record is rewritten). Prints the medians and the
 // ratio of the median click to the xmllint floor. Goal: at most 1.
 
+#include "Median.h"
+
 #include "BenchTeacherFile.h"
 #include "shell/Messages.h"
 #include "ui/InterviewPage.h"
@@ -43,15 +45,6 @@ using namespace limentor;
 using namespace limentor::bench;
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Until nothing is left to do: the click's handler has run, and the repaint
 // it asked for has been drawn.

@@ -13,6 +13,8 @@
 // staged program folder of this build, with its pictures, instructions,
 // lists and configuration.
 
+#include "Median.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +29,8 @@
 #include <unistd.h>
 
 extern char** environ;
+
+using limentor::bench::median;
 
 namespace {
 
@@ -88,13 +92,6 @@ Frame firstFrame(const std::vector<std::string>& command)
     }
     frame.ms = double(shown - start) / 1e6;
     return frame;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace

@@ -103,6 +103,8 @@ def interview_xml(rng, rid, date, finished, blocks):
 LASTNAMES = "Смирнова Иванов Кузнецова Попов Васильева Петров Соколова Михайлов Новикова Фёдоров".split()
 FIRSTNAMES = "Анна Иван Мария Пётр Ольга Сергей Елена Андрей Наталья Алексей".split()
 FATHERNAMES = "Павловна Иванович Сергеевна Петрович Андреевна Алексеевич".split()
+SUBJECTS = ("Математика", "Русский язык", "Физика", "История", "Биология", "Начальные классы",
+            "Английский язык", "Информатика")
 
 
 def main():
@@ -127,6 +129,7 @@ def main():
     for tid in range(1, args.teachers + 1):
         last, first, father = rng.choice(LASTNAMES), rng.choice(FIRSTNAMES), rng.choice(FATHERNAMES)
         school = str(rng.randint(1, 60))
+        subject = rng.choice(SUBJECTS)
         count = max(1, args.interviews + rng.choice((-1, 0, 0, 1)))
         open_last = rng.random() < 0.2 and count > 1
         interviews = []
@@ -138,14 +141,14 @@ def main():
             if finished:
                 dates.append((rid, date))
         personal = (f"<lastname>{last}</lastname><firstname>{first}</firstname><fathername>{father}</fathername>"
-                    f"<discipline>Математика</discipline><date_now>01.09.2024</date_now>"
+                    f"<discipline>{subject}</discipline><date_now>01.09.2024</date_now>"
                     f"<date_next>01.09.2029</date_next><number_school>{school}</number_school>"
                     f"<areaname>Центральный</areaname><telephone/><email/><personal_data>1</personal_data>")
         with open(os.path.join(results, f"{tid}.xml"), "w", encoding="utf-8", newline="\n") as f:
             f.write(template_text(blocks, "".join(interviews) + "\n  ", personal, count))
         register.append(f'    <teacher id="{tid}">\n      <lastname>{last}</lastname>\n'
                         f"      <firstname>{first}</firstname>\n      <fathername>{father}</fathername>\n"
-                        f"      <discipline>Математика</discipline>\n      <number_school>{school}</number_school>\n"
+                        f"      <discipline>{subject}</discipline>\n      <number_school>{school}</number_school>\n"
                         f'      <results max_id="{count}">')
         for rid, date in dates:
             register.append(f'<result_date id="{rid}">{date}</result_date>')

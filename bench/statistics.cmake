@@ -23,3 +23,12 @@ add_custom_target(bench_report
     DEPENDS limentor-stats
     USES_TERMINAL
     COMMENT "limentor-stats with --report against the count alone over 2,000 teachers")
+# The statistics page with 2,000 teachers on the real window: entering it, the
+# search and the count, with the longest block of the window thread.
+if(TARGET limentor_ui)
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+    add_executable(bench_statistics_page ${CMAKE_CURRENT_LIST_DIR}/StatisticsPageBench.cpp)
+    target_link_libraries(bench_statistics_page PRIVATE limentor_ui Qt6::Test)
+    target_compile_definitions(bench_statistics_page PRIVATE
+        LIMENTOR_PYTHON="${stats_python}" LIMENTOR_BENCH_GENERATOR="${stats_generator}")
+endif()

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Writes the sample print template program/Files/plan_template.docx.
 
-The form: a heading, the teacher's name, subject and dates at the bookmarks
-FIO, DISC, DT_NOW and DT_NEXT, the plan table (a heading row and a first data
-row whose first cell holds the bookmark TABL) and the signature lines.
+The form: a heading, the teacher's name, subject, school, district and dates
+at the bookmarks FIO, DISC, SCHOOL, AREA, DT_NOW and DT_NEXT, the plan table
+(a heading row and a first data row whose first cell holds the bookmark
+TABL), the plan's total hours at HOURS and the signature lines.
 Only the standard library is used; the archive is byte-for-byte reproducible.
 
     /usr/bin/python3 tools/make_plan_template.py [output]
@@ -122,11 +123,15 @@ def document(fio_run_children=0, last_row_cells=0):
         paragraph(),
         field_line("ФИО педагога:", 1, "FIO", fio_run_children),
         field_line("Предмет:", 2, "DISC"),
+        field_line("Номер школы:", 6, "SCHOOL"),
+        field_line("Район:", 7, "AREA"),
         field_line("Дата заполнения:", 3, "DT_NOW"),
         field_line("Дата следующей аттестации:", 4, "DT_NEXT"),
         paragraph(),
         paragraph(run("План повышения квалификации", bold=True), align="center", after="120"),
         plan_table(last_row_cells),
+        paragraph(),
+        field_line("Всего часов по плану:", 8, "HOURS"),
         paragraph(),
         paragraph(run("Подпись педагога: ______________________ / ______________________ /"), after="240"),
         paragraph(run("Подпись методиста: _____________________ / ______________________ /"), after="240"),

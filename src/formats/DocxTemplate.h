@@ -7,8 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-// Fills the print template: a Word document (.docx) with the bookmarks FIO,
-// DISC, DT_NOW, DT_NEXT and TABL and a plan table. The program has no word
+// Fills the print template: a Word document (.docx) with a plan table whose
+// first cell holds the bookmark TABL, and any of the text bookmarks the
+// request names (FIO, DISC, DT_NOW, DT_NEXT, HOURS, SCHOOL, AREA). The program has no word
 // processor to drive, so it edits the package itself (DocxPackage.h, the
 // editing as in WordDocument.h) and writes a new .docx that the user opens in
 // any word processor.
@@ -27,7 +28,8 @@ namespace limentor::docx {
 struct FillRequest {
     QString templatePath;
     QString outputPath;
-    // Bookmark name and text, filled in this order (FIO, DISC, DT_NOW, DT_NEXT).
+    // Bookmark name and text, filled in this order; a name the template does
+    // not have is skipped.
     QList<QPair<QString, QString>> bookmarks;
     // Six texts per plan record in printed order: name, forms of education,
     // hours, forms of result, year, comments. Missing texts count as empty.

@@ -38,6 +38,7 @@ enum : quint16 {
     RecPrintHeaders = 0x002A,
     RecPrintGridLines = 0x002B,
     RecFont = 0x0031,
+    RecFormat = 0x041E,
     RecWindow1 = 0x003D,
     RecContinue = 0x003C,
     RecBackup = 0x0040,
@@ -85,11 +86,19 @@ constexpr int MaxRecordBody = 8224;
 constexpr int RowsPerBlock = 32;
 constexpr quint16 RowHeight = 0x00FF;     // 12.75 pt, the height of a 10 pt Arial row
 constexpr int MaxRowHeight = 8180;        // 409 pt, the tallest row Excel allows
-constexpr quint16 XfCell = 15;            // the default cell format
-constexpr quint16 XfCaption = 16;         // bold, wrapped, for the caption row
+constexpr quint16 TitleRowHeight = 0x0168; // 18 pt, for the 14 pt title line
+constexpr quint16 XfCell = 15;            // the default cell format (the title block's lines)
+constexpr quint16 XfCaption = 16;         // bold, wrapped, shaded and ruled, for the caption row
 constexpr quint16 XfText = 17;            // a text cell: wrapped within its column, top-aligned
 constexpr quint16 XfNumber = 18;          // a number cell, top-aligned beside wrapped texts
+constexpr quint16 XfPercent = 19;         // a share as a percentage
+constexpr quint16 XfTitle = 20;           // the title line: large and bold
+constexpr quint16 XfTotalText = 21;       // the totals row: bold, ruled off above
+constexpr quint16 XfTotalNumber = 22;
+constexpr quint16 XfTotalPercent = 23;
 constexpr quint16 FontBold = 5;           // font index 4 does not exist in BIFF
+constexpr quint16 FontTitle = 6;
+constexpr quint16 PercentFormat = 164;    // the first number format a workbook may define
 
 // Column widths are in characters of the default font (Arial 10). A4 portrait
 // with 0.7-inch side margins leaves 6.87 inches, about 90 such characters
@@ -252,10 +261,10 @@ void writeSharedStrings(Stream& s, const SharedStrings& sst)
     s.record(RecExtSst, ext);
 }
 
-QByteArray font(quint16 weight)
+QByteArray font(quint16 weight, quint16 twips = 200)
 {
     Body b;
-    b.u16(200)            // 10 pt
+    b.u16(twips)          // 10 pt unless told
         .u16(weight >= 700 ? 1 : 0) // the old bold flag, kept in step with the weight as Excel does
         .u16(0x7FFF)      // automatic colour
         .u16(weight)
@@ -274,12 +283,42 @@ constexpr quint8 AlignBottom = 0x20;
 constexpr quint8 AlignTop = 0x00;
 constexpr quint8 Wrap = 0x08;
 
-// An XF record: font, the type/protection word, alignment, the
-// attribute-used flags; no number format, no borders, automatic pattern colours.
-QByteArray xf(quint16 fontIndex, quint16 typeAndParent, quint8 usedAttributes, quint8 alignment = AlignBottom)
+// Attribute-used flags of a cell XF: what differs from the Normal style.
+constexpr quint8 UsesFormat = 0x04;
+constexpr quint8 UsesFont = 0x08;
+constexpr quint8 UsesAlignment = 0x10;
+constexpr quint8 UsesBorder = 0x20;
+constexpr quint8 UsesPattern = 0x40;
+
+// Borders and ground of a cell: thin black lines all round (the top one
+// medium for a totals row), and a light grey ground for the captions.
+struct Frame {
+    bool ruled = false;
+    bool heavyTop = false;
+    bool shaded = false;
+};
+
+// An XF record: font, number format, the type/protection word, alignment,
+// the attribute-used flags, borders and pattern.
+QByteArray xf(quint16 fontIndex, quint16 typeAndParent, quint8 usedAttributes, quint8 alignment = AlignBottom,
+              Frame frame = {}, quint16 format = 0)
 {
+    constexpr quint32 Thin = 1, Medium = 2, Black = 8;
+    constexpr quint16 Silver = 22, SystemBackground = 65, SystemText = 64;
+    quint32 lines = 0, colours = 0;
+    if (frame.ruled) {
+        lines = Thin | (Thin << 4) | ((frame.heavyTop ? Medium : Thin) << 8) | (Thin << 12) | (Black << 16)
+                | (Black << 23);
+        colours = Black | (Black << 7);
+    }
+    quint16 pattern = SystemText | (SystemBackground << 7);
+    if (frame.shaded) {
+        colours |= 1u << 26; // solid fill
+        pattern = Silver | (SystemBackground << 7);
+    }
     Body b;
-    b.u16(fontIndex).u16(0).u16(typeAndParent).u8(alignment).u8(0).u8(0).u8(usedAttributes).u32(0).u32(0).u16(0x20C0);
+    b.u16(fontIndex).u16(format).u16(typeAndParent).u8(alignment).u8(0).u8(0).u8(usedAttributes).u32(lines)
+        .u32(colours).u16(pattern);
     return b.data();
 }
 
@@ -335,17 +374,27 @@ qint64 writeGlobals(Stream& s, const QString& name, const SharedStrings& sst)
 
     for (int i = 0; i < 4; ++i)
         s.record(RecFont, font(400));
-    s.record(RecFont, font(700)); // index 5
+    s.record(RecFont, font(700));      // index 5
+    s.record(RecFont, font(700, 280)); // index 6: 14 pt, the title
+    s.record(RecFormat, Body().u16(PercentFormat).bytes(longString(QStringLiteral("0.0%"))));
 
     // The sixteen XFs every workbook has (the Normal style, fourteen outline
-    // styles, the default cell format), then the caption format.
+    // styles, the default cell format), then the table's own.
     s.record(RecXf, xf(0, 0xFFF5, 0x00));
     for (int i = 1; i <= 14; ++i)
         s.record(RecXf, xf(i <= 2 ? 1 : i <= 4 ? 2 : 0, 0xFFF5, 0xF4));
     s.record(RecXf, xf(0, 0x0001, 0x00));
-    s.record(RecXf, xf(FontBold, 0x0001, 0x18, Wrap | AlignTop)); // font and alignment differ from Normal
-    s.record(RecXf, xf(0, 0x0001, 0x10, Wrap | AlignTop));
-    s.record(RecXf, xf(0, 0x0001, 0x10, AlignTop));
+    const Frame ruled{true, false, false};
+    const Frame totals{true, true, false};
+    const quint8 framed = UsesAlignment | UsesBorder;
+    s.record(RecXf, xf(FontBold, 0x0001, framed | UsesFont | UsesPattern, Wrap | AlignTop, {true, false, true}));
+    s.record(RecXf, xf(0, 0x0001, framed, Wrap | AlignTop, ruled));
+    s.record(RecXf, xf(0, 0x0001, framed, AlignTop, ruled));
+    s.record(RecXf, xf(0, 0x0001, framed | UsesFormat, AlignTop, ruled, PercentFormat));
+    s.record(RecXf, xf(FontTitle, 0x0001, UsesFont, AlignBottom));
+    s.record(RecXf, xf(FontBold, 0x0001, framed | UsesFont, Wrap | AlignTop, totals));
+    s.record(RecXf, xf(FontBold, 0x0001, framed | UsesFont, AlignTop, totals));
+    s.record(RecXf, xf(FontBold, 0x0001, framed | UsesFont | UsesFormat, AlignTop, totals, PercentFormat));
     s.record(RecStyle, Body().u16(0x8000).u8(0).u8(0xFF)); // Normal, on XF 0
 
     s.record(RecUsesElfs, Body().u16(0));
@@ -377,6 +426,8 @@ int displayLength(const Cell& cell)
 {
     if (const auto* number = std::get_if<double>(&cell))
         return int(QString::number(*number, 'g', 15).size());
+    if (const auto* share = std::get_if<Percent>(&cell))
+        return int(QString::number(share->value * 100, 'f', 1).size()) + 1;
     int longest = 0;
     for (const auto line : QStringView(std::get<QString>(cell)).split(u'\n'))
         longest = std::max(longest, int(line.size()));
@@ -396,7 +447,7 @@ void writeCell(Stream& s, quint16 row, quint16 col, quint16 format, const Cell& 
         s.record(RecLabelSst, Body().u16(row).u16(col).u16(format).u32(index.value(*text)));
         return;
     }
-    const double v = std::get<double>(cell);
+    const double v = std::holds_alternative<Percent>(cell) ? std::get<Percent>(cell).value : std::get<double>(cell);
     quint32 rk = 0;
     if (!std::isfinite(v))
         s.record(RecBoolErr, Body().u16(row).u16(col).u16(format).u8(0x24).u8(1)); // #NUM!
@@ -444,20 +495,29 @@ int rowLines(const QList<Cell>& row, const std::vector<int>& widths)
     return std::min(lines, MaxRowHeight / int(RowHeight));
 }
 
-// Column widths, in characters: each column as wide as its longest content;
+// Where the parts of a sheet stand in its grid of rows.
+struct Layout {
+    int titleRows = 0;   // the title block's lines, then a blank row
+    int captionRow = 0;
+    int totalsRow = -1;  // none
+};
+
+// Column widths, in characters: each column as wide as its longest content
+// (the title block's lines run on over the empty cells beside them);
 // when together they are wider than a printed page, the columns that hold
 // long texts give up width (down to a floor) and their texts wrap, so the
 // numbers beside them stay on the same page.
-std::vector<int> columnWidths(const QList<QList<Cell>>& grid, int columns)
+std::vector<int> columnWidths(const QList<QList<Cell>>& grid, int columns, const Layout& layout)
 {
     std::vector<int> natural(size_t(columns), 0);
     std::vector<bool> text(size_t(columns), false);
-    for (qsizetype r = 0; r < grid.size(); ++r) {
+    for (qsizetype r = layout.captionRow; r < grid.size(); ++r) {
+        const bool bold = r == layout.captionRow || r == layout.totalsRow;
         for (qsizetype c = 0; c < grid[r].size(); ++c) {
             const int length = displayLength(grid[r][c]);
             // Captions are bold; a caption's words may wrap, but none is cut.
-            natural[size_t(c)] = std::max(natural[size_t(c)], r == 0 ? length + length / 8 : length);
-            if (r > 0 && std::holds_alternative<QString>(grid[r][c]))
+            natural[size_t(c)] = std::max(natural[size_t(c)], bold ? length + length / 8 : length);
+            if (r > layout.captionRow && r != layout.totalsRow && std::holds_alternative<QString>(grid[r][c]))
                 text[size_t(c)] = true;
         }
     }
@@ -478,7 +538,29 @@ std::vector<int> columnWidths(const QList<QList<Cell>>& grid, int columns)
     return widths;
 }
 
-void writeSheet(Stream& s, const QList<QList<Cell>>& grid, int columns, const SharedStrings& sst)
+// The format of a cell by the part of the sheet it stands in.
+quint16 cellFormat(const Layout& layout, int row, const Cell& cell)
+{
+    if (row < layout.titleRows)
+        return row == 0 ? XfTitle : XfCell;
+    if (row == layout.captionRow)
+        return XfCaption;
+    const bool total = row == layout.totalsRow;
+    if (std::holds_alternative<QString>(cell))
+        return total ? XfTotalText : XfText;
+    if (std::holds_alternative<Percent>(cell))
+        return total ? XfTotalPercent : XfPercent;
+    return total ? XfTotalNumber : XfNumber;
+}
+
+quint16 rowHeight(const Layout& layout, int row, const QList<Cell>& cells, const std::vector<int>& widths)
+{
+    if (row < layout.titleRows)
+        return row == 0 ? TitleRowHeight : RowHeight;
+    return quint16(RowHeight * rowLines(cells, widths));
+}
+
+void writeSheet(Stream& s, const QList<QList<Cell>>& grid, int columns, const SharedStrings& sst, const Layout& layout)
 {
     // Rows that hold at least one cell, with their first and last-plus-one columns.
     struct RowSpan { quint16 row; quint16 first; quint16 end; };
@@ -537,7 +619,7 @@ void writeSheet(Stream& s, const QList<QList<Cell>>& grid, int columns, const Sh
     s.record(RecSetup, Body().u16(9).u16(100).u16(1).u16(1).u16(1).u16(0x0002).u16(600).u16(600)
                            .f64(0.3).f64(0.3).u16(1));
 
-    const std::vector<int> widths = columnWidths(grid, columns);
+    const std::vector<int> widths = columnWidths(grid, columns, layout);
     s.patchU32(indexBody + 12, quint32(s.record(RecDefColWidth, Body().u16(8))));
     for (int c = 0; c < columns; ++c)
         s.record(RecColInfo, Body().u16(quint16(c)).u16(quint16(c)).u16(quint16(widths[size_t(c)] * 256))
@@ -551,7 +633,7 @@ void writeSheet(Stream& s, const QList<QList<Cell>>& grid, int columns, const Sh
         const qint64 blockStart = s.pos();
         for (const RowSpan& span : blocks[b])
             s.record(RecRow, Body().u16(span.row).u16(span.first).u16(span.end)
-                                 .u16(quint16(RowHeight * rowLines(grid[span.row], widths))).u16(0).u16(0)
+                                 .u16(rowHeight(layout, span.row, grid[span.row], widths)).u16(0).u16(0)
                                  .u16(0x0100).u16(XfCell));
         std::vector<qint64> firstCell;
         for (const RowSpan& span : blocks[b]) {
@@ -560,9 +642,7 @@ void writeSheet(Stream& s, const QList<QList<Cell>>& grid, int columns, const Sh
             for (int c = span.first; c < span.end; ++c) {
                 if (isBlank(row[c]))
                     continue;
-                const quint16 format = span.row == 0 ? XfCaption
-                                       : std::holds_alternative<QString>(row[c]) ? XfText : XfNumber;
-                writeCell(s, span.row, quint16(c), format, row[c], sst.index);
+                writeCell(s, span.row, quint16(c), cellFormat(layout, span.row, row[c]), row[c], sst.index);
             }
         }
         const qint64 dbCell = s.pos();
@@ -587,17 +667,30 @@ void writeSheet(Stream& s, const QList<QList<Cell>>& grid, int columns, const Sh
 
 QByteArray workbookStream(const Sheet& sheet)
 {
-    if (sheet.rows.size() + 1 > MaxRows)
+    Layout layout;
+    layout.titleRows = int(sheet.title.size());
+    layout.captionRow = layout.titleRows > 0 ? layout.titleRows + 1 : 0;
+    const qsizetype totalRows =
+        layout.captionRow + 1 + sheet.rows.size() + (sheet.totals.isEmpty() ? 0 : 1);
+    if (totalRows > MaxRows)
         tooLarge(QStringLiteral("В таблице %1 строк, а лист Excel 97-2003 вмещает не больше %2.")
-                     .arg(sheet.rows.size() + 1).arg(MaxRows));
+                     .arg(totalRows).arg(MaxRows));
 
     QList<QList<Cell>> grid;
-    grid.reserve(sheet.rows.size() + 1);
+    grid.reserve(totalRows);
+    for (const QString& line : sheet.title)
+        grid.append(QList<Cell>{line});
+    if (layout.titleRows > 0)
+        grid.append(QList<Cell>{});
     QList<Cell> captions;
     for (const QString& caption : sheet.captions)
         captions.append(caption);
     grid.append(captions);
     grid.append(sheet.rows);
+    if (!sheet.totals.isEmpty()) {
+        layout.totalsRow = int(grid.size());
+        grid.append(sheet.totals);
+    }
 
     int columns = 0;
     SharedStrings sst;
@@ -619,7 +712,7 @@ QByteArray workbookStream(const Sheet& sheet)
     Stream s;
     const qint64 sheetPosition = writeGlobals(s, sheetName(sheet.name), sst);
     s.patchU32(sheetPosition, quint32(s.pos()));
-    writeSheet(s, grid, columns, sst);
+    writeSheet(s, grid, columns, sst, layout);
     return s.take();
 }
 

@@ -2,6 +2,7 @@
 
 #include "statistics/Levels.h"
 #include "statistics/StatisticsTables.h"
+#include "statistics/StatisticsText.h"
 
 #include <QDir>
 #include <QLocale>
@@ -21,14 +22,6 @@ QString periodText(const Period& p)
     if (p.from.isValid() && p.to.isValid())
         return QStringLiteral("с %1 по %2").arg(dateText(p.from), dateText(p.to));
     return p.from.isValid() ? QStringLiteral("с %1").arg(dateText(p.from)) : QStringLiteral("по %1").arg(dateText(p.to));
-}
-
-// A count of things in the right Russian form: 1 педагог, 3 педагога, 5 педагогов.
-QString counted(qint64 n, const char* one, const char* few, const char* many)
-{
-    const qint64 tens = n % 100, units = n % 10;
-    const char* noun = (tens >= 11 && tens <= 14) ? many : units == 1 ? one : (units >= 2 && units <= 4) ? few : many;
-    return QString::number(n) + u' ' + QString::fromUtf8(noun);
 }
 
 QString number(qint64 n) { return QString::number(n); }
@@ -212,8 +205,8 @@ void topics(Document& doc, const ReportNumbers& n)
     doc.paragraph(QStringLiteral("Темы по числу собеседований, в которых их выбрали: первые %1, а при равном числе "
                                  "на границе — все равные. Доля — от %2.")
                       .arg(kTopicsShown)
-                      .arg(counted(n.interviews, "учтённого собеседования", "учтённых собеседований",
-                                   "учтённых собеседований")));
+                      .arg(countText(n.interviews, QStringLiteral("учтённого собеседования"),
+                                     QStringLiteral("учтённых собеседований"), QStringLiteral("учтённых собеседований"))));
     Table t;
     t.header = {QStringLiteral("Место"), QStringLiteral("Тема"), QStringLiteral("№ блока"), QStringLiteral("Выбрали"),
                 QStringLiteral("Доля собеседований")};
@@ -386,10 +379,13 @@ Document buildDistrictReport(const ReportSetup& setup, const ReportNumbers& numb
     return doc;
 }
 
-std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, CalcRequest request, int threads)
+std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, CalcRequest request, int threads,
+                                                 std::function<bool(int done, int total)> progress)
 {
     auto tables = std::make_unique<StatisticsTables>(programFolder);
     tables->setThreadCount(threads);
+    if (progress)
+        tables->setProgressHook(std::move(progress));
     if (!tables->AnalizLoad())
         return nullptr;
     request.details = true;

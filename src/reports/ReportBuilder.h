@@ -5,6 +5,7 @@
 
 #include <QColor>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,7 +24,10 @@ Document buildDistrictReport(const ReportSetup& setup, const ReportNumbers& numb
 // request's choices, gathering the report's details in the same pass. Null
 // when the count did not complete (its messages were shown); throws
 // DataError for a broken file as the count does.
-std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, CalcRequest request, int threads = 0);
+// `progress` is called now and then meanwhile on the calling thread (see
+// StatisticsTables::setProgressHook); returning false cancels the count.
+std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, CalcRequest request, int threads = 0,
+                                                 std::function<bool(int done, int total)> progress = {});
 
 // The district report over the folders counted (their numbers summed).
 Document districtReport(const ReportSetup& setup, const std::vector<const StatisticsTables*>& folders);

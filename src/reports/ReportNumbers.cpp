@@ -1,11 +1,11 @@
 #include "ReportNumbers.h"
 
 #include "statistics/StatisticsTables.h"
+#include "statistics/StatisticsText.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <cmath>
 
 namespace limentor::report {
 
@@ -65,12 +65,7 @@ const QString kNoYear = QStringLiteral("Год не указан");
 
 QString shareText(int part, int whole)
 {
-    if (whole <= 0)
-        return QStringLiteral("—");
-    const double tenths = std::round(1000.0 * part / whole);
-    QString text = QString::number(tenths / 10.0, 'f', std::fmod(tenths, 10.0) == 0 ? 0 : 1);
-    text.replace(u'.', u',');
-    return text + QStringLiteral("\u00a0%");
+    return whole > 0 ? limentor::shareText(double(part) / whole) : QStringLiteral("—");
 }
 
 void addFolder(ReportNumbers& n, const StatisticsTables& t)

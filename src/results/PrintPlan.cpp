@@ -18,6 +18,8 @@ PrintTexts printTextsOf(const TeacherFile& file)
     t.discipline = file.personalValue("discipline");
     t.dtNow = file.personalValue("date_now");
     t.dtNext = file.personalValue("date_next");
+    t.school = file.personalValue("number_school");
+    t.area = file.personalValue("areaname");
     return t;
 }
 
@@ -33,6 +35,15 @@ QStringList printRow(const PlanRecord& r, const QStringList& educationForms, con
     };
 }
 
+QString totalHoursText(const PlanTable& plan)
+{
+    // Wide enough for any number of topics a file may hold.
+    qint64 total = 0;
+    for (const PlanRecord& r : plan.records())
+        total += r.hours.value_or(0);
+    return QString::number(total);
+}
+
 docx::FillRequest buildPrintRequest(const QString& templatePath, const QString& outputPath, const PrintTexts& texts,
                                     const PlanTable& plan)
 {
@@ -44,6 +55,9 @@ docx::FillRequest buildPrintRequest(const QString& templatePath, const QString& 
         {QStringLiteral("DISC"), texts.discipline},
         {QStringLiteral("DT_NOW"), texts.dtNow},
         {QStringLiteral("DT_NEXT"), texts.dtNext},
+        {QStringLiteral("HOURS"), totalHoursText(plan)},
+        {QStringLiteral("SCHOOL"), texts.school},
+        {QStringLiteral("AREA"), texts.area},
     };
     for (const PlanRecord& r : plan.records())
         request.rows.append(printRow(r, plan.educationForms(), plan.resultForms()));

@@ -15,12 +15,14 @@ class TeacherFile;
 // the template filler, and where the produced document is written.
 namespace limentor::results {
 
-// The texts of the four bookmarks.
+// The texts of the teacher's bookmarks.
 struct PrintTexts {
     QString fio;        // lastname + " " + firstname + " " + fathername
     QString discipline;
     QString dtNow;
     QString dtNext;
+    QString school;     // number_school
+    QString area;       // areaname
     bool operator==(const PrintTexts&) const = default;
 };
 
@@ -31,6 +33,11 @@ PrintTexts printTextsOf(const TeacherFile& file);
 // education, hours, forms of result, year, comments.
 QStringList printRow(const PlanRecord& record, const QStringList& educationForms, const QStringList& resultForms);
 
+// The plan's total hours as printed: topics without hours add nothing.
+QString totalHoursText(const PlanTable& plan);
+
+// The bookmarks FIO, DISC, DT_NOW, DT_NEXT, HOURS, SCHOOL and AREA, in this
+// order, and the plan's rows. A template fills those of them it has.
 docx::FillRequest buildPrintRequest(const QString& templatePath, const QString& outputPath, const PrintTexts& texts,
                                     const PlanTable& plan);
 

@@ -1,5 +1,6 @@
 #include "ResultsData.h"
 
+#include "PrintPlan.h"
 #include "data/DataError.h"
 #include "shell/Messages.h"
 
@@ -49,6 +50,9 @@ InterviewListing listInterviews(const TeacherFile& file)
         listing.educationForms.append(e.label);
     for (const TeacherFile::FormEntry& e : file.formList("result_forms"))
         listing.resultForms.append(e.label);
+    listing.teacherName = printTextsOf(file).fio.simplified();
+    listing.school = file.personalValue("number_school").trimmed();
+    listing.subject = file.personalValue("discipline").trimmed();
     return listing;
 }
 

@@ -30,6 +30,10 @@ struct InterviewListing {
     QStringList dates;
     QStringList educationForms;
     QStringList resultForms;
+    // Whose interviews these are: the name, school and subject of the file.
+    QString teacherName;
+    QString school;
+    QString subject;
 };
 InterviewListing listInterviews(const TeacherFile& file);
 

@@ -2,6 +2,7 @@
 
 #include "data/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace limentor {
 
@@ -23,7 +26,101 @@ QString cleanFolder(const QString& folder)
 // and e-mail addresses: nobody else may read it, whatever the umask.
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 
+// Where a symbolic link points, in the system's bytes; empty when it cannot be read.
+QByteArray linkTarget(const char* link)
+{
+    for (qsizetype size = 256; size <= (qsizetype(1) << 20); size *= 2) {
+        QByteArray target(size, Qt::Uninitialized);
+        const ssize_t length = ::readlink(link, target.data(), size_t(size));
+        if (length < 0)
+            return {};
+        if (length < size) {
+            target.truncate(length);
+            return target;
+        }
+    }
+    return {};
+}
+
+// The bytes of the UTF-8 character that starts with lead, in valid UTF-8.
+int utf8Length(uchar lead)
+{
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+QString usage()
+{
+    return QStringLiteral("Использование: limentor [--help]\n"
+                          "\n"
+                          "Лиментор: собеседование с педагогом о профессиональной компетентности,\n"
+                          "план переподготовки и статистика по педагогам.\n"
+                          "\n"
+                          "Параметры:\n"
+                          "  -h, --help  показать эту справку и выйти\n"
+                          "\n");
+}
+
 } // namespace
+
+QByteArray runningExecutableFolder()
+{
+    QByteArray path = linkTarget("/proc/self/exe");
+    if (!path.startsWith('/') && QCoreApplication::instance())
+        path = QFile::encodeName(QCoreApplication::applicationFilePath());
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+QString folderFromSystemName(const QByteArray& name)
+{
+    if (name.isEmpty())
+        return {};
+    const QString folder = QFile::decodeName(name);
+    return QFile::encodeName(folder) == name ? folder : QString();
+}
+
+QString escapedSystemName(const QByteArray& name)
+{
+    QString text;
+    // Name by name: in one that is not UTF-8 every byte beyond ASCII is
+    // shown as a byte, since some of them would pass for unrelated letters.
+    const QList<QByteArray> parts = name.split('/');
+    for (qsizetype part = 0; part < parts.size(); ++part) {
+        if (part > 0)
+            text += u'/';
+        const QByteArray& bytes = parts[part];
+        const QString decoded = QString::fromUtf8(bytes);
+        const bool utf8 = decoded.toUtf8() == bytes; // overlong forms, surrogates and cut sequences differ
+        for (qsizetype at = 0; at < bytes.size();) {
+            const uchar lead = uchar(bytes[at]);
+            const int length = utf8 ? utf8Length(lead) : lead < 0x80 ? 1 : 0;
+            const QString character = length > 0 ? QString::fromUtf8(bytes.mid(at, length)) : QString();
+            if (!character.isEmpty() && character.at(0).category() != QChar::Other_Control) {
+                text += character;
+                at += length;
+            } else {
+                text += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, u'0');
+                ++at;
+            }
+        }
+    }
+    return text;
+}
+
+QString unusableProgramFolderText(const QByteArray& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Не удалось определить папку программы: система не сообщила, где лежит исполняемый файл.");
+    return QStringLiteral("Имя папки программы нельзя прочитать:\r\n%1\r\n"
+                          "В нём есть байты, которые не являются текстом UTF-8 (они показаны как \\xNN). "
+                          "Так бывает, когда архив с русскими именами распакован не в той кодировке.\r\n"
+                          "Переименуйте папку или распакуйте архив заново в кодировке CP866, например:\r\n"
+                          "unzip -O CP866 архив.zip\r\n"
+                          "Затем запустите программу снова.")
+        .arg(escapedSystemName(name));
+}
 
 bool isWritableFolder(const QString& folder)
 {
@@ -41,6 +138,8 @@ ProgramFolderChoice chooseProgramFolder(const QString& executableFolder, const Q
     ProgramFolderChoice choice;
     choice.executableFolder = cleanFolder(executableFolder);
     choice.folder = choice.executableFolder;
+    if (choice.executableFolder.isEmpty())
+        return choice; // unknown: the current folder would fill the user's folder with whatever lies there
     if (!isWritableFolder(choice.executableFolder) && !userFolder.isEmpty()) {
         choice.folder = cleanFolder(userFolder);
         choice.perUser = true;
@@ -50,8 +149,10 @@ ProgramFolderChoice chooseProgramFolder(const QString& executableFolder, const Q
 
 QStringList sampleFiles(const QString& folder)
 {
-    const QDir root(folder);
     QStringList files;
+    if (folder.isEmpty())
+        return files; // not the current folder
+    const QDir root(folder);
     if (QFileInfo(root.filePath(QStringLiteral("config.ini"))).isFile())
         files.append(QStringLiteral("config.ini"));
     QStringList under;
@@ -69,6 +170,10 @@ QStringList sampleFiles(const QString& folder)
 QStringList fillProgramFolder(const QString& source, const QString& target)
 {
     QStringList errors;
+    if (source.isEmpty()) {
+        errors.append(QStringLiteral("папка исполняемого файла не определена"));
+        return errors;
+    }
     const QDir to(target);
     if (const QString error = makeFolders(target); !error.isEmpty()) {
         errors.append(QDir::toNativeSeparators(target) + QStringLiteral(": ") + error);
@@ -103,7 +208,9 @@ ProgramFolderChoice prepareProgramFolder(const QString& executableFolder, const 
 {
     const ProgramFolderChoice choice = chooseProgramFolder(executableFolder, userFolder);
     QStringList failures;
-    if (choice.perUser)
+    if (choice.executableFolder.isEmpty())
+        failures.append(QStringLiteral("папка исполняемого файла не определена"));
+    else if (choice.perUser)
         failures = fillProgramFolder(choice.executableFolder, choice.folder);
     else if (!isWritableFolder(choice.folder))
         failures.append(QStringLiteral("папка недоступна для записи, а личная папка пользователя не определена"));
@@ -118,17 +225,26 @@ QString programFolderFailureText(const QString& folder, const QStringList& error
         + errors.join(QStringLiteral("\r\n"));
 }
 
+QString commandLineHelp(const QByteArray& unusableFolderName)
+{
+    QString text = usage() + QStringLiteral("Папка программы: не определена\n");
+    if (unusableFolderName.isEmpty())
+        return text + QStringLiteral("  Система не сообщила, где лежит исполняемый файл; программа не запустится.\n");
+    return text
+        + QStringLiteral("  Имя папки исполняемого файла нельзя прочитать:\n"
+                         "  %1\n"
+                         "  В нём есть байты, которые не являются текстом UTF-8 (они показаны как \\xNN).\n"
+                         "  Программа не запустится и ничего не запишет, пока папку не переименуют\n"
+                         "  или архив не распакуют заново в кодировке CP866, например:\n"
+                         "  unzip -O CP866 архив.zip\n")
+              .arg(escapedSystemName(unusableFolderName));
+}
+
 QString commandLineHelp(const ProgramFolderChoice& choice)
 {
-    QString text = QStringLiteral(
-        "Использование: limentor [--help]\n"
-        "\n"
-        "Лиментор: собеседование с педагогом о профессиональной компетентности,\n"
-        "план переподготовки и статистика по педагогам.\n"
-        "\n"
-        "Параметры:\n"
-        "  -h, --help  показать эту справку и выйти\n"
-        "\n");
+    if (choice.executableFolder.isEmpty())
+        return commandLineHelp(QByteArray());
+    QString text = usage();
     text += QStringLiteral("Папка программы: %1\n").arg(choice.folder);
     if (choice.perUser) {
         text += QStringLiteral(

@@ -49,6 +49,7 @@ StoredLayout readStoredLayout()
     layout.helpFolded = readInt("HelpFolded") == 1;
     layout.rezLeftWidth = qMax(0, readInt("RezLeftWidth"));
     layout.quesTopicHeight = qMax(0, readInt("QuesTopicHeight"));
+    layout.analizListWidth = qMax(0, readInt("AnalizListWidth"));
     return layout;
 }
 
@@ -59,6 +60,8 @@ void storeLayout(const StoredLayout& layout)
         WriteSetting(1, Section, QStringLiteral("RezLeftWidth"), QString::number(layout.rezLeftWidth));
     if (layout.quesTopicHeight > 0)
         WriteSetting(1, Section, QStringLiteral("QuesTopicHeight"), QString::number(layout.quesTopicHeight));
+    if (layout.analizListWidth > 0)
+        WriteSetting(1, Section, QStringLiteral("AnalizListWidth"), QString::number(layout.analizListWidth));
 }
 
 CloseOutcome decideClose(bool resultsUnsaved)

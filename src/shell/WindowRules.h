@@ -22,14 +22,16 @@ StoredGeometry readStoredGeometry();
 void storeGeometry(bool maximized, const QRect& frame);
 
 // How the user left the window's inner layout: the instructions folded away,
-// and the splitters of the results and interview pages (0: never moved, the
-// page's own starting size). Kept beside the geometry in the same section.
+// and the splitters of the results, interview and statistics pages (0: never
+// moved, the page's own starting size). Kept beside the geometry in the same
+// section.
 struct StoredLayout {
     bool helpFolded = false;
-    int rezLeftWidth = 0;    // the indicator text beside the training plan
-    int quesTopicHeight = 0; // the topic area under the indicators
+    int rezLeftWidth = 0;     // the indicator text beside the training plan
+    int quesTopicHeight = 0;  // the topic area under the indicators
+    int analizListWidth = 0;  // the teacher list beside the statistics
 };
-// Reads HelpFolded, RezLeftWidth and QuesTopicHeight.
+// Reads HelpFolded, RezLeftWidth, QuesTopicHeight and AnalizListWidth.
 StoredLayout readStoredLayout();
 // Writes them in the same order; a splitter at 0 leaves its stored value alone.
 void storeLayout(const StoredLayout& layout);

@@ -5,10 +5,15 @@
 #include "data/TeacherRegister.h"
 #include "shell/Messages.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QSet>
+
+#include <algorithm>
 
 namespace limentor {
 
@@ -19,6 +24,11 @@ QString noFinishedInterview() { return QStringLiteral("Выбранный пед
 QString deleteQuestion()
 {
     return QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?");
+}
+QString deleteQuestion(const QString& teacher)
+{
+    return QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?\r\n\r\n")
+           + teacher.trimmed();
 }
 QString chooseTeacher() { return QStringLiteral("Выберите результат педагога в списке!"); }
 QString copyNotDeleted(const QString& path, const QString& error)
@@ -64,8 +74,10 @@ void gatherTeachers(QList<SelectionEntry>& entries, const QList<RegisterEntry>& 
 {
     QHash<QString, int> repeats;
     for (const RegisterEntry& t : teachers) {
-        SelectionEntry e{teacherLabel(t, filter.all), 0, false, t.idText, repeats[t.idText]++};
-        if (!filter.all && t.numberSchool != filter.text && !keep.contains(keyOf(e)))
+        SelectionEntry e{teacherLabel(t, filter.all), 0, false, t.idText, repeats[t.idText]++, t.numberSchool,
+                         t.discipline};
+        if (!keep.contains(keyOf(e))
+            && ((!filter.all && t.numberSchool != filter.text) || (!filter.allSubjects && t.discipline != filter.subject)))
             continue;
         e.number = t.id();
         entries.append(e);
@@ -109,25 +121,67 @@ void relist(SelectionList& list, const QList<RegisterEntry>& teachers, const Sch
 
 } // namespace
 
+QString fullName(const QString& lastname, const QString& firstname, const QString& fathername)
+{
+    QStringList parts;
+    for (const QString& part : {lastname, firstname, fathername})
+        if (!part.trimmed().isEmpty())
+            parts.append(part.trimmed());
+    return parts.join(u' ');
+}
+
 QString teacherLabel(const RegisterEntry& entry, bool withSchool)
 {
-    QString label = entry.lastname + u' ' + entry.firstname.left(1) + QStringLiteral(". ") + entry.fathername.left(1)
-                    + QStringLiteral(". ");
+    QString label = fullName(entry.lastname, entry.firstname, entry.fathername);
     if (withSchool)
         label += QStringLiteral(" (") + entry.numberSchool + u')';
     return label;
 }
 
-void refreshSelection(SelectionList& list, StatsMode mode, const QString& programFolder,
-                      const QString& currentTeacherFile, const SchoolFilter& filter)
+ListInfo refreshSelection(SelectionList& list, StatsMode mode, const QString& programFolder,
+                          const QString& currentTeacherFile, const SchoolFilter& filter, bool keepChecks)
 {
+    // An entry is known by its register teacher (common) or its interview (personal).
+    const auto key = [mode](const SelectionEntry& e) {
+        return mode == StatsMode::Common ? keyOf(e) : QString::number(e.number);
+    };
+    QSet<QString> checked;
+    QString focusedKey;
+    if (keepChecks) {
+        for (const SelectionEntry& e : list.entries())
+            if (e.checked)
+                checked.insert(key(e));
+        if (list.focused() >= 0)
+            focusedKey = key(list.at(list.focused()));
+    }
+    // The entries that stay listed keep their checks and the focus, also
+    // when a broken file cuts the list short.
+    const auto keep = qScopeGuard([&] {
+        if (!keepChecks)
+            return;
+        QList<int> rows;
+        for (int row = 0; row < list.count(); ++row)
+            if (checked.contains(key(list.at(row))))
+                rows.append(row);
+        list.setRowsChecked(rows, true);
+        for (int row = 0; !focusedKey.isEmpty() && row < list.count(); ++row) {
+            if (key(list.at(row)) == focusedKey) {
+                list.setFocused(row);
+                break;
+            }
+        }
+    });
+
+    ListInfo info;
     list.clear();
     if (mode == StatsMode::Personal) {
         if (currentTeacherFile.isEmpty() || !QFileInfo(currentTeacherFile).isFile()) {
             showMessage(statstext::teacherFileMissing(), MsgKind::Error);
-            return;
+            return info;
         }
         const TeacherFile file = TeacherFile::load(currentTeacherFile);
+        info.teacherName = fullName(file.personalValue("lastname"), file.personalValue("firstname"),
+                                    file.personalValue("fathername"));
         fillList(list, [&](QList<SelectionEntry>& entries) {
             for (const xml::Node& r : file.results().children()) {
                 if (!numberIs(r.attr("end_is"), 1))
@@ -136,16 +190,24 @@ void refreshSelection(SelectionList& list, StatsMode mode, const QString& progra
                 entries.append({r.attr("date"), id, false});
             }
         });
-        return;
+        return info;
     }
 
     const TeacherRegister reg(programFolder);
     if (!reg.exists()) {
         showMessage(registerMissingText(), MsgKind::Error);
-        return;
+        return info;
     }
     const QList<RegisterEntry> teachers = reg.entries();
+    QSet<QString> subjects;
+    for (const RegisterEntry& t : teachers)
+        if (!t.discipline.trimmed().isEmpty())
+            subjects.insert(t.discipline);
+    info.subjects = QStringList(subjects.cbegin(), subjects.cend());
+    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    std::sort(info.subjects.begin(), info.subjects.end(), collator);
     fillList(list, [&](QList<SelectionEntry>& entries) { gatherTeachers(entries, teachers, filter); });
+    return info;
 }
 
 bool addToRegister(SelectionList& list, const QString& programFolder, const SchoolFilter& filter,
@@ -188,7 +250,16 @@ bool addToRegister(SelectionList& list, const QString& programFolder, const Scho
 bool deleteFocused(SelectionList& list, const QString& programFolder, const SchoolFilter& filter,
                    const RegisterLockPolicy& lock)
 {
-    if (showMessage(statstext::deleteQuestion(), MsgKind::Confirmation, Buttons::YesNo) != Answer::Yes)
+    // The question names whom it deletes, so nothing is asked without a teacher.
+    if (list.focused() < 0) {
+        showMessage(statstext::chooseTeacher(), MsgKind::Warning);
+        return false;
+    }
+    // A delete cannot be undone: Enter answers "Нет". The name as the list
+    // shows it: a hand-edited register may hold one of millions of characters.
+    const QString teacher = list.index(list.focused()).data(Qt::DisplayRole).toString();
+    if (showMessage(statstext::deleteQuestion(teacher), MsgKind::Confirmation, Buttons::YesNo, Answer::No)
+        != Answer::Yes)
         return false;
     TeacherRegister reg(programFolder, lock);
     if (!reg.exists()) {

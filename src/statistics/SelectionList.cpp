@@ -1,5 +1,8 @@
 #include "SelectionList.h"
 
+#include <QCollator>
+#include <QLocale>
+
 #include <algorithm>
 
 namespace limentor {
@@ -30,12 +33,18 @@ bool SelectionList::hasChecked() const
     return std::any_of(m_entries.begin(), m_entries.end(), [](const SelectionEntry& e) { return e.checked; });
 }
 
+int SelectionList::checkedCount() const
+{
+    return int(std::count_if(m_entries.begin(), m_entries.end(), [](const SelectionEntry& e) { return e.checked; }));
+}
+
 void SelectionList::setEntries(const QList<SelectionEntry>& entries)
 {
     beginResetModel();
     m_entries = entries;
     endResetModel();
     setFocused(-1);
+    emit checksChanged();
 }
 
 void SelectionList::append(const SelectionEntry& entry)
@@ -44,6 +53,7 @@ void SelectionList::append(const SelectionEntry& entry)
     beginInsertRows(QModelIndex(), row, row);
     m_entries.append(entry);
     endInsertRows();
+    emit checksChanged();
 }
 
 void SelectionList::setChecked(int row, bool checked)
@@ -53,6 +63,7 @@ void SelectionList::setChecked(int row, bool checked)
     m_entries[row].checked = checked;
     const QModelIndex i = index(row);
     emit dataChanged(i, i, {Qt::CheckStateRole});
+    emit checksChanged();
 }
 
 void SelectionList::setAllChecked(bool checked)
@@ -62,6 +73,22 @@ void SelectionList::setAllChecked(bool checked)
     for (SelectionEntry& e : m_entries)
         e.checked = checked;
     emit dataChanged(index(0), index(count() - 1), {Qt::CheckStateRole});
+    emit checksChanged();
+}
+
+void SelectionList::setRowsChecked(const QList<int>& rows, bool checked)
+{
+    bool changed = false;
+    for (int row : rows) {
+        if (row < 0 || row >= count() || m_entries[row].checked == checked)
+            continue;
+        m_entries[row].checked = checked;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    emit dataChanged(index(0), index(count() - 1), {Qt::CheckStateRole});
+    emit checksChanged();
 }
 
 void SelectionList::setFocused(int row)
@@ -86,6 +113,7 @@ void SelectionList::removeFocused()
     m_entries.removeAt(row);
     endRemoveRows();
     setFocused(-1);
+    emit checksChanged();
 }
 
 int SelectionList::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
@@ -106,6 +134,10 @@ QVariant SelectionList::data(const QModelIndex& index, int role) const
         return e.checked ? Qt::Checked : Qt::Unchecked;
     case NumberRole:
         return e.number;
+    case SchoolRole:
+        return e.school;
+    case SubjectRole:
+        return e.subject;
     default:
         return {};
     }
@@ -124,6 +156,94 @@ Qt::ItemFlags SelectionList::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+}
+
+// ---------------------------------------------------------------- SelectionFilter
+
+namespace {
+
+// Text as a search compares it: lower case, "ё" as "е".
+QString folded(const QString& text)
+{
+    QString t = text.toLower();
+    t.replace(QChar(u'ё'), QChar(u'е'));
+    return t;
+}
+
+const QCollator& collator()
+{
+    static const QCollator c = [] {
+        QCollator c{QLocale(QLocale::Russian, QLocale::Russia)};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(true); // school 7 before school 12
+        return c;
+    }();
+    return c;
+}
+
+} // namespace
+
+SelectionFilter::SelectionFilter(QObject* parent) : QSortFilterProxyModel(parent)
+{
+    setDynamicSortFilter(true);
+    sort(0);
+}
+
+QStringList SelectionFilter::orderCaptions()
+{
+    return {QStringLiteral("По добавлению"), QStringLiteral("По фамилии"), QStringLiteral("По школе")};
+}
+
+void SelectionFilter::setSearch(const QString& text)
+{
+    if (text == m_search)
+        return;
+    m_search = text;
+    m_words = folded(text).split(u' ', Qt::SkipEmptyParts);
+    invalidateRowsFilter();
+}
+
+void SelectionFilter::setOrder(Order order)
+{
+    if (order == m_order)
+        return;
+    m_order = order;
+    invalidate();
+}
+
+QList<int> SelectionFilter::shownRows() const
+{
+    QList<int> rows;
+    rows.reserve(rowCount());
+    for (int r = 0; r < rowCount(); ++r)
+        rows.append(mapToSource(index(r, 0)).row());
+    return rows;
+}
+
+bool SelectionFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    if (m_words.isEmpty())
+        return true;
+    const QModelIndex i = sourceModel()->index(sourceRow, 0, sourceParent);
+    const QString haystack = folded(i.data(Qt::DisplayRole).toString() + u' ' + i.data(SelectionList::SchoolRole).toString()
+                                    + u' ' + i.data(SelectionList::SubjectRole).toString());
+    return std::all_of(m_words.cbegin(), m_words.cend(), [&](const QString& w) { return haystack.contains(w); });
+}
+
+bool SelectionFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    if (m_order != Order::Register) {
+        if (m_order == Order::School) {
+            const int bySchool = collator().compare(left.data(SelectionList::SchoolRole).toString(),
+                                                    right.data(SelectionList::SchoolRole).toString());
+            if (bySchool != 0)
+                return bySchool < 0;
+        }
+        const int byName = collator().compare(left.data(Qt::DisplayRole).toString(), right.data(Qt::DisplayRole).toString());
+        if (byName != 0)
+            return byName < 0;
+    }
+    return left.row() < right.row();
 }
 
 } // namespace limentor

@@ -2,7 +2,9 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QSortFilterProxyModel>
 #include <QString>
+#include <QStringList>
 
 namespace limentor {
 
@@ -18,6 +20,10 @@ struct SelectionEntry {
     // these two tell which teacher, and so which copy, the entry stands for.
     QString idText{};
     int idRepeat = 0;
+    // Common mode: the teacher's school and subject, which the list is
+    // searched and ordered by.
+    QString school{};
+    QString subject{};
 
     bool operator==(const SelectionEntry&) const = default;
 };
@@ -29,6 +35,8 @@ class SelectionList : public QAbstractListModel {
     Q_OBJECT
 public:
     static constexpr int NumberRole = Qt::UserRole + 1;
+    static constexpr int SchoolRole = Qt::UserRole + 2;
+    static constexpr int SubjectRole = Qt::UserRole + 3;
     // The most characters of an entry's text the list shows, and its tooltip.
     static constexpr qsizetype kShownLength = 200;
     static constexpr qsizetype kTipLength = 1000;
@@ -40,6 +48,7 @@ public:
     bool isEmpty() const { return m_entries.isEmpty(); }
     const SelectionEntry& at(int row) const { return m_entries.at(row); }
     bool hasChecked() const;
+    int checkedCount() const;
 
     // Replaces every entry; the focus is lost.
     void setEntries(const QList<SelectionEntry>& entries);
@@ -47,6 +56,8 @@ public:
     void append(const SelectionEntry& entry);
     void setChecked(int row, bool checked);
     void setAllChecked(bool checked);
+    // Sets the check of the given rows at once.
+    void setRowsChecked(const QList<int>& rows, bool checked);
 
     // -1 when no entry is focused.
     int focused() const { return m_focused; }
@@ -61,10 +72,42 @@ public:
 
 signals:
     void focusedChanged(int row);
+    // A check changed, the user's or the program's.
+    void checksChanged();
 
 private:
     QList<SelectionEntry> m_entries;
     int m_focused = -1;
+};
+
+// What the check list shows of the entries: those that hold every word of
+// the search (in the text, the school or the subject, whatever the case and
+// "ё" or "е"), in register order, by name or by school. Only the showing
+// changes: the entries, their checks and what is counted stay as they are.
+class SelectionFilter : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    enum class Order { Register, Name, School };
+
+    explicit SelectionFilter(QObject* parent = nullptr);
+
+    void setSearch(const QString& text);
+    QString search() const { return m_search; }
+    void setOrder(Order order);
+    Order order() const { return m_order; }
+    static QStringList orderCaptions(); // in the order of Order
+
+    // The source rows shown, in their shown order.
+    QList<int> shownRows() const;
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    QString m_search;
+    QStringList m_words;
+    Order m_order = Order::Register;
 };
 
 } // namespace limentor

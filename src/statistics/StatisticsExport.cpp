@@ -1,21 +1,45 @@
 #include "StatisticsExport.h"
 
+#include "StatisticsTables.h"
+#include "StatisticsText.h"
+
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QFileInfo>
 
 namespace limentor {
 
-QString exportBaseName(const QDateTime& when)
+QString tabTitle(int tab)
 {
-    return QStringLiteral("print_") + when.toString(QStringLiteral("ddMMyyyyHHmmss"));
+    return tab == 1 ? QStringLiteral("Темы для переподготовки") : QStringLiteral("Оценки по блокам собеседования");
 }
 
-QString exportDoneQuestion(const QString& fileName, const QString& perUserFolder)
+QString exportBaseName(int tab, const QDate& date)
 {
-    if (!perUserFolder.isEmpty())
-        return QStringLiteral("Файл: ") + fileName + QStringLiteral(" сохранён в папке программы:\r\n")
-            + QDir::toNativeSeparators(perUserFolder) + QStringLiteral("\r\nОткрыть?");
-    return QStringLiteral("Файл: ") + fileName + QStringLiteral(" сохранён в папке с программой. Открыть?");
+    const QString what = tab == 1 ? QStringLiteral("Темы_для_переподготовки") : QStringLiteral("Оценки_по_блокам");
+    return what + u'_' + date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString freeExportPath(const QString& folder, const QString& baseName, const QString& extension)
+{
+    const QDir dir(folder);
+    QString path = dir.filePath(baseName + u'.' + extension);
+    for (int n = 2; QFileInfo::exists(path) && n < 10000; ++n)
+        path = dir.filePath(QStringLiteral("%1 (%2).%3").arg(baseName).arg(n).arg(extension));
+    return path;
+}
+
+QString exportDoneQuestion(const QString& path, const QString& programFolder, bool perUserFolder)
+{
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    const bool inProgramFolder = QDir(folder) == QDir(programFolder);
+    if (inProgramFolder && !perUserFolder)
+        return QStringLiteral("Файл: ") + file.fileName() + QStringLiteral(" сохранён в папке с программой. Открыть?");
+    return QStringLiteral("Файл: ") + file.fileName()
+           + (inProgramFolder ? QStringLiteral(" сохранён в папке программы:\r\n")
+                              : QStringLiteral(" сохранён в папке:\r\n"))
+           + QDir::toNativeSeparators(folder) + QStringLiteral("\r\nОткрыть?");
 }
 
 QString exportFailedText(const QString& fileName, const QString& reason)
@@ -38,7 +62,12 @@ xls::Sheet sheetFromModel(const QAbstractItemModel& model, const QList<int>& col
         QList<xls::Cell> cells;
         cells.reserve(columns.size());
         for (int c : columns) {
-            const QVariant v = model.data(model.index(r, c), Qt::DisplayRole);
+            const QModelIndex index = model.index(r, c);
+            if (const QVariant share = model.data(index, ShareRole); share.isValid()) {
+                cells.append(xls::Percent{share.toDouble()});
+                continue;
+            }
+            const QVariant v = model.data(index, Qt::DisplayRole);
             switch (v.typeId()) {
             case QMetaType::Int:
             case QMetaType::UInt:
@@ -55,6 +84,47 @@ xls::Sheet sheetFromModel(const QAbstractItemModel& model, const QList<int>& col
         sheet.rows.append(cells);
     }
     return sheet;
+}
+
+QString topicTotalsCaption(int interviews)
+{
+    return QStringLiteral("Итого (100 % = %1)").arg(interviewsText(interviews));
+}
+
+QList<xls::Cell> totalsRow(const StatisticsTables& tables, int tab, const QList<int>& columns)
+{
+    QList<xls::Cell> row;
+    if (tab == 1) {
+        for (int c : columns) {
+            if (c == TopicNameColumn)
+                row.append(topicTotalsCaption(tables.summary().interviews));
+            else if (c == TopicCountColumn)
+                row.append(double(tables.topicSum()));
+            else
+                row.append(QString()); // the shares of topics do not add up: an interview chooses several
+        }
+        return row;
+    }
+    const std::array<int, 3> sums = tables.blockSums();
+    for (int c : columns) {
+        if (c == BlockNameColumn) {
+            row.append(QStringLiteral("Итого"));
+            continue;
+        }
+        if (c < Rez1Column) {
+            row.append(QString());
+            continue;
+        }
+        const int level = (c - Rez1Column) / 2;
+        if (c == countColumn(level)) {
+            row.append(double(sums[size_t(level)]));
+        } else if (const auto share = levelShare(sums, level)) {
+            row.append(xls::Percent{*share});
+        } else {
+            row.append(QString());
+        }
+    }
+    return row;
 }
 
 } // namespace limentor

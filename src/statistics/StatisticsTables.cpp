@@ -1,5 +1,6 @@
 #include "StatisticsTables.h"
 
+#include "StatisticsText.h"
 #include "data/DataError.h"
 #include "data/TeacherFile.h"
 #include "data/TeacherRegister.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -68,18 +70,40 @@ public:
         if (!index.isValid() || index.row() >= m_rows.size())
             return {};
         const BlockRow& r = m_t.m_blocks.at(m_rows.at(index.row()));
-        if (role == Qt::DisplayRole) {
-            switch (index.column()) {
-            case BlockNumberColumn: return r.blockname;
-            case BlockNameColumn: return r.blockfullname;
-            case Rez1Column: return r.rez1;
-            case Rez2Column: return r.rez2;
-            case Rez3Column: return r.rez3;
-            }
-        } else if (role == Qt::ToolTipRole && index.column() == BlockNameColumn) {
-            return r.blockfullname;
-        } else if (role == Qt::TextAlignmentRole && index.column() >= Rez1Column) {
-            return int(Qt::AlignCenter);
+        const int c = index.column();
+        const int level = c >= Rez1Column ? (c - Rez1Column) / 2 : -1;
+        const bool share = level >= 0 && (c - Rez1Column) % 2 == 1;
+        const int counts[3] = {r.rez1, r.rez2, r.rez3};
+        switch (role) {
+        case Qt::DisplayRole:
+            if (c == BlockNumberColumn)
+                return r.blockname;
+            if (c == BlockNameColumn)
+                return r.blockfullname;
+            if (!share)
+                return counts[level];
+            if (const auto s = levelShare(r, level))
+                return shareText(*s);
+            return QString();
+        case ShareRole:
+            if (share)
+                if (const auto s = levelShare(r, level))
+                    return *s;
+            return {};
+        case SortRole:
+            if (c == BlockNumberColumn)
+                return r.blockname;
+            if (c == BlockNameColumn)
+                return r.blockfullname;
+            return share ? QVariant(levelShare(r, level).value_or(-1.0)) : QVariant(counts[level]);
+        case Qt::ToolTipRole:
+            if (c == BlockNameColumn)
+                return r.blockfullname;
+            return {};
+        case Qt::TextAlignmentRole:
+            if (level >= 0)
+                return int(Qt::AlignCenter);
+            return {};
         }
         return {};
     }
@@ -94,6 +118,9 @@ public:
         case Rez1Column: return QStringLiteral("Владеет");
         case Rez2Column: return QStringLiteral("Частично");
         case Rez3Column: return QStringLiteral("Не владеет");
+        case Share1Column:
+        case Share2Column:
+        case Share3Column: return QStringLiteral("%");
         }
         return {};
     }
@@ -121,16 +148,39 @@ public:
         if (!index.isValid() || index.row() >= m_rows.size())
             return {};
         const TopicRow& r = m_t.m_topics.at(m_rows.at(index.row()));
-        if (role == Qt::DisplayRole) {
+        switch (role) {
+        case Qt::DisplayRole:
             switch (index.column()) {
             case TopicIdColumn: return r.temaId;
             case TopicNameColumn: return r.temaname;
             case TopicCountColumn: return r.rez;
+            case TopicShareColumn:
+                if (const auto s = m_t.topicShare(r.rez))
+                    return shareText(*s);
+                return QString();
             }
-        } else if (role == Qt::ToolTipRole && index.column() == TopicNameColumn) {
-            return r.temaname;
-        } else if (role == Qt::TextAlignmentRole && index.column() == TopicCountColumn) {
-            return int(Qt::AlignCenter);
+            return {};
+        case ShareRole:
+            if (index.column() == TopicShareColumn)
+                if (const auto s = m_t.topicShare(r.rez))
+                    return *s;
+            return {};
+        case SortRole:
+            switch (index.column()) {
+            case TopicIdColumn: return r.temaId;
+            case TopicNameColumn: return r.temaname;
+            case TopicCountColumn: return r.rez;
+            case TopicShareColumn: return m_t.topicShare(r.rez).value_or(-1.0);
+            }
+            return {};
+        case Qt::ToolTipRole:
+            if (index.column() == TopicNameColumn)
+                return r.temaname;
+            return {};
+        case Qt::TextAlignmentRole:
+            if (index.column() >= TopicCountColumn)
+                return int(Qt::AlignCenter);
+            return {};
         }
         return {};
     }
@@ -143,6 +193,7 @@ public:
         case TopicIdColumn: return QStringLiteral("tema_id");
         case TopicNameColumn: return QStringLiteral("Тема");
         case TopicCountColumn: return QStringLiteral("Кол-во");
+        case TopicShareColumn: return QStringLiteral("Доля, %");
         }
         return {};
     }
@@ -233,6 +284,8 @@ struct StatisticsTables::GroupResult {
     // level l of block row b as -(3 * b + l) - 1. After a failure the last
     // list holds what was added before it.
     QList<QList<qint32>> additions;
+    // Per interview, whether the file holds it.
+    QList<bool> found;
     // Reading the file or counting its last listed interview failed.
     std::exception_ptr failure;
     // When details are gathered: per interview counted, in order, the
@@ -289,6 +342,31 @@ int StatisticsTables::topicSum() const
     for (int row : shownTopics())
         sum += m_topics.at(row).rez;
     return sum;
+}
+
+std::optional<double> levelShare(const std::array<int, 3>& counts, int level)
+{
+    const int total = counts[0] + counts[1] + counts[2];
+    if (total <= 0 || level < 0 || level > 2)
+        return std::nullopt;
+    return double(counts[size_t(level)]) / total;
+}
+
+std::optional<double> levelShare(const BlockRow& row, int level)
+{
+    return levelShare(std::array<int, 3>{row.rez1, row.rez2, row.rez3}, level);
+}
+
+std::optional<double> StatisticsTables::topicShare(int rez) const
+{
+    if (m_summary.interviews <= 0)
+        return std::nullopt;
+    return double(rez) / m_summary.interviews;
+}
+
+int StatisticsTables::topicsChosen() const
+{
+    return int(std::count_if(m_topics.cbegin(), m_topics.cend(), [](const TopicRow& t) { return t.rez != 0; }));
 }
 
 void StatisticsTables::setMainBlockChecked(int index, bool checked)
@@ -353,6 +431,8 @@ bool StatisticsTables::AnalizLoad()
     m_blockById.clear();
     m_topicByKey.clear();
     m_topN = 0;
+    m_summary = CalcSummary();
+    m_cancelled = false;
     m_choices.clear();
     QString lastMainBlock;
 
@@ -397,8 +477,37 @@ void StatisticsTables::indexTopics()
     }
 }
 
+namespace {
+// Thrown out of a count by the progress hook's "stop".
+struct CalcCancelled {};
+} // namespace
+
+struct StatisticsTables::Snapshot {
+    QList<BlockRow> blocks;
+    QList<TopicRow> topics;
+    std::optional<QList<int>> shownBlocks;
+    std::optional<QList<int>> shownTopics;
+    CalcSummary summary;
+};
+
+StatisticsTables::Snapshot StatisticsTables::snapshot() const
+{
+    return {m_blocks, m_topics, m_shownBlocks, m_shownTopics, m_summary};
+}
+
+void StatisticsTables::restore(const Snapshot& snapshot)
+{
+    m_blocks = snapshot.blocks;
+    m_topics = snapshot.topics;
+    m_shownBlocks = snapshot.shownBlocks;
+    m_shownTopics = snapshot.shownTopics;
+    m_summary = snapshot.summary;
+    indexTopics();
+}
+
 bool StatisticsTables::AnalizCalc(const CalcRequest& request)
 {
+    m_cancelled = false;
     const bool anyChecked = std::any_of(request.entries.begin(), request.entries.end(),
                                         [](const SelectionEntry& e) { return e.checked; });
     if (!anyChecked) {
@@ -411,92 +520,105 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
     Change change(*this);
     m_gatherDetails = request.details;
     m_details = {};
+    // A cancelled count puts back the numbers that were on show before it.
+    const Snapshot before = snapshot();
     m_shownBlocks.reset();
     for (BlockRow& r : m_blocks)
         r.rez1 = r.rez2 = r.rez3 = 0;
     m_shownTopics.reset();
     for (TopicRow& r : m_topics)
         r.rez = 0;
+    m_summary = CalcSummary();
+    m_summary.computed = true;
+    m_summary.mode = request.mode;
+    m_summary.onlyCurrent = request.onlyCurrent;
 
-    if (request.mode == StatsMode::Personal) {
-        const QString& path = request.currentTeacherFile;
-        if (path.isEmpty() || !QFileInfo(path).isFile()) {
-            showMessage(statstext::teacherFileMissing(), MsgKind::Error);
-            return false;
-        }
-        // Each checked interview once, by its id: counting by date would count
-        // every interview of that day, unfinished ones too, once per entry.
-        Group group{path, {}, {}};
-        for (const SelectionEntry& e : request.entries) {
-            if (!e.checked)
-                continue;
-            if (request.period.isSet() && !request.period.contains(e.text)) {
-                if (!parseInterviewDate(e.text).isValid())
-                    ++m_details.undated;
-                continue;
+    try {
+        if (request.mode == StatsMode::Personal) {
+            const QString& path = request.currentTeacherFile;
+            if (path.isEmpty() || !QFileInfo(path).isFile()) {
+                showMessage(statstext::teacherFileMissing(), MsgKind::Error);
+                return false;
             }
-            group.rezIds.append(e.number);
-        }
-        countGroups({group});
-    } else {
-        const TeacherRegister reg(m_programFolder);
-        if (!reg.exists()) {
-            showMessage(registerMissingText(), MsgKind::Error);
-            return false;
-        }
-        const QList<RegisterEntry> teachers = reg.entries();
-        // Ids read once; one that is not an integer fails where it is met.
-        QList<std::optional<int>> ids;
-        ids.reserve(teachers.size());
-        for (const RegisterEntry& t : teachers) {
-            int id = 0;
-            ids.append(xml::tryStrictInt(t.idText, id) ? std::optional<int>(id) : std::nullopt);
-        }
-        // What is counted, in the order of a one-by-one count. A bad number
-        // met on the way ends the list: the count stops there, after the
-        // files before it were counted.
-        QList<Group> groups;
-        std::exception_ptr stop;
-        try {
+            // Each checked interview once, by its id: counting by date would count
+            // every interview of that day, unfinished ones too, once per entry.
+            Group group{path, {}, {}};
             for (const SelectionEntry& e : request.entries) {
                 if (!e.checked)
                     continue;
-                for (int i = 0; i < teachers.size(); ++i) {
-                    const RegisterEntry& t = teachers.at(i);
-                    if (!ids.at(i))
-                        t.id(); // throws, naming the bad id
-                    if (*ids.at(i) != e.number)
+                if (request.period.isSet() && !request.period.contains(e.text)) {
+                    if (!parseInterviewDate(e.text).isValid())
+                        ++m_details.undated;
+                    continue;
+                }
+                group.rezIds.append(e.number);
+            }
+            countGroups({group});
+        } else {
+            const TeacherRegister reg(m_programFolder);
+            if (!reg.exists()) {
+                showMessage(registerMissingText(), MsgKind::Error);
+                return false;
+            }
+            const QList<RegisterEntry> teachers = reg.entries();
+            // Ids read once; one that is not an integer fails where it is met.
+            QList<std::optional<int>> ids;
+            ids.reserve(teachers.size());
+            for (const RegisterEntry& t : teachers) {
+                int id = 0;
+                ids.append(xml::tryStrictInt(t.idText, id) ? std::optional<int>(id) : std::nullopt);
+            }
+            // What is counted, in the order of a one-by-one count. A bad number
+            // met on the way ends the list: the count stops there, after the
+            // files before it were counted.
+            QList<Group> groups;
+            std::exception_ptr stop;
+            try {
+                for (const SelectionEntry& e : request.entries) {
+                    if (!e.checked)
                         continue;
-                    groups.append({reg.copyPath(t), {}, t});
-                    if (request.onlyCurrent && !request.period.isSet()) {
-                        groups.last().rezIds.append(t.latestInterview());
-                        continue;
-                    }
-                    // With a period, the interviews the register dates within it:
-                    // all of them, or the latest.
-                    std::optional<int> latest;
-                    for (const RegisterResultDate& r : t.resultDates) {
-                        if (request.period.isSet() && !request.period.contains(r.date)) {
-                            if (!parseInterviewDate(r.date).isValid())
-                                ++m_details.undated;
+                    for (int i = 0; i < teachers.size(); ++i) {
+                        const RegisterEntry& t = teachers.at(i);
+                        if (!ids.at(i))
+                            t.id(); // throws, naming the bad id
+                        if (*ids.at(i) != e.number)
+                            continue;
+                        groups.append({reg.copyPath(t), {}, t});
+                        if (request.onlyCurrent && !request.period.isSet()) {
+                            groups.last().rezIds.append(t.latestInterview());
                             continue;
                         }
-                        const int id = xml::strictInt(r.id, QStringLiteral("атрибут id результата педагога в банке данных"));
-                        if (!request.onlyCurrent)
-                            groups.last().rezIds.append(id);
-                        else if (!latest || id > *latest)
-                            latest = id;
+                        // With a period, the interviews the register dates within it:
+                        // all of them, or the latest.
+                        std::optional<int> latest;
+                        for (const RegisterResultDate& r : t.resultDates) {
+                            if (request.period.isSet() && !request.period.contains(r.date)) {
+                                if (!parseInterviewDate(r.date).isValid())
+                                    ++m_details.undated;
+                                continue;
+                            }
+                            const int id =
+                                xml::strictInt(r.id, QStringLiteral("атрибут id результата педагога в банке данных"));
+                            if (!request.onlyCurrent)
+                                groups.last().rezIds.append(id);
+                            else if (!latest || id > *latest)
+                                latest = id;
+                        }
+                        if (latest)
+                            groups.last().rezIds.append(*latest);
                     }
-                    if (latest)
-                        groups.last().rezIds.append(*latest);
                 }
+            } catch (...) {
+                stop = std::current_exception();
             }
-        } catch (...) {
-            stop = std::current_exception();
+            countGroups(groups);
+            if (stop)
+                std::rethrow_exception(stop);
         }
-        countGroups(groups);
-        if (stop)
-            std::rethrow_exception(stop);
+    } catch (const CalcCancelled&) {
+        restore(before);
+        m_cancelled = true;
+        return false;
     }
 
     std::stable_sort(m_topics.begin(), m_topics.end(), [](const TopicRow& a, const TopicRow& b) { return a.rez > b.rez; });
@@ -507,6 +629,7 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
             nonZero.append(i);
     m_shownTopics = nonZero;
     AnalizFilter(request.tab);
+    m_summary.complete = true;
     return true;
 }
 
@@ -516,7 +639,7 @@ void StatisticsTables::AnalizRun(const QString& teacherFile, int rezId)
     countGroups({Group{teacherFile, {rezId}, {}}});
 }
 
-void StatisticsTables::setProgressHook(std::function<void()> hook, int intervalMs)
+void StatisticsTables::setProgressHook(ProgressHook hook, int intervalMs)
 {
     m_progress = std::move(hook);
     m_progressIntervalMs = qMax(0, intervalMs);
@@ -526,15 +649,18 @@ namespace {
 
 // Adds to `out` what counting interview rezId of the file adds, in the
 // order a count makes its additions; throws DataError where it would.
-// With `details`, also what a report takes from each interview found.
-void countInterview(const QList<InterviewRecords>& interviews, int rezId, const QHash<int, int>& blockById,
+// Returns whether the file holds the interview. With `details`, also what
+// a report takes from each interview found.
+bool countInterview(const QList<InterviewRecords>& interviews, int rezId, const QHash<int, int>& blockById,
                     const QHash<quint64, int>& topicByKey, QList<qint32>& out,
                     QList<CountedInterview>* details = nullptr)
 {
     const QString idText = decimal(rezId);
+    bool found = false;
     for (const InterviewRecords& interview : interviews) {
         if (interview.id != idText)
             continue;
+        found = true;
         CountedInterview* counted = nullptr;
         if (details) {
             details->append(CountedInterview{rezId, interview.date, {}, {}});
@@ -543,11 +669,11 @@ void countInterview(const QList<InterviewRecords>& interviews, int rezId, const 
         for (const InterviewRecords::Block& record : interview.blocks) {
             const int level = xml::strictInt(record.index, QStringLiteral("оценка блока (result_index)"));
             const int blockId = xml::strictInt(record.id, QStringLiteral("атрибут id записи блока"));
-            if (const auto found = blockById.constFind(blockId); found != blockById.constEnd()) {
+            if (const auto row = blockById.constFind(blockId); row != blockById.constEnd()) {
                 if (level >= 0 && level <= 2) { // -1: opened but not assessed
-                    out.append(-(3 * *found + level) - 1);
+                    out.append(-(3 * *row + level) - 1);
                     if (counted)
-                        counted->levels.append({*found, level});
+                        counted->levels.append({*row, level});
                 }
             }
             if (counted)
@@ -555,11 +681,12 @@ void countInterview(const QList<InterviewRecords>& interviews, int rezId, const 
                     counted->plan.append({blockId, t.hours, t.eduForms, t.planYear});
             for (const QString& temaIdText : record.topicIds) {
                 const int temaId = xml::strictInt(temaIdText, QStringLiteral("атрибут id выбранной темы"));
-                if (const auto found = topicByKey.constFind(topicKey(temaId, blockId)); found != topicByKey.constEnd())
-                    out.append(*found);
+                if (const auto row = topicByKey.constFind(topicKey(temaId, blockId)); row != topicByKey.constEnd())
+                    out.append(*row);
             }
         }
     }
+    return found;
 }
 
 } // namespace
@@ -591,8 +718,10 @@ StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) co
             result.additions.append(QList<qint32>());
             if (m_gatherDetails)
                 result.counted.append(QList<CountedInterview>());
-            countInterview(records.interviews, rezId, m_blockById, m_topicByKey, result.additions.last(),
-                           m_gatherDetails ? &result.counted.last() : nullptr);
+            result.found.append(false);
+            result.found.last() = countInterview(records.interviews, rezId, m_blockById, m_topicByKey,
+                                                 result.additions.last(),
+                                                 m_gatherDetails ? &result.counted.last() : nullptr);
         }
     } catch (...) {
         result.failure = std::current_exception();
@@ -616,6 +745,13 @@ void StatisticsTables::mergeGroup(const Group& group, const GroupResult& result)
             teacher.interviews.append(found);
         m_details.teachers.append(std::move(teacher));
     }
+    bool counted = false;
+    // The teacher counts once any interview of theirs did, also when a
+    // failure stops the count after it.
+    const auto countTeacher = qScopeGuard([&] {
+        if (counted)
+            ++m_summary.teachers;
+    });
     for (int i = 0; i < interviews; ++i) {
         if (!result.present) {
             showMessage(statstext::teacherFileMissing(), MsgKind::Error);
@@ -638,6 +774,10 @@ void StatisticsTables::mergeGroup(const Group& group, const GroupResult& result)
         }
         if (result.failure && i == result.additions.size() - 1)
             std::rethrow_exception(result.failure);
+        if (i < result.found.size() && result.found.at(i)) {
+            ++m_summary.interviews;
+            counted = true;
+        }
     }
 }
 
@@ -646,20 +786,23 @@ void StatisticsTables::countGroups(const QList<Group>& groups)
     if (!m_built || groups.isEmpty())
         return;
     // The hook runs first when the count starts, then every interval.
+    const int count = int(groups.size());
+    int merged = 0;
     QElapsedTimer sinceProgress;
     const auto progress = [&] {
         if (m_progress && (!sinceProgress.isValid() || sinceProgress.elapsed() >= m_progressIntervalMs)) {
-            m_progress();
+            if (!m_progress(merged, count))
+                throw CalcCancelled();
             sinceProgress.start();
         }
     };
     progress();
 
-    const int count = int(groups.size());
     const int threads = qBound(1, m_threads > 0 ? m_threads : QThread::idealThreadCount(), count);
     if (threads == 1) {
         for (const Group& g : groups) {
             mergeGroup(g, readGroup(g));
+            ++merged;
             progress();
         }
         return;
@@ -719,6 +862,7 @@ void StatisticsTables::countGroups(const QList<Group>& groups)
             shared.filledSlots[size_t(i)].reset();
         }
         mergeGroup(groups.at(i), r);
+        ++merged;
         progress();
     }
 }
@@ -747,9 +891,11 @@ void StatisticsTables::AnalizFilter(int tab)
         const int limit = topNLimit(m_topN);
         QList<int> rows;
         // Numbered over every row, shown or not; sorted by count, so these are
-        // the first N topics with a count.
+        // the first N topics with a count. A topic that ties with the N-th is
+        // not left out: which of equals fell inside the cut would be chance.
+        const int cutCount = limit > 0 && limit <= m_topics.size() ? m_topics[limit - 1].rez : -1;
         for (int i = 0; i < m_topics.size(); ++i)
-            if (m_topics[i].rez != 0 && (limit < 0 || i < limit))
+            if (m_topics[i].rez != 0 && (limit < 0 || i < limit || m_topics[i].rez == cutCount))
                 rows.append(i);
         m_shownTopics = rows;
     }

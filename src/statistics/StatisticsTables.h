@@ -62,9 +62,42 @@ struct CalcRequest {
     bool details = false;
 };
 
-// Column numbers of the two table models.
-enum BlockColumn { BlockNumberColumn, BlockNameColumn, Rez1Column, Rez2Column, Rez3Column, BlockColumnCount };
-enum TopicColumn { TopicIdColumn, TopicNameColumn, TopicCountColumn, TopicColumnCount };
+// Column numbers of the two table models: each count is followed by its share.
+enum BlockColumn {
+    BlockNumberColumn,
+    BlockNameColumn,
+    Rez1Column,
+    Share1Column,
+    Rez2Column,
+    Share2Column,
+    Rez3Column,
+    Share3Column,
+    BlockColumnCount
+};
+enum TopicColumn { TopicIdColumn, TopicNameColumn, TopicCountColumn, TopicShareColumn, TopicColumnCount };
+// The count and share columns of a level (0 "Вполне владеет" .. 2 "Не владеет").
+constexpr int countColumn(int level) { return Rez1Column + 2 * level; }
+constexpr int shareColumn(int level) { return Share1Column + 2 * level; }
+
+// Model roles besides the display: a share cell's share as a fraction (0..1;
+// none where there is no share), and the value a view sorts by.
+constexpr int ShareRole = Qt::UserRole + 2;
+constexpr int SortRole = Qt::UserRole + 3;
+
+// A level's share of a block's assessments (the three levels only); none
+// when nobody assessed the block.
+std::optional<double> levelShare(const std::array<int, 3>& counts, int level);
+std::optional<double> levelShare(const BlockRow& row, int level);
+
+// What the last computation counted.
+struct CalcSummary {
+    bool computed = false; // a computation has counted (completed or stopped by a failure)
+    bool complete = false; // it ran to its end
+    StatsMode mode = StatsMode::Common;
+    bool onlyCurrent = true;
+    int teachers = 0;      // teachers with at least one interview counted
+    int interviews = 0;    // interviews found in their files and counted
+};
 
 // The statistics of the statistics page and of limentor-stats: the block and
 // topic tables with their shown subsets, the main-block and top-N choices,
@@ -94,6 +127,15 @@ public:
     // Column sums over the shown rows.
     std::array<int, 3> blockSums() const;
     int topicSum() const;
+    // A topic's share of the interviews counted; none before a count.
+    std::optional<double> topicShare(int rez) const;
+    // Topics with a count (every one the topic view can show).
+    int topicsChosen() const;
+
+    const CalcSummary& summary() const { return m_summary; }
+    // Whether the last AnalizCalc was cancelled through the progress hook;
+    // the tables then hold what they held before it.
+    bool cancelled() const { return m_cancelled; }
 
     const QList<MainBlockChoice>& mainBlockChoices() const { return m_choices; }
     void setMainBlockChecked(int index, bool checked);
@@ -115,15 +157,19 @@ public:
     bool AnalizCalc(const CalcRequest& request);
     // Adds one interview of a teacher file to the counts.
     void AnalizRun(const QString& teacherFile, int rezId);
-    // Recomputes the shown subset of one table (0 blocks, 1 topics).
+    // Recomputes the shown subset of one table (0 blocks, 1 topics). The
+    // first N topics take in the topics whose count ties with the N-th.
     void AnalizFilter(int tab);
 
     // How many threads read the teacher files of a computation: 0 (the
     // default) one per core, 1 none besides the calling one.
     void setThreadCount(int threads) { m_threads = threads; }
     // Called on the calling thread every intervalMs or so while a
-    // computation runs, so that a window can repaint meanwhile.
-    void setProgressHook(std::function<void()> hook, int intervalMs = 40);
+    // computation runs, with the teacher files merged so far and their
+    // number, so that a window can repaint and show the progress meanwhile.
+    // Returning false cancels the computation.
+    using ProgressHook = std::function<bool(int done, int total)>;
+    void setProgressHook(ProgressHook hook, int intervalMs = 40);
 
     // Models over the shown rows; they stay valid for the object's life.
     QAbstractItemModel* blockModel() const;
@@ -152,6 +198,10 @@ private:
     GroupResult readGroup(const Group& group) const;
     // Adds what a group's file gave, with its messages; throws its failure.
     void mergeGroup(const Group& group, const GroupResult& result);
+    // The tables as they were before a computation, put back when it is cancelled.
+    struct Snapshot;
+    Snapshot snapshot() const;
+    void restore(const Snapshot& snapshot);
     void indexTopics();
 
     QString m_programFolder;
@@ -166,9 +216,11 @@ private:
     int m_topN = 0;
     bool m_gatherDetails = false;
     CountDetails m_details;
+    CalcSummary m_summary;
+    bool m_cancelled = false;
     int m_changeDepth = 0;
     int m_threads = 0;
-    std::function<void()> m_progress;
+    ProgressHook m_progress;
     int m_progressIntervalMs = 40;
     std::unique_ptr<BlockModel> m_blockModel;
     std::unique_ptr<TopicModel> m_topicModel;

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
+
 namespace limentor {
 
 namespace {
@@ -95,8 +97,32 @@ std::unique_ptr<TMainForm> openMainWindow(const QString& executableFolder, QStri
     return form;
 }
 
+namespace {
+
+std::unique_ptr<TMainForm> refuseToStart(const QByteArray& executableFolder)
+{
+    const QString text = unusableProgramFolderText(executableFolder);
+    const QByteArray said = text.toUtf8().replace("\r\n", "\n") + '\n';
+    std::fwrite(said.constData(), 1, size_t(said.size()), stderr);
+    std::fflush(stderr);
+    showMessage(text + QStringLiteral("\r\nПрограмма будет закрыта."), MsgKind::Error);
+    return nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<TMainForm> startProgram(const QByteArray& executableFolder)
+{
+    const QString folder = folderFromSystemName(executableFolder);
+    if (folder.isEmpty())
+        return refuseToStart(executableFolder);
+    return startMainWindow(folder);
+}
+
 std::unique_ptr<TMainForm> startMainWindow(const QString& executableFolder)
 {
+    if (executableFolder.isEmpty())
+        return refuseToStart(QByteArray());
     QStringList folderErrors;
     std::unique_ptr<TMainForm> form = openMainWindow(executableFolder, folderErrors);
     if (!folderErrors.isEmpty())

@@ -30,7 +30,16 @@ std::unique_ptr<TMainForm> openMainWindow(const QString& executableFolder, QStri
 
 // The program's start: opens the main window as openMainWindow does, then
 // warns about the program folder, naming each failure, only when one failed.
+// An unknown (empty) executable folder is refused with an error instead:
+// nothing is opened, copied or written, and the result is null.
 std::unique_ptr<TMainForm> startMainWindow(const QString& executableFolder);
+
+// The program's start from the executable's folder as the system names it
+// (runningExecutableFolder). A name that the toolkit's file names cannot hold
+// is refused: an error shows it with its odd bytes escaped, also on the
+// error output for a start from a terminal, and nothing is opened, copied or
+// written; the result is null and the program ends. Otherwise as startMainWindow.
+std::unique_ptr<TMainForm> startProgram(const QByteArray& executableFolder);
 
 // Runs work once, just after the top-level window has drawn its first frame;
 // or after a short while when no frame comes (a window that starts

@@ -436,8 +436,12 @@ QString InfoPage::loadedFile() const { return m_session.loadedFile(); }
 InfoPage::PrintTexts InfoPage::printTexts() const
 {
     const TeacherCard& c = m_session.card;
-    return {c.lastname + QLatin1Char(' ') + c.firstname + QLatin1Char(' ') + c.fathername, c.discipline, c.dtNow,
-            c.dtNext};
+    return {c.lastname + QLatin1Char(' ') + c.firstname + QLatin1Char(' ') + c.fathername,
+            c.discipline,
+            c.dtNow,
+            c.dtNext,
+            c.numberSchool,
+            c.areaname};
 }
 
 } // namespace limentor

@@ -54,7 +54,7 @@ public:
     QString loadedFile() const;
 
     struct PrintTexts {
-        QString fio, discipline, dtNow, dtNext;
+        QString fio, discipline, dtNow, dtNext, school, area;
     };
     PrintTexts printTexts() const;
 

@@ -393,6 +393,10 @@ void TMainForm::buildBars(QWidget* central)
     rez_combo->setEditable(false);
     rez_combo->setMaximumWidth(150);
     rez_combo->setMinimumWidth(130);
+    BProgress = barButton(pnl_rez, "BProgress", QStringLiteral("Динамика"),
+                          QStringLiteral("Как менялись оценки блоков от собеседования к собеседованию"));
+    // Pressed in while the page shows the teacher's progress instead of the plan.
+    BProgress->setCheckable(true);
     BOk = barButton(pnl_rez, "BOk", QStringLiteral("Сохранить"));
     BOk->setEnabled(false);
     BPrint = barButton(pnl_rez, "BPrint", QStringLiteral("Печать"), QStringLiteral("Печать документа в шаблон"));
@@ -401,6 +405,7 @@ void TMainForm::buildBars(QWidget* central)
     rl->addWidget(BBack);
     rl->addWidget(BCopy);
     rl->addWidget(rez_combo, 1);
+    rl->addWidget(BProgress);
     rl->addStretch(1);
     rl->addWidget(BOk);
     rl->addWidget(BPrint);
@@ -598,6 +603,8 @@ void TMainForm::SaveClose()
         m_layout.rezLeftWidth = m_results->leftPanelWidth();
     if (m_interview)
         m_layout.quesTopicHeight = m_interview->topicAreaHeight();
+    if (m_statistics)
+        m_layout.analizListWidth = m_statistics->listWidth();
     storeLayout(m_layout);
 }
 

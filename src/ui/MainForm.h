@@ -130,6 +130,7 @@ public:
     QPushButton* BBack = nullptr;
     QPushButton* BCopy = nullptr;
     QComboBox* rez_combo = nullptr;
+    QPushButton* BProgress = nullptr;
     QPushButton* BOk = nullptr;
     QPushButton* BPrint = nullptr;
     QPushButton* BCancel = nullptr;

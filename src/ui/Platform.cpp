@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QPrintPreviewDialog>
@@ -55,24 +56,17 @@ OpenFileHandler& fileHandler()
     };
     return handler;
 }
+
 SaveFileHandler& saveHandler()
 {
     static SaveFileHandler handler = [](const SaveFileRequest& r) {
-        QFileDialog dialog(r.parent, r.title, r.path, r.filters.join(QStringLiteral(";;")));
-        dialog.setObjectName(QStringLiteral("saveFileDialog"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setViewMode(QFileDialog::Detail);
-        dialog.setProxyModel(new RussianFileList(&dialog));
-        if (!r.selectedFilter.isEmpty())
-            dialog.selectNameFilter(r.selectedFilter);
+        QFileDialog* dialog = makeSaveFileDialog(r);
         SaveFileChoice choice;
-        // The toolkit's own dialog asks before it replaces a file.
-        if (dialog.exec() == QDialog::Accepted) {
-            choice.path = dialog.selectedFiles().value(0);
-            choice.filter = dialog.selectedNameFilter();
+        if (dialog->exec() == QDialog::Accepted) {
+            choice.path = dialog->selectedFiles().value(0);
+            choice.filter = dialog->selectedNameFilter();
         }
+        delete dialog;
         return choice;
     };
     return handler;
@@ -148,6 +142,22 @@ QFileDialog* makeOpenFileDialog(const OpenFileRequest& r)
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setViewMode(QFileDialog::Detail);
+    dialog->setProxyModel(new RussianFileList(dialog));
+    return dialog;
+}
+
+QFileDialog* makeSaveFileDialog(const SaveFileRequest& r)
+{
+    auto* dialog = new QFileDialog(r.parent, r.title, r.path);
+    dialog->setObjectName(QStringLiteral("saveFileDialog"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setViewMode(QFileDialog::Detail);
+    dialog->setNameFilters(r.filters);
+    if (!r.selectedFilter.isEmpty())
+        dialog->selectNameFilter(r.selectedFilter);
+    dialog->selectFile(QFileInfo(r.path).fileName());
     dialog->setProxyModel(new RussianFileList(dialog));
     return dialog;
 }

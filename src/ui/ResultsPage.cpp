@@ -4,10 +4,13 @@
 #include "MainForm.h"
 #include "PlanDelegate.h"
 #include "Platform.h"
+#include "ProgressView.h"
+#include "StatisticsPage.h"
 #include "formats/DocxTemplate.h"
 #include "formats/RichTextWriter.h"
 #include "results/PlanTable.h"
 #include "results/ResultsData.h"
+#include "results/TeacherProgress.h"
 #include "shell/Messages.h"
 
 #include <QApplication>
@@ -28,6 +31,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStandardPaths>
 #include <QTableView>
@@ -109,7 +113,10 @@ ResultsPage::ResultsPage(TMainForm& form) : QObject(&form), m_form(form)
     connect(m_form.BOk, &QPushButton::clicked, this, [this] { guarded([this] { BOkClick(); }); });
     connect(m_form.BCopy, &QPushButton::clicked, this, [this] { guarded([this] { BCopyClick(); }); });
     connect(m_form.BPrint, &QPushButton::clicked, this, [this] { guarded([this] { BPrintClick(); }); });
+    connect(m_form.BProgress, &QPushButton::clicked, this, [this] { guarded([this] { BProgressClick(); }); });
     connect(m_delegate, &PlanDelegate::editingStarted, this, [this] { DBTable_rezEditing(); });
+    connect(BBackAnaliz, &QPushButton::clicked, this,
+            [this] { guarded([this] { m_form.statistics()->returnFromDetail(); }); });
 }
 
 ResultsPage::~ResultsPage() = default;
@@ -117,13 +124,35 @@ ResultsPage::~ResultsPage() = default;
 void ResultsPage::buildPage()
 {
     QWidget* area = m_form.workArea(Page::Results);
-    auto* areaLayout = new QHBoxLayout(area);
+    auto* areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->setSpacing(2);
 
-    spl_rez = new QSplitter(Qt::Horizontal, area);
+    lab_3_teacher = new QLabel(area);
+    lab_3_teacher->setObjectName(QStringLiteral("lab_3_teacher"));
+    lab_3_teacher->setContentsMargins(4, 0, 4, 0);
+    lab_3_teacher->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lab_3_teacher->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    areaLayout->addWidget(lab_3_teacher);
+
+    // From the detailed view of a registered teacher the way leads back to
+    // the statistics, in the place of "В начало".
+    BBackAnaliz = TMainForm::barButton(m_form.pnl_rez, "BBackAnaliz", QStringLiteral("К статистике"),
+                                       QStringLiteral("Вернуться к подсчитанной статистике"));
+    BBackAnaliz->hide();
+    auto* bar = static_cast<QHBoxLayout*>(m_form.pnl_rez->layout());
+    bar->insertWidget(bar->indexOf(m_form.BBack) + 1, BBackAnaliz);
+
+    pnl_rez_views = new QStackedWidget(area);
+    pnl_rez_views->setObjectName(QStringLiteral("pnl_rez_views"));
+    areaLayout->addWidget(pnl_rez_views, 1);
+    spl_rez = new QSplitter(Qt::Horizontal, pnl_rez_views);
     spl_rez->setObjectName(QStringLiteral("spl_rez"));
     spl_rez->setChildrenCollapsible(false);
-    areaLayout->addWidget(spl_rez);
+    pnl_rez_views->addWidget(spl_rez);
+    pnl_progress = new ProgressView(pnl_rez_views);
+    pnl_rez_views->addWidget(pnl_progress);
+    pnl_rez_views->setCurrentWidget(spl_rez);
 
     pnl_rez_left = new QWidget(spl_rez);
     pnl_rez_left->setObjectName(QStringLiteral("pnl_rez_left"));
@@ -209,8 +238,9 @@ void ResultsPage::buildPage()
     fitColumns();
 
     // The reading order: the text, the plan, then the bar from left to right.
-    QWidget* const order[] = {re_rez,      DBTable_rez,     m_form.BBack,   m_form.BCopy,
-                              m_form.rez_combo, m_form.BOk, m_form.BPrint, m_form.BCancel};
+    QWidget* const order[] = {re_rez,           DBTable_rez,        m_form.BBack,
+                              m_form.BCopy,     m_form.rez_combo,   m_form.BProgress,
+                              m_form.BOk,       m_form.BPrint,      m_form.BCancel};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -337,6 +367,8 @@ void ResultsPage::enterResults(PageOrigin origin)
     if (hasUnsavedEdits())
         BOkClick();
 
+    // Each entry opens on the text and the plan.
+    showPlan();
     const QString path = m_form.state().currentTeacherFile;
     const std::optional<results::InterviewListing> listing = results::LoadRezList(path);
     {
@@ -348,6 +380,23 @@ void ResultsPage::enterResults(PageOrigin origin)
     m_comboIndex = -1;
     if (listing)
         dt_rez->setFormLists(listing->educationForms, listing->resultForms);
+    QString teacher;
+    if (listing) {
+        teacher = QStringLiteral("Педагог: ") + listing->teacherName;
+        QStringList details;
+        if (!listing->school.isEmpty())
+            details.append(QStringLiteral("школа ") + listing->school);
+        if (!listing->subject.isEmpty())
+            details.append(listing->subject);
+        if (!details.isEmpty())
+            teacher += QStringLiteral(" (") + details.join(QStringLiteral(", ")) + u')';
+        if (origin == PageOrigin::Statistics)
+            teacher += QStringLiteral(" — из банка данных педагогов");
+    }
+    lab_3_teacher->setText(teacher);
+    const bool fromStatistics = origin == PageOrigin::Statistics;
+    m_form.BBack->setVisible(!fromStatistics);
+    BBackAnaliz->setVisible(fromStatistics);
 
     if (listing && !listing->dates.isEmpty()) {
         const int last = int(listing->dates.size()) - 1;
@@ -395,11 +444,41 @@ void ResultsPage::rez_comboPropertiesChange(int index)
         m_form.BOk->setEnabled(false);
     }
     m_comboIndex = index;
+    // The interview chosen is shown, whichever view was on show.
+    showPlan();
     if (index < 0) {
         m_form.state().currentResultId = 0;
         return;
     }
     showInterview(index);
+}
+
+bool ResultsPage::showsProgress() const { return pnl_rez_views->currentWidget() == pnl_progress; }
+
+void ResultsPage::showPlan()
+{
+    m_form.BProgress->setChecked(false);
+    pnl_rez_views->setCurrentWidget(spl_rez);
+}
+
+void ResultsPage::BProgressClick()
+{
+    if (!m_form.BProgress->isChecked()) {
+        showPlan();
+        return;
+    }
+    // The button stays pressed in only once the progress is on show.
+    m_form.BProgress->setChecked(false);
+    const QString path = m_form.state().currentTeacherFile;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        showMessage(results::missingTeacherFileText(), MsgKind::Error);
+        return;
+    }
+    const results::TeacherProgress progress = results::readTeacherProgress(TeacherFile::load(path));
+    pnl_progress->showProgress(progress);
+    m_form.BProgress->setChecked(true);
+    pnl_rez_views->setCurrentWidget(pnl_progress);
+    pnl_progress->grid_progress->setFocus(Qt::OtherFocusReason);
 }
 
 void ResultsPage::DBTable_rezEditing() { m_form.BOk->setEnabled(true); }
@@ -440,7 +519,7 @@ std::optional<ResultsPage::PrintSource> ResultsPage::printSource() const
     PrintSource source;
     if (sameFile(state.currentTeacherFile, m_form.info()->loadedFile())) {
         const InfoPage::PrintTexts t = m_form.info()->printTexts();
-        source.texts = {t.fio, t.discipline, t.dtNow, t.dtNext};
+        source.texts = {t.fio, t.discipline, t.dtNow, t.dtNext, t.school, t.area};
         source.templateName = state.printTemplateName;
         return source;
     }

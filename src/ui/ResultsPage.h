@@ -11,7 +11,9 @@
 
 class QFrame;
 class QLabel;
+class QPushButton;
 class QSplitter;
+class QStackedWidget;
 class QTableView;
 class QTextDocument;
 class QTextEdit;
@@ -21,6 +23,7 @@ namespace limentor {
 class TMainForm;
 class PlanTable;
 class PlanDelegate;
+class ProgressView;
 namespace results {
 class ResultsSession;
 }
@@ -52,6 +55,12 @@ public:
     void DBTable_rezEditing();
     void BCopyClick();
     void BPrintClick();
+    // BProgress pressed in: reads the teacher file on show and puts its
+    // progress in place of the text and the plan; pressed again, or another
+    // interview chosen, brings them back.
+    void BProgressClick();
+    // Whether the progress is on show instead of the text and the plan.
+    bool showsProgress() const;
 
     // The interview on show (0: none) and the file it belongs to.
     int shownResultId() const;
@@ -81,6 +90,8 @@ public:
     static int wholePlanWidth();
 
     // Controls of the page.
+    QLabel* lab_3_teacher = nullptr;       // whose results these are
+    QPushButton* BBackAnaliz = nullptr;    // back to the statistics, after their detailed view
     QWidget* pnl_rez_left = nullptr;
     QLabel* lab_3_1 = nullptr;
     QTextEdit* re_rez = nullptr;
@@ -90,6 +101,9 @@ public:
     QFrame* grid_rez = nullptr;
     QTableView* DBTable_rez = nullptr;
     PlanTable* dt_rez = nullptr;
+    // The two views of the page's area: the text and the plan, or the progress.
+    QStackedWidget* pnl_rez_views = nullptr;
+    ProgressView* pnl_progress = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,6 +116,7 @@ private:
     // The width a column needs to show its longest word unbroken.
     int longestWord(int column) const;
     void setComboIndexQuietly(int index);
+    void showPlan();
 
     TMainForm& m_form;
     QTextDocument* m_text = nullptr;

@@ -152,7 +152,11 @@ std::optional<report::Document> StatisticsReport::districtReport()
     {
         const BusyCursor busy;
         try {
-            counted = report::countForReport(folder, request);
+            // The window keeps repainting; the user's input waits for the count.
+            counted = report::countForReport(folder, request, 0, [](int, int) {
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                return true;
+            });
         } catch (...) {
             failure = std::current_exception();
         }

@@ -2,7 +2,9 @@
 
 #include "data/AtomicFile.h"
 #include "data/ErrorText.h"
+#include "statistics/StatisticsExport.h"
 #include "statistics/StatisticsTables.h"
+#include "statistics/StatisticsText.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -12,28 +14,26 @@
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
-#include <QFontMetricsF>
-#include <QGraphicsObject>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QImageWriter>
-#include <QKeyEvent>
 #include <QLegend>
-#include <QLegendMarker>
-#include <QListView>
-#include <QMouseEvent>
+#include <QLocale>
 #include <QPainter>
 #include <QPen>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyledItemDelegate>
-#include <QStylePainter>
-#include <QTextLayout>
 #include <QTableView>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QValueAxis>
 
@@ -86,7 +86,8 @@ void setCountRange(QValueAxis* axis, int maximum)
     }
     axis->setRange(0, top);
     axis->setTickCount(top / step + 1);
-    axis->setLabelFormat(QStringLiteral("%d"));
+    // With localized numbers the axis takes only formats that give a precision.
+    axis->setLabelFormat(QStringLiteral("%.0f"));
 }
 
 QFont arial(int pixels)
@@ -96,315 +97,119 @@ QFont arial(int pixels)
     return font;
 }
 
-// CIE L*a*b* of an sRGB colour (D65), for telling how far apart two colours look.
-std::array<double, 3> lab(const QColor& c)
+// The widget a chart is shown in, for its hints.
+QWidget* viewOf(const QChart* chart)
 {
-    const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    const double r = linear(c.redF()), g = linear(c.greenF()), b = linear(c.blueF());
-    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
-    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
-    const auto f = [](double t) { return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116; };
-    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
-}
-
-double colourDistance(const QColor& a, const QColor& b)
-{
-    const auto p = lab(a), q = lab(b);
-    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
-}
-
-// The i-th colour: hues a golden angle apart, so that each differs widely
-// from the one before it, in two strengths and two brightnesses, none pale.
-QColor sliceColor(int i, double hueShift = 0)
-{
-    double hue = std::fmod(210.0 + i * 137.508 + hueShift, 360.0);
-    if (hue < 0)
-        hue += 360.0;
-    const double saturation = i % 2 ? 0.55 : 0.78;
-    const double value = (i / 2) % 2 ? 0.72 : 0.92;
-    return QColor::fromHsvF(hue / 360.0, saturation, value);
-}
-
-// The topic pie's own legend, drawn inside the chart so that a picture of
-// the view shows it too. The toolkit's legend lists its entries in a single
-// column and cuts long names at half the chart's width; this one uses as
-// many columns as the height needs and wraps the names.
-class TopicLegendItem : public QGraphicsObject {
-public:
-    static constexpr int MaxLines = 3;
-    static constexpr qreal MinColumnWidth = 120;
-    static constexpr qreal ColumnGap = 14;
-    static constexpr qreal EntryGap = 4;
-    static constexpr qreal MarkerGap = 5;
-    // Shares of the chart's width the legend may take, tried in turn: a long
-    // list gets more of the width before its names are cut, as long as the
-    // pie keeps room enough to be read.
-    static constexpr qreal Shares[] = {0.55, 0.62, 0.7};
-    static constexpr qreal MinPieWidth = 280;
-
-    explicit TopicLegendItem(QChart* chart) : QGraphicsObject(chart), m_chart(chart), m_margins(chart->margins())
-    {
-        setZValue(10);
-        QObject::connect(chart, &QGraphicsWidget::geometryChanged, this, [this] { relayout(); });
-    }
-
-    static TopicLegendItem* of(const QChart* chart)
-    {
-        for (QGraphicsItem* child : chart->childItems())
-            if (auto* legend = dynamic_cast<TopicLegendItem*>(child))
-                return legend;
+    if (!chart->scene() || chart->scene()->views().isEmpty())
         return nullptr;
+    return chart->scene()->views().first();
+}
+
+// Shares on the chart as percentages with whole-number ticks.
+void setShareRange(QValueAxis* axis)
+{
+    axis->setRange(0, 100);
+    axis->setTickCount(6);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+}
+
+QFont chartTitleFont()
+{
+    QFont font = arial(15);
+    font.setBold(true);
+    return font;
+}
+
+// Breaks a text into at most maxLines lines of a width; the last one ends
+// with "…" when the text goes on.
+QStringList wrapText(const QString& text, const QFont& font, qreal width, int maxLines)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(width);
+        if (lines.size() == maxLines - 1 && l.textStart() + l.textLength() < text.size()) {
+            lines.append(QFontMetricsF(font).elidedText(text.mid(l.textStart()), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(l.textStart(), l.textLength()).trimmed());
     }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines.append(QString());
+    return lines;
+}
 
-    void setEntries(const QList<QPair<QColor, QString>>& entries)
-    {
-        m_entries.clear();
-        for (const auto& [color, text] : entries)
-            m_entries.append({color, text, {}, {}, false});
-        relayout();
-    }
-
-    const QList<TopicLegendEntry>& entries() const { return m_entries; }
-
-    QRectF boundingRect() const override { return m_bounds; }
-
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
-    {
-        const QFont font = topicLegendFont();
-        const QFontMetricsF metrics(font);
-        const qreal line = metrics.lineSpacing();
-        const qreal marker = std::round(metrics.height() * 0.75);
-        painter->save();
-        painter->setFont(font);
-        for (const TopicLegendEntry& e : m_entries) {
-            const QRectF box(e.rect.left(), e.rect.top() + (line - marker) / 2, marker, marker);
-            painter->setPen(e.color.darker(130));
-            painter->setBrush(e.color);
-            painter->drawRect(box);
-            painter->setPen(m_chart->legend()->labelColor());
-            qreal y = e.rect.top();
-            for (const QString& text : e.lines) {
-                painter->drawText(QRectF(box.right() + MarkerGap, y, e.rect.right() - box.right() - MarkerGap, line),
-                                  Qt::AlignLeft | Qt::AlignVCenter, text);
-                y += line;
-            }
-        }
-        painter->restore();
-    }
-
-    void relayout()
-    {
-        prepareGeometryChange();
-        m_bounds = QRectF();
-        const QRectF area = m_chart->rect().marginsRemoved(m_margins.toMarginsF());
-        if (m_entries.isEmpty() || area.width() <= 0 || area.height() <= 0) {
-            setRoom(0);
-            return;
-        }
-        const QFont font = topicLegendFont();
-        const QFontMetricsF metrics(font);
-        const qreal line = metrics.lineSpacing();
-        const qreal marker = std::round(metrics.height() * 0.75);
-        const auto columnsIn = [](qreal room) {
-            return std::max(1, int((room + ColumnGap) / (MinColumnWidth + ColumnGap)));
-        };
-
-        // The narrowest share and the fewest columns in which every name fits
-        // whole; failing that, the widest share with names cut to as many
-        // lines as fit; failing that too, one line each.
-        struct Layout {
-            int columns = 0;
-            QList<QStringList> lines;
-            QList<bool> cut;
-        };
-        qreal room = 0;
-        int maxColumns = 1;
-        const auto attempt = [&](int columns, int maxLines, bool allowCut, Layout& out) {
-            const qreal columnWidth = (room - (columns - 1) * ColumnGap) / columns;
-            const qreal textWidth = columnWidth - marker - MarkerGap;
-            Layout layout{columns, {}, {}};
-            const int perColumn = int((m_entries.size() + columns - 1) / columns);
-            qreal tallest = 0, height = 0;
-            for (int i = 0; i < m_entries.size(); ++i) {
-                bool cut = false;
-                const QStringList lines = wrap(m_entries[i].text, font, textWidth, maxLines, &cut);
-                if (cut && !allowCut)
-                    return false;
-                layout.lines.append(lines);
-                layout.cut.append(cut);
-                if (i % perColumn == 0)
-                    height = 0;
-                else
-                    height += EntryGap;
-                height += lines.size() * line;
-                tallest = std::max(tallest, height);
-            }
-            if (tallest > area.height())
-                return false;
-            out = layout;
-            return true;
-        };
-        Layout chosen;
-        bool found = false;
-        for (const qreal share : Shares) {
-            room = std::max(area.width() * Shares[0],
-                            std::min(area.width() * share, area.width() - std::min(area.height(), MinPieWidth)));
-            maxColumns = columnsIn(room);
-            for (int columns = 1; columns <= maxColumns && !found; ++columns)
-                found = attempt(columns, MaxLines, false, chosen);
-            if (found)
-                break;
-        }
-        for (int lines = MaxLines; lines >= 1 && !found; --lines)
-            for (int columns = 1; columns <= maxColumns && !found; ++columns)
-                found = attempt(columns, lines, true, chosen);
-        if (!found) {
-            // More entries than the height holds even one line each: the
-            // last ones run below the chart.
-            chosen = Layout{maxColumns, {}, {}};
-            const qreal textWidth = (room - (maxColumns - 1) * ColumnGap) / maxColumns - marker - MarkerGap;
-            for (const TopicLegendEntry& e : m_entries) {
-                bool cut = false;
-                chosen.lines.append(wrap(e.text, font, textWidth, 1, &cut));
-                chosen.cut.append(cut);
-            }
-        }
-
-        // A single column is only as wide as its longest line; the pie gets the rest.
-        const int columns = chosen.columns;
-        qreal width = room;
-        if (columns == 1) {
-            qreal widest = 0;
-            for (const QStringList& lines : chosen.lines)
-                for (const QString& text : lines)
-                    widest = std::max(widest, metrics.horizontalAdvance(text));
-            width = std::min(room, std::ceil(marker + MarkerGap + widest + 1));
-        }
-        const qreal columnWidth = (width - (columns - 1) * ColumnGap) / columns;
-        const int perColumn = int((m_entries.size() + columns - 1) / columns);
-        QList<qreal> heights(columns, 0);
-        for (int i = 0; i < m_entries.size(); ++i)
-            heights[i / perColumn] += (i % perColumn ? EntryGap : 0) + chosen.lines[i].size() * line;
-        const qreal tallest = *std::max_element(heights.cbegin(), heights.cend());
-        const qreal left = area.right() - width;
-        const qreal top = area.top() + std::max<qreal>(0, (area.height() - tallest) / 2);
-        qreal y = top;
-        for (int i = 0; i < m_entries.size(); ++i) {
-            if (i % perColumn == 0)
-                y = top;
-            TopicLegendEntry& e = m_entries[i];
-            e.lines = chosen.lines[i];
-            e.cut = chosen.cut[i];
-            const qreal x = left + (i / perColumn) * (columnWidth + ColumnGap);
-            e.rect = QRectF(x, y, columnWidth, e.lines.size() * line);
-            m_bounds |= e.rect;
-            y += e.rect.height() + EntryGap;
-        }
-        setRoom(int(std::ceil(width + ColumnGap)));
-        update();
-    }
-
-private:
-    static QStringList wrap(const QString& text, const QFont& font, qreal width, int maxLines, bool* cut)
-    {
-        *cut = false;
-        QTextLayout layout(text, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        QStringList lines;
-        layout.beginLayout();
-        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-            l.setLineWidth(width);
-            if (lines.size() == maxLines - 1 && l.textStart() + l.textLength() < text.size()) {
-                lines.append(QFontMetricsF(font).elidedText(text.mid(l.textStart()), Qt::ElideRight, width));
-                *cut = true;
-                break;
-            }
-            lines.append(text.mid(l.textStart(), l.textLength()).trimmed());
-        }
-        layout.endLayout();
-        if (lines.isEmpty())
-            lines.append(QString());
-        return lines;
-    }
-
-    // Keeps the legend's width free of the pie on the chart's right, inside
-    // the chart's background.
-    void setRoom(int width)
-    {
-        const QMargins margins = m_margins + QMargins(0, 0, width, 0);
-        if (m_chart->margins() != margins)
-            m_chart->setMargins(margins);
-    }
-
-    QChart* m_chart;
-    QMargins m_margins; // the chart's own, around both the pie and the legend
-    QList<TopicLegendEntry> m_entries;
-    QRectF m_bounds;
-};
+// A scale step that gives a handful of ticks up to the top share.
+double shareStep(double top) { return top <= 0.2 ? 0.05 : top <= 0.5 ? 0.1 : 0.2; }
 
 } // namespace
 
-QFont topicLegendFont() { return arial(11); }
-
-QList<QColor> topicColors(int count)
+QString blockHint(const BlockRow& row)
 {
-    QList<QColor> colors;
-    for (int i = 0; i < count; ++i)
-        colors.append(sliceColor(i));
-    // The last slice of the pie also touches the first: if the two look
-    // alike, turn the last one's hue to stand apart from both its neighbours.
-    if (count > 2 && colourDistance(colors.last(), colors.first()) < 40) {
-        QColor best = colors.last();
-        double bestScore = 0;
-        for (int step = 1; step < 12; ++step) {
-            for (int strength = 0; strength < 4; ++strength) {
-                const QColor candidate = sliceColor(count - 1 + strength, step * 30.0 - strength * 137.508);
-                double others = 1e9;
-                for (int i = 1; i < count - 2; ++i)
-                    others = std::min(others, colourDistance(candidate, colors[i]));
-                // Clearly apart from both neighbours, and not a copy of any other slice.
-                const double score = std::min({colourDistance(candidate, colors.first()),
-                                               colourDistance(candidate, colors[count - 2]), 4 * others});
-                if (score > bestScore) {
-                    bestScore = score;
-                    best = candidate;
-                }
-            }
-        }
-        colors.last() = best;
+    QString hint = row.blockname + u' ' + row.blockfullname;
+    const int counts[3] = {row.rez1, row.rez2, row.rez3};
+    for (int level = 0; level < 3; ++level) {
+        hint += u'\n' + levelName(level) + QStringLiteral(": ") + QString::number(counts[level]);
+        if (const auto share = levelShare(row, level))
+            hint += QStringLiteral(" (") + shareText(*share) + u')';
     }
-    return colors;
+    return hint;
 }
 
-QList<TopicLegendEntry> topicLegend(const QChart* chart)
-{
-    const TopicLegendItem* legend = TopicLegendItem::of(chart);
-    return legend ? legend->entries() : QList<TopicLegendEntry>();
-}
-
-void fillBlockChart(QChart* chart, const StatisticsTables& tables)
+void fillBlockChart(QChart* chart, const StatisticsTables& tables, const BlockChartOptions& options)
 {
     chart->removeAllSeries();
     auto* series = new QBarSeries;
-    QBarSet* sets[] = {new QBarSet(QStringLiteral("Вполне владеет")), new QBarSet(QStringLiteral("Не вполне владеет")),
-                       new QBarSet(QStringLiteral("Не владеет"))};
+    QBarSet* sets[3];
+    for (int level = 0; level < 3; ++level) {
+        sets[level] = new QBarSet(levelName(level));
+        sets[level]->setColor(levelColor(level));
+        sets[level]->setBorderColor(levelColor(level).darker(125));
+        sets[level]->setLabelColor(Qt::black);
+        sets[level]->setLabelFont(arial(11));
+    }
     QStringList categories;
+    QStringList hints;
     QSet<QString> used;
     int maximum = 0;
     for (int row : tables.shownBlocks()) {
         const BlockRow& b = tables.blocks().at(row);
         categories.append(uniqueCategory(b.blockname, used));
-        *sets[0] << b.rez1;
-        *sets[1] << b.rez2;
-        *sets[2] << b.rez3;
-        maximum = qMax(maximum, qMax(b.rez1, qMax(b.rez2, b.rez3)));
+        hints.append(blockHint(b));
+        const int counts[3] = {b.rez1, b.rez2, b.rez3};
+        for (int level = 0; level < 3; ++level) {
+            if (options.shares)
+                *sets[level] << std::round(levelShare(b, level).value_or(0) * 1000.0) / 10.0;
+            else
+                *sets[level] << counts[level];
+            maximum = qMax(maximum, counts[level]);
+        }
     }
     for (QBarSet* set : sets)
         series->append(set);
+    series->setLabelsVisible(options.labels);
+    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    series->setLabelsFormat(options.shares ? QStringLiteral("@value %") : QStringLiteral("@value"));
+    series->setLabelsPrecision(4);
+    // Many columns leave room for a label only standing upright.
+    series->setLabelsAngle(categories.size() > 8 ? -90 : 0);
     chart->addSeries(series);
+    // Shares written as the page writes them, with a decimal comma.
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+
+    // The pointer over a block's columns names the block: the axis has room for its number only.
+    QObject::connect(series, &QBarSeries::hovered, series, [chart, hints](bool status, int index, QBarSet*) {
+        if (status && index >= 0 && index < hints.size())
+            QToolTip::showText(QCursor::pos(), hints.at(index), viewOf(chart));
+        else
+            QToolTip::hideText();
+    });
 
     auto* x = keptAxis<QBarCategoryAxis>(chart, Qt::Horizontal, Qt::AlignBottom);
     x->clear();
@@ -412,42 +217,317 @@ void fillBlockChart(QChart* chart, const StatisticsTables& tables)
     // Many block numbers only fit standing upright.
     x->setLabelsAngle(categories.size() > 12 ? -90 : 0);
     x->setTruncateLabels(false);
+    x->setTitleText(QStringLiteral("Блок (номер; наведите указатель, чтобы увидеть название)"));
+    x->setTitleFont(arial(12));
     series->attachAxis(x);
     auto* y = keptAxis<QValueAxis>(chart, Qt::Vertical, Qt::AlignLeft);
-    setCountRange(y, maximum);
+    if (options.shares)
+        setShareRange(y);
+    else
+        setCountRange(y, maximum);
+    y->setTitleText(options.shares ? QStringLiteral("Доля оценок блока, %") : QStringLiteral("Число оценок"));
+    y->setTitleFont(arial(12));
     series->attachAxis(y);
 
+    chart->setTitleFont(chartTitleFont());
+    QString title = QStringLiteral("<b>%1</b>").arg(tabTitle(0).toHtmlEscaped());
+    if (!options.subtitle.isEmpty())
+        title += QStringLiteral("<br><span style=\"font-size:12px; font-weight:normal;\">%1</span>")
+                     .arg(options.subtitle.toHtmlEscaped());
+    chart->setTitle(title);
     chart->legend()->setVisible(true);
     chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setFont(arial(12));
 }
 
-void fillTopicChart(QChart* chart, const StatisticsTables& tables)
+// ---------------------------------------------------------------- TopicBarChart
+
+namespace {
+constexpr qreal Margin = 12;
+constexpr qreal RowGap = 8;
+constexpr qreal BarGap = 10;
+constexpr int MaxTextLines = 3;
+
+QFont topicFont() { return arial(13); }
+QFont valueFont() { return arial(12); }
+QFont subtitleFont() { return arial(12); }
+} // namespace
+
+struct TopicBarChart::Layout {
+    qreal width = 0;
+    qreal height = 0;
+    QStringList titleLines;
+    QStringList subtitleLines;
+    qreal rowsTop = 0;
+    qreal rankWidth = 0;
+    qreal textLeft = 0;
+    qreal textWidth = 0;
+    qreal barLeft = 0;
+    qreal barWidth = 0;
+    double top = 1;  // the share at the scale's right end
+    QList<QStringList> lines;
+    QList<QRectF> rowRects;
+    QList<QRectF> bars;
+    qreal axisTop = 0;
+};
+
+TopicBarChart::TopicBarChart(QWidget* parent) : QAbstractScrollArea(parent)
 {
-    chart->removeAllSeries();
-    auto* series = new QPieSeries;
-    series->setName(QStringLiteral("Кол-во"));
-    const QFont captionFont = arial(13);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setMouseTracking(true);
+    setFrameShape(QFrame::NoFrame);
+}
+
+QColor TopicBarChart::barColor() { return QColor(52, 112, 196); }
+
+QString TopicBarChart::valueText(const Row& row)
+{
+    return shareText(row.share) + QStringLiteral(" (") + QString::number(row.count) + u')';
+}
+
+void TopicBarChart::setRows(const QList<Row>& rows, const QString& title, const QString& subtitle)
+{
+    m_rows = rows;
+    m_title = title;
+    m_subtitle = subtitle;
+    updateScrollRange();
+    viewport()->update();
+}
+
+TopicBarChart::Layout TopicBarChart::layoutAt(int width) const
+{
+    Layout l;
+    l.width = width;
+    const QFontMetricsF text(topicFont());
+    const QFontMetricsF value(valueFont());
+    const QFontMetricsF title(chartTitleFont());
+    const QFontMetricsF subtitle(subtitleFont());
+    const qreal inner = std::max<qreal>(100, width - 2 * Margin);
+
+    qreal y = Margin;
+    l.titleLines = wrapText(m_title, chartTitleFont(), inner, 2);
+    y += l.titleLines.size() * title.lineSpacing();
+    if (!m_subtitle.isEmpty()) {
+        l.subtitleLines = wrapText(m_subtitle, subtitleFont(), inner, 3);
+        y += l.subtitleLines.size() * subtitle.lineSpacing();
+    }
+    y += 10;
+    l.rowsTop = y;
+
+    int widestRank = 0;
+    qreal widestValue = 0;
+    for (const Row& r : m_rows) {
+        widestRank = std::max(widestRank, r.rank);
+        widestValue = std::max(widestValue, value.horizontalAdvance(valueText(r)));
+    }
+    l.rankWidth = text.horizontalAdvance(QString::number(std::max(widestRank, 9)) + u'.') + 6;
+    l.textLeft = Margin + l.rankWidth;
+    // The text takes a little under half; the bars and their values the rest.
+    l.textWidth = std::clamp<qreal>(inner * 0.45, 160, 560);
+    l.barLeft = l.textLeft + l.textWidth + BarGap;
+    l.barWidth = std::max<qreal>(40, width - Margin - (widestValue + 8) - l.barLeft);
+
+    double top = 0;
+    for (const Row& r : m_rows)
+        top = std::max(top, r.share);
+    const double step = shareStep(top);
+    l.top = std::clamp(std::ceil(top / step - 1e-9) * step, step, 1.0);
+
+    const qreal barHeight = std::min<qreal>(22, text.lineSpacing() + 4);
+    for (const Row& r : m_rows) {
+        const QStringList lines = wrapText(r.text, topicFont(), l.textWidth, MaxTextLines);
+        const qreal h = std::max(lines.size() * text.lineSpacing(), barHeight);
+        const QRectF row(Margin, y, inner, h);
+        l.lines.append(lines);
+        l.rowRects.append(row);
+        const qreal length = l.top > 0 ? l.barWidth * std::min(1.0, r.share / l.top) : 0;
+        l.bars.append(QRectF(l.barLeft, y + (std::min(h, text.lineSpacing() * 2) - barHeight) / 2, length, barHeight));
+        y += h + RowGap;
+    }
+    l.axisTop = y;
+    y += value.lineSpacing() + 4 + subtitle.lineSpacing() + Margin;
+    l.height = y;
+    return l;
+}
+
+int TopicBarChart::contentHeight(int width) const { return int(std::ceil(layoutAt(width).height)); }
+
+QRectF TopicBarChart::barRect(int row) const
+{
+    const Layout l = layoutAt(viewport()->width());
+    return row >= 0 && row < l.bars.size() ? l.bars.at(row) : QRectF();
+}
+
+QRectF TopicBarChart::textRect(int row) const
+{
+    const Layout l = layoutAt(viewport()->width());
+    if (row < 0 || row >= l.rowRects.size())
+        return {};
+    const QRectF r = l.rowRects.at(row);
+    return QRectF(l.textLeft, r.top(), l.textWidth, r.height());
+}
+
+QStringList TopicBarChart::textLines(int row) const
+{
+    const Layout l = layoutAt(viewport()->width());
+    return row >= 0 && row < l.lines.size() ? l.lines.at(row) : QStringList();
+}
+
+void TopicBarChart::paintChart(QPainter& p, const Layout& l) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.fillRect(QRectF(0, 0, l.width, l.height), Qt::white);
+    const QColor ink(30, 30, 30);
+    const QColor faint(110, 110, 110);
+
+    qreal y = Margin;
+    p.setFont(chartTitleFont());
+    p.setPen(ink);
+    const qreal titleLine = QFontMetricsF(chartTitleFont()).lineSpacing();
+    for (const QString& line : l.titleLines) {
+        p.drawText(QRectF(Margin, y, l.width - 2 * Margin, titleLine), Qt::AlignHCenter | Qt::AlignVCenter, line);
+        y += titleLine;
+    }
+    p.setFont(subtitleFont());
+    p.setPen(faint);
+    const qreal subtitleLine = QFontMetricsF(subtitleFont()).lineSpacing();
+    for (const QString& line : l.subtitleLines) {
+        p.drawText(QRectF(Margin, y, l.width - 2 * Margin, subtitleLine), Qt::AlignHCenter | Qt::AlignVCenter, line);
+        y += subtitleLine;
+    }
+
+    if (m_rows.isEmpty()) {
+        p.setFont(topicFont());
+        p.drawText(QRectF(0, l.rowsTop, l.width, 60), Qt::AlignCenter, QStringLiteral("Ни одна тема не выбрана"));
+        return;
+    }
+
+    // The scale: light lines at each step, their shares under the last row.
+    const double step = shareStep(l.top);
+    p.setFont(valueFont());
+    const qreal valueLine = QFontMetricsF(valueFont()).lineSpacing();
+    for (int i = 0; i * step <= l.top + 1e-9; ++i) {
+        const qreal x = l.barLeft + l.barWidth * (i * step / l.top);
+        p.setPen(QPen(QColor(225, 225, 225), 1));
+        p.drawLine(QPointF(x, l.rowsTop - 4), QPointF(x, l.axisTop));
+        p.setPen(faint);
+        p.drawText(QRectF(x - 40, l.axisTop + 2, 80, valueLine), Qt::AlignCenter, shareText(i * step));
+    }
+    p.setPen(QPen(QColor(150, 150, 150), 1));
+    p.drawLine(QPointF(l.barLeft, l.rowsTop - 4), QPointF(l.barLeft, l.axisTop));
+    p.setFont(subtitleFont());
+    p.setPen(faint);
+    p.drawText(QRectF(l.barLeft, l.axisTop + 2 + valueLine, l.barWidth, subtitleLine), Qt::AlignCenter,
+               QStringLiteral("Доля собеседований, в которых выбрана тема"));
+
+    const QFontMetricsF text(topicFont());
+    for (int i = 0; i < m_rows.size(); ++i) {
+        const Row& r = m_rows.at(i);
+        const QRectF row = l.rowRects.at(i);
+        p.setFont(topicFont());
+        p.setPen(faint);
+        p.drawText(QRectF(Margin, row.top(), l.rankWidth - 6, text.lineSpacing()), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(r.rank) + u'.');
+        p.setPen(ink);
+        qreal ty = row.top();
+        for (const QString& line : l.lines.at(i)) {
+            p.drawText(QRectF(l.textLeft, ty, l.textWidth, text.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            ty += text.lineSpacing();
+        }
+        const QRectF bar = l.bars.at(i);
+        p.fillRect(bar, barColor());
+        p.setFont(valueFont());
+        p.setPen(ink);
+        p.drawText(QRectF(bar.right() + 6, bar.top(), l.width - bar.right() - 6, bar.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, valueText(r));
+    }
+}
+
+void TopicBarChart::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    p.translate(0, -verticalScrollBar()->value());
+    paintChart(p, layoutAt(viewport()->width()));
+}
+
+QImage TopicBarChart::picture(qreal scale) const
+{
+    const Layout l = layoutAt(viewport()->width());
+    const QSize size(viewport()->width(), int(std::ceil(l.height)));
+    QImage image((QSizeF(size) * scale).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.scale(scale, scale);
+    paintChart(p, l);
+    return image;
+}
+
+void TopicBarChart::updateScrollRange()
+{
+    const int height = contentHeight(viewport()->width());
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
+}
+
+void TopicBarChart::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollRange();
+}
+
+void TopicBarChart::scrollContentsBy(int, int) { viewport()->update(); }
+
+bool TopicBarChart::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Layout l = layoutAt(viewport()->width());
+        const QPointF at(help->pos().x(), help->pos().y() + verticalScrollBar()->value());
+        for (int i = 0; i < l.rowRects.size(); ++i) {
+            const QRectF row = l.rowRects.at(i).adjusted(0, -RowGap / 2, 0, RowGap / 2);
+            if (row.contains(at)) {
+                QToolTip::showText(help->globalPos(), m_rows.at(i).hint, viewport());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+QList<TopicBarChart::Row> topicChartRows(const StatisticsTables& tables)
+{
+    QHash<int, const BlockRow*> blockById;
+    for (const BlockRow& b : tables.blocks())
+        if (!blockById.contains(b.id))
+            blockById.insert(b.id, &b);
+    const int interviews = tables.summary().interviews;
+    QList<TopicBarChart::Row> rows;
     const QList<int> shown = tables.shownTopics();
-    const QList<QColor> colors = topicColors(int(shown.size()));
-    QList<QPair<QColor, QString>> entries;
     for (int i = 0; i < shown.size(); ++i) {
         const TopicRow& t = tables.topics().at(shown[i]);
-        // The slice's caption is its count; the legend names the topic.
-        QPieSlice* slice = series->append(QString::number(t.rez), t.rez);
-        slice->setLabelVisible(true);
-        slice->setLabelPosition(QPieSlice::LabelOutside);
-        slice->setLabelFont(captionFont);
-        slice->setBrush(colors[i]);
-        slice->setPen(QPen(Qt::white, 1));
-        entries.append({colors[i], t.temaname});
+        TopicBarChart::Row r;
+        // Equal counts share a rank: the rank of the first of them.
+        r.rank = i > 0 && rows.last().count == t.rez ? rows.last().rank : i + 1;
+        r.text = t.temaname;
+        r.count = t.rez;
+        r.share = tables.topicShare(t.rez).value_or(0);
+        r.hint = t.temaname;
+        if (const BlockRow* b = blockById.value(t.blockId))
+            r.hint += QStringLiteral("\nБлок ") + b->blockname + u' ' + b->blockfullname;
+        r.hint += QStringLiteral("\nВыбрана в %1 из %2 (%3)")
+                      .arg(r.count)
+                      .arg(interviewsText(interviews), shareText(r.share));
+        rows.append(r);
     }
-    chart->addSeries(series);
-
-    chart->legend()->hide();
-    TopicLegendItem* legend = TopicLegendItem::of(chart);
-    if (!legend)
-        legend = new TopicLegendItem(chart);
-    legend->setEntries(entries);
+    return rows;
 }
 
 void settleCharts()
@@ -468,6 +548,23 @@ QPixmap grabLocked(QWidget* widget)
     return picture;
 }
 
+QImage chartPicture(QWidget* view, qreal scale)
+{
+    if (auto* topics = qobject_cast<TopicBarChart*>(view))
+        return topics->picture(scale);
+    const bool locked = !view->updatesEnabled();
+    if (locked)
+        view->setUpdatesEnabled(true);
+    QImage image(view->size() * scale, QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::white);
+    view->render(&image);
+    if (locked)
+        view->setUpdatesEnabled(false);
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
 QString saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format)
 {
     QChartView view(chart);
@@ -476,18 +573,34 @@ QString saveChartPicture(QChart* chart, const QSize& size, const QString& path, 
     view.resize(size);
     view.show();
     settleCharts();
-    return writePicture(view.grab().toImage(), path, format);
+    return writePicture(chartPicture(&view, 2), path, format);
+}
+
+QString saveTopicChartPicture(const StatisticsTables& tables, int width, const QString& subtitle, const QString& path,
+                           const char* format)
+{
+    TopicBarChart chart;
+    chart.setAttribute(Qt::WA_DontShowOnScreen);
+    chart.resize(width, 400);
+    chart.show();
+    chart.setRows(topicChartRows(tables), tabTitle(1), subtitle);
+    return writePicture(chartPicture(&chart, 2), path, format);
 }
 
 QString writePicture(const QImage& picture, const QString& path, const char* format)
 {
     if (picture.isNull())
         return QStringLiteral("Изображение диаграммы не построено");
+    // Drawn at twice the screen's density: printed at the size it had on screen.
+    QImage marked = picture;
+    constexpr int PrintDotsPerMetre = int(192 / 0.0254);
+    marked.setDotsPerMeterX(PrintDotsPerMetre);
+    marked.setDotsPerMeterY(PrintDotsPerMetre);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    if (!writer.write(picture))
+    if (!writer.write(marked))
         return withOriginalText(QStringLiteral("Изображение не удалось преобразовать в формат %1")
                                     .arg(QString::fromLatin1(format)),
                                 writer.errorString());
@@ -563,8 +676,8 @@ bool EntryDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const 
 
 // ---------------------------------------------------------------- TableFooter
 
-TableFooter::TableFooter(QTableView* view, TextOf textOf, QWidget* parent)
-    : QWidget(parent), m_view(view), m_textOf(std::move(textOf))
+TableFooter::TableFooter(QTableView* view, TextOf textOf, int textColumn, QWidget* parent)
+    : QWidget(parent), m_view(view), m_textOf(std::move(textOf)), m_textColumn(textColumn)
 {
     QHeaderView* header = view->horizontalHeader();
     connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
@@ -581,6 +694,12 @@ void TableFooter::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().window());
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // Ruled off from the rows above it, as a totals row is on paper.
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 2));
+    painter.drawLine(0, 1, width(), 1);
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
     painter.setPen(palette().color(QPalette::WindowText));
     QHeaderView* header = m_view->horizontalHeader();
     const int offset = m_view->viewport()->geometry().x() + m_view->geometry().x() - geometry().x();
@@ -591,7 +710,8 @@ void TableFooter::paintEvent(QPaintEvent*)
         if (text.isEmpty())
             continue;
         const QRect cell(offset + header->sectionViewportPosition(c), 0, header->sectionSize(c), height());
-        painter.drawText(cell.adjusted(2, 0, -2, 0), Qt::AlignCenter, text);
+        const Qt::Alignment align = c == m_textColumn ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
+        painter.drawText(cell.adjusted(4, 0, -2, 0), align, QFontMetrics(bold).elidedText(text, Qt::ElideRight, cell.width() - 6));
     }
 }
 

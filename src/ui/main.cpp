@@ -24,9 +24,14 @@ int printHelp(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(ApplicationName);
-    const limentor::ProgramFolderChoice choice =
-        limentor::chooseProgramFolder(QCoreApplication::applicationDirPath(), limentor::userProgramFolder());
-    const QByteArray text = limentor::commandLineHelp(choice).toUtf8();
+    // The executable's folder as the system names it: the toolkit's own name
+    // for it loses bytes that are not UTF-8.
+    const QByteArray folderName = limentor::runningExecutableFolder();
+    const QString folder = limentor::folderFromSystemName(folderName);
+    const QByteArray text =
+        (folder.isEmpty() ? limentor::commandLineHelp(folderName)
+                          : limentor::commandLineHelp(limentor::chooseProgramFolder(folder, limentor::userProgramFolder())))
+            .toUtf8();
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -44,6 +49,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     limentor::setUpApplication(app);
 
-    const std::unique_ptr<limentor::TMainForm> form = limentor::startMainWindow(QCoreApplication::applicationDirPath());
+    const std::unique_ptr<limentor::TMainForm> form = limentor::startProgram(limentor::runningExecutableFolder());
+    if (!form)
+        return 2; // the program folder cannot be used; the user has been told why
     return app.exec();
 }

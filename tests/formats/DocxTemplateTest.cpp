@@ -246,6 +246,15 @@ QList<QPair<QString, QString>> teacherBookmarks()
             {QStringLiteral("DT_NEXT"), QStringLiteral("01.09.2029")}};
 }
 
+// The teacher's bookmarks and the district's: the plan's hours, the school, the district.
+QList<QPair<QString, QString>> allBookmarks()
+{
+    return teacherBookmarks()
+         + QList<QPair<QString, QString>>{{QStringLiteral("HOURS"), QStringLiteral("44")},
+                                          {QStringLiteral("SCHOOL"), QStringLiteral("12")},
+                                          {QStringLiteral("AREA"), QStringLiteral("Центральный")}};
+}
+
 // Restores the real LibreOffice lookup when a test ends.
 struct ConverterGuard {
     explicit ConverterGuard(ConverterLookup lookup) { setConverterLookupForTests(std::move(lookup)); }
@@ -430,6 +439,27 @@ TEST(DocxTemplate, BookmarksTakeTheirTextsAndStayAroundThem)
     EXPECT_TRUE(bookmarkInfo(result, QStringLiteral("FIO"))[QStringLiteral("bold")].toBool());
     EXPECT_FALSE(result[QStringLiteral("bookmarks")].toObject().contains(QStringLiteral("Disc")));
     EXPECT_EQ(bookmarkInfo(result, QStringLiteral("TABL"))[QStringLiteral("count")].toInt(), 1);
+}
+
+// A template made before the district's bookmarks existed prints exactly as
+// it did: the names it lacks change nothing.
+TEST(DocxTemplate, BookmarksATemplateLacksLeaveTheDocumentAsBefore)
+{
+    test::TempFolder dir;
+    writeDocx(dir.file(QStringLiteral("t.docx")),
+              labels() + table({emptyRow(6, QStringLiteral("H")), emptyRow(6, QStringLiteral("@TABL"))}));
+    const QList<QStringList> rows = {{QStringLiteral("Тема"), QStringLiteral("Курсы"), QStringLiteral("36"),
+                                      QStringLiteral("Удостоверение"), QStringLiteral("2025"), QString()}};
+    ASSERT_EQ(fillTemplate({dir.file(QStringLiteral("t.docx")), dir.file(QStringLiteral("before.docx")),
+                            teacherBookmarks(), rows}),
+              QString());
+    ASSERT_EQ(fillTemplate({dir.file(QStringLiteral("t.docx")), dir.file(QStringLiteral("now.docx")), allBookmarks(),
+                            rows}),
+              QString());
+    EXPECT_EQ(dir.read(QStringLiteral("now.docx")), dir.read(QStringLiteral("before.docx")));
+    const QJsonObject marks = inspect(dir.file(QStringLiteral("now.docx")))[QStringLiteral("bookmarks")].toObject();
+    for (const char* name : {"HOURS", "SCHOOL", "AREA"})
+        EXPECT_FALSE(marks.contains(QLatin1String(name))) << name;
 }
 
 TEST(DocxTemplate, BookmarkMarkersInsideARunMoveBesideIt)
@@ -715,7 +745,7 @@ QString sampleTemplate() { return QStringLiteral(LIMENTOR_SOURCE_DIR "/program/F
 
 FillRequest sampleRequest(const QString& output)
 {
-    return {sampleTemplate(), output, teacherBookmarks(),
+    return {sampleTemplate(), output, allBookmarks(),
             {{QStringLiteral("Цифровые образовательные ресурсы"), QStringLiteral("Курсы повышения квалификации"),
               QStringLiteral("36"), QStringLiteral("Удостоверение"), QStringLiteral("2025"), QString()},
              {QStringLiteral("Формирующее оценивание"), QStringLiteral("Семинар; Вебинар"), QStringLiteral("8"),
@@ -734,9 +764,16 @@ TEST(DocxTemplate, SampleTemplateMakesTheTeachersPlan)
         paragraphs.append(p.toString());
     EXPECT_EQ(paragraphs.value(0), QStringLiteral("Индивидуальный план повышения квалификации педагога"));
     for (const QString& line : {QStringLiteral("ФИО педагога: Иванова Мария Петровна"), QStringLiteral("Предмет: Математика"),
+                                QStringLiteral("Номер школы: 12"), QStringLiteral("Район: Центральный"),
                                 QStringLiteral("Дата заполнения: 01.09.2024"),
-                                QStringLiteral("Дата следующей аттестации: 01.09.2029")})
-        EXPECT_TRUE(paragraphs.contains(line)) << line.toStdString();
+                                QStringLiteral("Дата следующей аттестации: 01.09.2029"),
+                                QStringLiteral("Всего часов по плану: 44")})
+        EXPECT_TRUE(paragraphs.contains(line)) << line.toStdString() << "\n" << paragraphs.join(u'\n').toStdString();
+    // The total stands after the plan, the school and the district before it.
+    EXPECT_GT(paragraphs.indexOf(QStringLiteral("Всего часов по плану: 44")),
+              paragraphs.indexOf(QStringLiteral("План повышения квалификации")));
+    EXPECT_LT(paragraphs.indexOf(QStringLiteral("Район: Центральный")),
+              paragraphs.indexOf(QStringLiteral("План повышения квалификации")));
     EXPECT_TRUE(std::any_of(paragraphs.begin(), paragraphs.end(),
                             [](const QString& p) { return p.startsWith(QStringLiteral("Подпись педагога:")); }));
     const QList<QStringList> texts = tableTexts(result);
@@ -761,6 +798,8 @@ TEST(DocxTemplate, LibreOfficeOpensTheFilledDocument)
         << output.toStdString();
     const QString text = QString::fromUtf8(dir.read(QStringLiteral("txt/plan.txt")));
     for (const QString& expected : {QStringLiteral("ФИО педагога: Иванова Мария Петровна"),
+                                    QStringLiteral("Номер школы: 12"), QStringLiteral("Район: Центральный"),
+                                    QStringLiteral("Всего часов по плану: 44"),
                                     QStringLiteral("Цифровые образовательные ресурсы"),
                                     QStringLiteral("Сертификат; Открытый урок"), QStringLiteral("по плану школы")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();

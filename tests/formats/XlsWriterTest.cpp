@@ -253,6 +253,55 @@ INSTANTIATE_TEST_SUITE_P(
                   QString(31, u'Ж')}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A title block above the table and a totals row under it: the title lines
+// in the first column with a blank row before the captions, the first line
+// in a larger bold font; shares stored as numbers shown as percentages; the
+// totals in bold; the records still as Excel expects them.
+TEST(XlsWriter, TitleBlockSharesAndTotals)
+{
+    ASSERT_TRUE(test::pythonHasModule(QStringLiteral("xlrd")));
+    Sheet sheet{QStringLiteral("Блоки"), {QStringLiteral("Блок"), QStringLiteral("Владеет"), QStringLiteral("%")}, {}};
+    sheet.rows = {{QStringLiteral("1.1"), 3.0, xls::Percent{0.75}}, {QStringLiteral("1.2"), 0.0, QString()}};
+    sheet.title = {QStringLiteral("Оценки по блокам собеседования"), QStringLiteral("Педагогов подсчитано: 4")};
+    sheet.totals = {QStringLiteral("Итого"), 3.0, xls::Percent{0.6}};
+    test::TempFolder folder;
+    const QString path = folder.file(QStringLiteral("title.xls"));
+    ASSERT_EQ(xls::writeWorkbook(path, sheet), QString());
+
+    QString out, err;
+    ASSERT_EQ(test::runPython(script("read_cells.py"), {path}, &out, &err), 0) << err.toStdString();
+    const QJsonObject book = QJsonDocument::fromJson(out.toUtf8()).object();
+    const QJsonArray rows = book.value(u"rows").toArray();
+    const auto text = [](const QString& t) { return QJsonArray{QStringLiteral("s"), t}; };
+    const auto number = [](double v) { return QJsonArray{QStringLiteral("n"), numberHex(v)}; };
+    const QJsonArray empty{QStringLiteral("e")};
+    const QJsonArray expected{
+        QJsonArray{text(QStringLiteral("Оценки по блокам собеседования")), empty, empty},
+        QJsonArray{text(QStringLiteral("Педагогов подсчитано: 4")), empty, empty},
+        QJsonArray{empty, empty, empty},
+        QJsonArray{text(QStringLiteral("Блок")), text(QStringLiteral("Владеет")), text(QStringLiteral("%"))},
+        QJsonArray{text(QStringLiteral("1.1")), number(3), number(0.75)},
+        QJsonArray{text(QStringLiteral("1.2")), number(0), empty},
+        QJsonArray{text(QStringLiteral("Итого")), number(3), number(0.6)},
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(book.value(u"bold").toArray(),
+              (QJsonArray{QJsonArray{0, 0}, QJsonArray{3, 0}, QJsonArray{3, 1}, QJsonArray{3, 2}, QJsonArray{6, 0},
+                          QJsonArray{6, 1}, QJsonArray{6, 2}}));
+    EXPECT_EQ(book.value(u"formats").toArray(), (QJsonArray{QJsonArray{4, 2, "0.0%"}, QJsonArray{6, 2, "0.0%"}}));
+
+    // The title runs on over the empty cells beside it rather than widening
+    // the first column: the columns are as wide as the table needs.
+    ASSERT_EQ(test::runPython(script("read_layout.py"), {path}, &out, &err), 0) << err.toStdString();
+    const QJsonObject layout = QJsonDocument::fromJson(out.toUtf8()).object();
+    EXPECT_LT(layout.value(u"widths").toArray().at(0).toDouble(), 12);
+    EXPECT_FALSE(layout.value(u"wrapped").toArray().at(0).toArray().at(0).toBool());
+    EXPECT_GT(layout.value(u"heights").toArray().at(0).toInt(), 255);
+
+    ASSERT_EQ(test::runPython(script("check_records.py"), {path}, &out, &err), 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith(u"ok ")) << out.toStdString();
+}
+
 TEST(XlsWriter, SameSheetSameBytes)
 {
     EXPECT_EQ(xls::workbookBytes(statisticsSheet()), xls::workbookBytes(statisticsSheet()));

@@ -39,14 +39,21 @@ TEST(PrintPlan, RequestCarriesTheBookmarksInOrderAndOneRowPerRecord)
     empty.eduForm = QStringLiteral("0110"); // wrong length: nothing
     plan.append(empty);
 
-    const PrintTexts texts{"Петрова Анна Сергеевна", "Математика", "01.09.2024", "01.09.2029"};
+    PlanRecord more;
+    more.name = QStringLiteral("Ещё тема");
+    more.hours = 250;
+    plan.append(more);
+
+    const PrintTexts texts{"Петрова Анна Сергеевна", "Математика", "01.09.2024", "01.09.2029", "12", "Центральный"};
     const docx::FillRequest r = buildPrintRequest("/t/plan.docx", "/o/out.docx", texts, plan);
     EXPECT_EQ(r.templatePath, QStringLiteral("/t/plan.docx"));
     EXPECT_EQ(r.outputPath, QStringLiteral("/o/out.docx"));
+    // The total counts the topics without hours as none.
     const QList<QPair<QString, QString>> bookmarks = {
-        {"FIO", texts.fio}, {"DISC", texts.discipline}, {"DT_NOW", texts.dtNow}, {"DT_NEXT", texts.dtNext}};
+        {"FIO", texts.fio},        {"DISC", texts.discipline}, {"DT_NOW", texts.dtNow}, {"DT_NEXT", texts.dtNext},
+        {"HOURS", "268"},          {"SCHOOL", "12"},           {"AREA", "Центральный"}};
     EXPECT_EQ(r.bookmarks, bookmarks);
-    ASSERT_EQ(r.rows.size(), 2);
+    ASSERT_EQ(r.rows.size(), 3);
     // Forms of education stand before the hours.
     EXPECT_EQ(r.rows[0], (QStringList{"Проектирование урока", "Семинар; Вебинар", "18", "Удостоверение", "2025", "Весной"}));
     EXPECT_EQ(r.rows[1], (QStringList{"Без деталей", "", "", "", "", ""}));
@@ -60,7 +67,8 @@ TEST(PrintPlan, TextsOfTheTeacherFile)
     p.dateNext.clear();
     const TeacherFile file =
         TeacherFile::fromDocument(xml::Document::parse(test::results::teacherXml({}, test::results::defaultBlocks(), p), "t"));
-    EXPECT_EQ(printTextsOf(file), (PrintTexts{"Петрова Анна Сергеевна", "Математика", "01.09.2024", ""}));
+    EXPECT_EQ(printTextsOf(file),
+              (PrintTexts{"Петрова Анна Сергеевна", "Математика", "01.09.2024", "", "12", "Центральный"}));
 }
 
 TEST(PrintPlan, OutputFileIsNamedAfterTheTeacherAndTheTime)

@@ -140,6 +140,39 @@ inline QList<Interview> twoInterviews()
     return {first, second};
 }
 
+// The fixture's three blocks and a fourth in the second main block.
+inline QString fourBlocks()
+{
+    return defaultBlocks()
+         + QStringLiteral("<block id=\"4\" main_block=\"Предметные компетенции\"><nomer_block>2.2</nomer_block>"
+                          "<name_block>Методика</name_block><questions/><temas/></block>");
+}
+
+// A block record with its level and nothing else.
+inline Record assessed(const char* block, const char* level) { return Record{block, {}, level, {}}; }
+
+// A teacher over four interviews, over fourBlocks(): three finished and,
+// between the second and the third, one left unfinished. Levels per block
+// (- not assessed, x no record):
+//   block        1  2  (3 open)  4
+//   1.1          1  0     2      1   rose, then fell
+//   1.2          2  2     2      0   same, then rose
+//   2.1          0  -     0      2   no data twice
+//   2.2          x  1     1      1   no data, then the same
+inline QList<Interview> progressHistory()
+{
+    return {
+        {QStringLiteral("01.09.2022"), {assessed("1", "1"), assessed("2", "2"), assessed("3", "0")}},
+        {QStringLiteral("01.09.2023"),
+         {assessed("1", "0"), assessed("2", "2"), assessed("3", "-1"), assessed("4", "1")}},
+        {QStringLiteral("15.09.2023"),
+         {assessed("1", "2"), assessed("2", "2"), assessed("3", "0"), assessed("4", "1")},
+         QStringLiteral("0")},
+        {QStringLiteral("01.09.2024"),
+         {assessed("1", "1"), assessed("2", "0"), assessed("3", "2"), assessed("4", "1")}},
+    };
+}
+
 // One topic record of a file, read back.
 struct TopicValues {
     QString id, name, hours, edu, rez, year, comments;

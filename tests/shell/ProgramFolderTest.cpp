@@ -112,6 +112,73 @@ TEST(ProgramFolderChoice, FollowsWhetherTheExecutableFolderIsWritable)
     EXPECT_TRUE(commandLineHelp(choice).contains(QStringLiteral("данные можно только читать")));
 }
 
+// A folder whose name is not UTF-8 (Russian names unpacked as CP866 bytes):
+// the toolkit's file names cannot reach it, so it is refused, and shown with
+// its odd bytes escaped; a Russian name in UTF-8 is kept.
+TEST(ProgramFolderName, ANameThatIsNotUtf8IsRefusedAndShownEscaped)
+{
+    test::Cp866Folder odd;
+    odd.write("config.ini", "[place]\r\nschool=15\r\n");
+    ASSERT_FALSE(QFileInfo::exists(QFile::decodeName(odd.name()) + QStringLiteral("/config.ini")))
+        << "decoded, the name is another folder's";
+    EXPECT_EQ(folderFromSystemName(odd.name()), QString());
+    EXPECT_EQ(folderFromSystemName(QByteArray()), QString());
+    TempFolder russian;
+    const QString utf8 = russian.file(QStringLiteral("Программа"));
+    ASSERT_TRUE(QDir().mkpath(utf8));
+    EXPECT_EQ(folderFromSystemName(QFile::encodeName(utf8)), utf8);
+
+    const QString parent = odd.parent();
+    const struct {
+        QByteArray name;
+        QString shown;
+    } cases[] = {
+        {odd.name(), parent + QStringLiteral("/\\x8F\\xE0\\xAE\\xA3\\xE0\\xA0\\xAC\\xAC\\xA0")},
+        // Only the name that is not UTF-8 is shown in bytes.
+        {QByteArray("/home/u/Загрузки/\xaf\xe0\xae\xa3\xe0\xa0\xac\xac\xa0 1.0/bin"),
+         QStringLiteral("/home/u/Загрузки/\\xAF\\xE0\\xAE\\xA3\\xE0\\xA0\\xAC\\xAC\\xA0 1.0/bin")},
+        // Overlong forms and control characters are bytes, not letters or line breaks.
+        {QByteArray("/opt/a\xc0\xaf" "b"), QStringLiteral("/opt/a\\xC0\\xAFb")},
+        {QByteArray("/opt/line\nbreak"), QStringLiteral("/opt/line\\x0Abreak")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(escapedSystemName(c.name), c.shown) << c.name.toHex().constData();
+
+    const QStringList lines = unusableProgramFolderText(odd.name()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[1], cases[0].shown);
+    const QString help = commandLineHelp(odd.name());
+    EXPECT_TRUE(help.contains(QStringLiteral("Папка программы: не определена\n  Имя папки исполняемого файла нельзя прочитать:\n  ")
+                              + cases[0].shown + u'\n'))
+        << help.toStdString();
+}
+
+// A program whose folder is unknown (an empty name) never takes the current
+// folder for it: whatever config.ini and Files lie there stay where they are.
+TEST(ProgramFolderChoice, AnUnknownExecutableFolderIsNotTheCurrentFolder)
+{
+    TempFolder current, home;
+    current.write("config.ini", "[place]\r\nschool=99\r\n");
+    current.write("Files/lists.txt", "[discipline]\r\nчужой список\r\n");
+    const QString user = home.file("share/Limentor");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+
+    QStringList errors;
+    const ProgramFolderChoice choice = prepareProgramFolder(QString(), user, &errors);
+    const QStringList filled = fillProgramFolder(QString(), user);
+    const QStringList samples = sampleFiles(QString());
+    QDir::setCurrent(before);
+
+    EXPECT_EQ(choice.folder, QString());
+    EXPECT_FALSE(choice.perUser);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(filled.size(), 1);
+    EXPECT_EQ(samples, QStringList());
+    EXPECT_FALSE(QFileInfo::exists(user)) << "nothing is copied or made";
+    EXPECT_TRUE(commandLineHelp(choice).contains(QStringLiteral("Папка программы: не определена\n")));
+}
+
 TEST(ProgramFolderFill, FirstStartCopiesTheSampleFilesIntoANewFolder)
 {
     ReadOnlyFolder installed;

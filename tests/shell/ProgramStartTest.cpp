@@ -200,3 +200,60 @@ TEST(ProgramStart, OpensWhereNoThreadCanBeStarted)
     EXPECT_EQ(sampleFiles(user.path()), samples);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Thread creation error"))) << "the limit held: " << run.err.toStdString();
 }
+
+// A Windows archive unpacked with its Russian names as CP866 bytes: the
+// program's folder has a name that is not UTF-8. Started there through a link
+// from another folder, the program refuses to work, says why with the odd
+// bytes escaped, and neither copies nor writes anything: not the current
+// folder's files into a folder of the user's, nor anything else. The help
+// says the same.
+TEST(ProgramStart, AFolderWhoseNameIsNotUtf8IsRefusedAndNothingIsCopied)
+{
+    test::Cp866Folder odd;
+    odd.write("limentor", readFile(Executable), 0755);
+    for (const QString& relative : sampleFiles(StagedFolder))
+        odd.write(relative.toUtf8(), readFile(QDir(StagedFolder).filePath(relative)));
+    TempFolder current, home;
+    current.write("config.ini", "[place]\r\nschool=99\r\n");
+    current.write("Files/lists.txt", "[discipline]\r\nчужой список\r\n");
+    const QString link = current.file("limentor");
+    ASSERT_EQ(::symlink((odd.name() + "/limentor").constData(), QFile::encodeName(link).constData()), 0);
+    const QString shown = odd.parent() + QStringLiteral("/\\x8F\\xE0\\xAE\\xA3\\xE0\\xA0\\xAC\\xAC\\xA0");
+    const auto homeIsEmpty = [&] {
+        return QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
+    };
+
+    const Outcome help = runHelp(link, userEnvironment(home));
+    EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("Папка программы: не определена\n")
+                                  + QStringLiteral("  Имя папки исполняемого файла нельзя прочитать:\n  ") + shown + u'\n'))
+        << help.out.toStdString();
+    EXPECT_TRUE(homeIsEmpty());
+
+    QProcess program;
+    QProcessEnvironment env = userEnvironment(home);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(current.path());
+    program.start(link, {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    // Until the program has said why it stops, or (as it did) filled a
+    // folder of the user's from the current folder.
+    const QString said = QStringLiteral("Имя папки программы нельзя прочитать:\n") + shown + u'\n';
+    QString err;
+    QDeadlineTimer deadline(120000);
+    while (!deadline.hasExpired() && program.state() == QProcess::Running && !err.contains(said) && homeIsEmpty()) {
+        program.waitForReadyRead(100);
+        err += QString::fromUtf8(program.readAllStandardError());
+    }
+    // The error box waits for the user; closing it ends the program.
+    const bool waiting = program.state() == QProcess::Running;
+    program.kill();
+    program.waitForFinished(30000);
+    err += QString::fromUtf8(program.readAllStandardError());
+
+    EXPECT_TRUE(err.contains(said)) << err.toStdString();
+    EXPECT_TRUE(waiting) << "the error is shown, not passed over";
+    EXPECT_TRUE(homeIsEmpty()) << "nothing is copied or written for the user";
+    EXPECT_EQ(current.read("config.ini"), QByteArray("[place]\r\nschool=99\r\n"));
+}

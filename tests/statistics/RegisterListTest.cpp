@@ -48,13 +48,14 @@ struct LabelCase {
     const char* label;
 };
 
-TEST(TeacherLabel, InitialsAndSchoolSuffix)
+// The list names teachers in full, so that namesakes with the same initials stay apart.
+TEST(TeacherLabel, FullNameAndSchoolSuffix)
 {
     const LabelCase cases[] = {
-        {"Анна", "Павловна", true, "Смирнова А. П.  (12)"}, // two blanks before "("
-        {"Анна", "Павловна", false, "Смирнова А. П. "},
-        {"", "Павловна", false, "Смирнова . П. "},
-        {"Анна", "", true, "Смирнова А. .  (12)"},
+        {"Анна", "Павловна", true, "Смирнова Анна Павловна (12)"},
+        {"Анна", "Павловна", false, "Смирнова Анна Павловна"},
+        {"", "Павловна", false, "Смирнова Павловна"},
+        {" Анна ", "", true, "Смирнова Анна (12)"},
     };
     for (const LabelCase& c : cases) {
         RegisterEntry e;
@@ -95,18 +96,112 @@ protected:
 TEST_F(RegisterListTest, CommonRefreshAppliesTheSchoolFilter)
 {
     refreshSelection(list, StatsMode::Common, folder.path(), {}, {true, QStringLiteral("Все")});
-    EXPECT_EQ(texts(list), (QStringList{QStringLiteral("Смирнова А. П.  (12)"), QStringLiteral("Иванов А. П.  (7)"),
-                                        QStringLiteral("Петров А. П.  (12)")}));
+    EXPECT_EQ(texts(list), (QStringList{QStringLiteral("Смирнова Анна Павловна (12)"), QStringLiteral("Иванов Анна Павловна (7)"),
+                                        QStringLiteral("Петров Анна Павловна (12)")}));
     EXPECT_EQ(numbers(list), (QList<int>{3, 5, 6}));
 
     refreshSelection(list, StatsMode::Common, folder.path(), {}, {false, QStringLiteral("12")});
-    EXPECT_EQ(texts(list), (QStringList{QStringLiteral("Смирнова А. П. "), QStringLiteral("Петров А. П. ")}));
+    EXPECT_EQ(texts(list), (QStringList{QStringLiteral("Смирнова Анна Павловна"), QStringLiteral("Петров Анна Павловна")}));
     EXPECT_EQ(numbers(list), (QList<int>{3, 6}));
 
     // No entry selected at all: the empty text is the filter.
     refreshSelection(list, StatsMode::Common, folder.path(), {}, {false, QString()});
     EXPECT_TRUE(list.isEmpty());
     EXPECT_EQ(messages.count(), 0);
+}
+
+// The subject filter beside the school lists only the teachers of one
+// subject; the refresh also names every subject the register has.
+TEST_F(RegisterListTest, SubjectFilterAndTheSubjectsOfTheRegister)
+{
+    TeacherSpec chemist = teacher(QStringLiteral("Орлова"), QStringLiteral("12"));
+    chemist.subject = QStringLiteral("Химия");
+    TeacherSpec historian = teacher(QStringLiteral("Белов"), QStringLiteral("7"));
+    historian.subject = QStringLiteral("История");
+    registered.append(test::writeCopy(folder, test::sampleBlocks(), 7, chemist));
+    registered.append(test::writeCopy(folder, test::sampleBlocks(), 8, historian));
+    test::writeRegister(folder, registered, QStringLiteral("8"));
+
+    ListInfo info = refreshSelection(list, StatsMode::Common, folder.path(), {}, {});
+    EXPECT_EQ(info.subjects, (QStringList{"История", "Физика", "Химия"}));
+    EXPECT_EQ(numbers(list), (QList<int>{3, 5, 6, 7, 8}));
+    EXPECT_EQ(list.at(3).subject, QStringLiteral("Химия"));
+    EXPECT_EQ(list.at(3).school, QStringLiteral("12"));
+
+    struct Case {
+        SchoolFilter filter;
+        QList<int> listed;
+    } cases[] = {
+        {{true, QStringLiteral("Все"), false, QStringLiteral("Химия")}, {7}},
+        {{false, QStringLiteral("12"), false, QStringLiteral("Физика")}, {3, 6}},
+        {{false, QStringLiteral("7"), false, QStringLiteral("Химия")}, {}},
+        {{false, QStringLiteral("7"), true, QStringLiteral("Все")}, {5, 8}},
+    };
+    for (const Case& c : cases) {
+        info = refreshSelection(list, StatsMode::Common, folder.path(), {}, c.filter);
+        EXPECT_EQ(numbers(list), c.listed) << c.filter.text.toStdString() << " " << c.filter.subject.toStdString();
+        EXPECT_EQ(info.subjects.size(), 3) << "every subject of the register, whatever the filter";
+    }
+}
+
+// A filter changed: the teachers that stay listed keep their checks and the
+// focus; those that come in start unchecked.
+TEST_F(RegisterListTest, RefreshForAnotherFilterKeepsTheChecksOfWhoStays)
+{
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {});
+    list.setChecked(0, true); // Смирнова, 12
+    list.setChecked(1, true); // Иванов, 7
+    list.setFocused(2);       // Петров, 12
+
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {false, QStringLiteral("12")}, true);
+    EXPECT_EQ(numbers(list), (QList<int>{3, 6}));
+    EXPECT_TRUE(list.at(0).checked);
+    EXPECT_FALSE(list.at(1).checked);
+    EXPECT_EQ(list.focused(), 1);
+
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {}, true);
+    EXPECT_EQ(numbers(list), (QList<int>{3, 5, 6}));
+    EXPECT_EQ(list.checkedCount(), 1) << "Иванов left the list and comes back unchecked";
+    EXPECT_TRUE(list.at(0).checked);
+
+    // Without keepChecks, as the refresh button and a mode change do: all unchecked.
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {});
+    EXPECT_FALSE(list.hasChecked());
+    EXPECT_EQ(list.focused(), -1);
+}
+
+// The search and the order change what the list shows, never the entries.
+TEST_F(RegisterListTest, SearchAndOrderOnlyChangeTheShowing)
+{
+    TeacherSpec a = teacher(QStringLiteral("Ёлкина"), QStringLiteral("105"));
+    a.subject = QStringLiteral("Химия");
+    registered.append(test::writeCopy(folder, test::sampleBlocks(), 7, a));
+    test::writeRegister(folder, registered, QStringLiteral("7"));
+    refreshSelection(list, StatsMode::Common, folder.path(), {}, {});
+    list.setAllChecked(true);
+    SelectionFilter shown;
+    shown.setSourceModel(&list);
+    EXPECT_EQ(shown.shownRows(), (QList<int>{0, 1, 2, 3}));
+
+    struct Case {
+        QString search;
+        SelectionFilter::Order order;
+        QList<int> rows;
+    } cases[] = {
+        {QString(), SelectionFilter::Order::Name, {3, 1, 2, 0}},   // Ёлкина, Иванов, Петров, Смирнова
+        {QString(), SelectionFilter::Order::School, {1, 2, 0, 3}}, // 7, 12 (Петров, Смирнова), 105
+        {QStringLiteral("ЕЛК"), SelectionFilter::Order::Register, {3}}, // "е" finds "ё", any case
+        {QStringLiteral("анна 12"), SelectionFilter::Order::Register, {0, 2}}, // every word, the school too
+        {QStringLiteral("химия"), SelectionFilter::Order::Register, {3}},      // and the subject
+        {QStringLiteral("Сидоров"), SelectionFilter::Order::Register, {}},
+    };
+    for (const Case& c : cases) {
+        shown.setSearch(c.search);
+        shown.setOrder(c.order);
+        EXPECT_EQ(shown.shownRows(), c.rows) << c.search.toStdString() << " " << int(c.order);
+        EXPECT_EQ(list.count(), 4);
+        EXPECT_EQ(list.checkedCount(), 4);
+    }
 }
 
 TEST_F(RegisterListTest, PersonalRefreshListsFinishedInterviews)
@@ -116,7 +211,8 @@ TEST_F(RegisterListTest, PersonalRefreshListsFinishedInterviews)
                                              {{1, QStringLiteral("01.02.2024"), true, {}},
                                               {2, QStringLiteral("05.03.2024"), false, {}},
                                               {3, QStringLiteral("07.04.2024"), true, {}}}));
-    refreshSelection(list, StatsMode::Personal, folder.path(), file, {});
+    const ListInfo info = refreshSelection(list, StatsMode::Personal, folder.path(), file, {});
+    EXPECT_EQ(info.teacherName, QStringLiteral("Смирнова Анна Павловна"));
     EXPECT_EQ(texts(list), (QStringList{QStringLiteral("01.02.2024"), QStringLiteral("07.04.2024")}));
     EXPECT_EQ(numbers(list), (QList<int>{1, 3}));
     for (const SelectionEntry& e : list.entries())
@@ -155,7 +251,7 @@ TEST_F(RegisterListTest, AddAppendsWithoutTheFilterAndCopiesTheFile)
 
     ASSERT_TRUE(addToRegister(list, folder.path(), {false, QStringLiteral("12")}, [&] { return file; }));
     // Appended at the end, school 7 notwithstanding, without the suffix.
-    EXPECT_EQ(texts(list).last(), QStringLiteral("Кузнецова А. П. "));
+    EXPECT_EQ(texts(list).last(), QStringLiteral("Кузнецова Анна Павловна"));
     EXPECT_EQ(list.entries().last().number, 7);
     EXPECT_EQ(list.count(), 3);
     EXPECT_EQ(folder.read(QStringLiteral("Files/results/7.xml")), folder.read(QStringLiteral("Кузнецова.xml")));
@@ -163,7 +259,7 @@ TEST_F(RegisterListTest, AddAppendsWithoutTheFilterAndCopiesTheFile)
 
     // With "Все" the label carries the school.
     ASSERT_TRUE(addToRegister(list, folder.path(), {true, QStringLiteral("Все")}, [&] { return file; }));
-    EXPECT_EQ(texts(list).last(), QStringLiteral("Кузнецова А. П.  (7)"));
+    EXPECT_EQ(texts(list).last(), QStringLiteral("Кузнецова Анна Павловна (7)"));
     EXPECT_EQ(messages.count(), 0);
 }
 
@@ -232,19 +328,28 @@ TEST_F(RegisterListTest, DeleteActsOnTheFocusedEntryOnly)
     list.setAllChecked(true);
     const QByteArray before = folder.read(QStringLiteral("Files/AnalysisData.xml"));
 
-    // Nothing focused: asked, then nothing happens.
+    // Nothing focused: the question could name no one, so the user is
+    // asked to choose a teacher, and nothing happens.
     messages.answer(Answer::Yes);
     EXPECT_FALSE(deleteFocused(list, folder.path(), {}));
-    EXPECT_EQ(messages.texts(),
-              QStringList{QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?")});
-    EXPECT_EQ(messages.shown().at(0).buttons, Buttons::YesNo);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("Выберите результат педагога в списке!")});
+    EXPECT_EQ(messages.shown().at(0).kind, MsgKind::Warning);
     EXPECT_EQ(list.count(), 3);
     EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
 
-    // Answered No.
+    // The question names the focused teacher and Enter answers it "Нет".
     list.setFocused(1);
+    messages.clear();
     messages.answer(Answer::No);
     EXPECT_FALSE(deleteFocused(list, folder.path(), {}));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.shown().at(0).text,
+              QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?\r\n\r\n"
+                             "Иванов Анна Павловна (7)"));
+    EXPECT_EQ(messages.shown().at(0).kind, MsgKind::Confirmation);
+    EXPECT_EQ(messages.shown().at(0).buttons, Buttons::YesNo);
+    EXPECT_EQ(messages.shown().at(0).defaultButton, std::optional<Answer>(Answer::No));
+    EXPECT_EQ(defaultAnswer(messages.shown().at(0)), Answer::No);
     EXPECT_EQ(list.count(), 3);
     EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
 
@@ -278,8 +383,8 @@ TEST_F(RegisterListTest, AddAndDeleteRebuildTheListFromTheRegisterAsWritten)
 
     const QString file = teacherFile(QStringLiteral("Кузнецова.xml"), teacher(QStringLiteral("Кузнецова"), QStringLiteral("7")));
     ASSERT_TRUE(addToRegister(list, folder.path(), school12, [&] { return file; }));
-    EXPECT_EQ(texts(list), (QStringList{QStringLiteral("Петров А. П. "), QStringLiteral("Орлова А. П. "),
-                                        QStringLiteral("Кузнецова А. П. ")}));
+    EXPECT_EQ(texts(list), (QStringList{QStringLiteral("Петров Анна Павловна"), QStringLiteral("Орлова Анна Павловна"),
+                                        QStringLiteral("Кузнецова Анна Павловна")}));
     EXPECT_EQ(numbers(list), (QList<int>{6, 7, 8}));
     EXPECT_EQ(list.focused(), 0) << "the focus stays with its teacher";
     EXPECT_TRUE(list.at(0).checked);

@@ -4,8 +4,13 @@
 #include "formats/XlsWriter.h"
 #include "statistics/StatisticsExport.h"
 #include "statistics/StatisticsTables.h"
+#include "statistics/StatisticsText.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSortFilterProxyModel>
@@ -15,23 +20,36 @@
 namespace limentor {
 namespace {
 
-TEST(ExportFileName, DayMonthYearThenTwentyFourHourTime)
+// An export is offered under a name that says what and when, never one
+// that is taken already.
+TEST(ExportFileName, WhatAndWhenAndFree)
 {
-    struct Case {
-        QDateTime when;
-        const char* name;
-    } cases[] = {
-        {QDateTime(QDate(2015, 12, 10), QTime(14, 30, 5)), "print_10122015143005"},
-        {QDateTime(QDate(2024, 2, 1), QTime(9, 5, 7)), "print_01022024090507"},
-        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59)), "print_31121999235959"},
-        {QDateTime(QDate(2030, 7, 4), QTime(0, 0, 0)), "print_04072030000000"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(exportBaseName(c.when), QString::fromLatin1(c.name));
-    EXPECT_EQ(exportDoneQuestion(QStringLiteral("print_1.xls")),
-              QStringLiteral("Файл: print_1.xls сохранён в папке с программой. Открыть?"));
-    EXPECT_EQ(exportFailedText(QStringLiteral("print_1.bmp")),
-              QStringLiteral("Во время сохранения: print_1.bmp произошла ошибка!"));
+    EXPECT_EQ(exportBaseName(0, QDate(2026, 12, 13)), QStringLiteral("Оценки_по_блокам_2026-12-13"));
+    EXPECT_EQ(exportBaseName(1, QDate(2024, 2, 1)), QStringLiteral("Темы_для_переподготовки_2024-02-01"));
+
+    test::TempFolder folder;
+    const QString base = exportBaseName(0, QDate(2026, 12, 13));
+    EXPECT_EQ(QFileInfo(freeExportPath(folder.path(), base, QStringLiteral("xls"))).fileName(),
+              QStringLiteral("Оценки_по_блокам_2026-12-13.xls"));
+    folder.write(base + QStringLiteral(".xls"), "x");
+    folder.write(base + QStringLiteral(" (2).xls"), "x");
+    EXPECT_EQ(QFileInfo(freeExportPath(folder.path(), base, QStringLiteral("xls"))).fileName(),
+              QStringLiteral("Оценки_по_блокам_2026-12-13 (3).xls"));
+    EXPECT_EQ(QFileInfo(freeExportPath(folder.path(), base, QStringLiteral("png"))).fileName(),
+              QStringLiteral("Оценки_по_блокам_2026-12-13.png"));
+
+    // The question names the folder unless the file is in the program folder.
+    const QString inFolder = folder.file(QStringLiteral("a.xls"));
+    EXPECT_EQ(exportDoneQuestion(inFolder, folder.path()),
+              QStringLiteral("Файл: a.xls сохранён в папке с программой. Открыть?"));
+    EXPECT_EQ(exportDoneQuestion(inFolder, folder.path(), true),
+              QStringLiteral("Файл: a.xls сохранён в папке программы:\r\n") + QDir::toNativeSeparators(folder.path())
+                  + QStringLiteral("\r\nОткрыть?"));
+    const QString elsewhere = folder.file(QStringLiteral("out/b.png"));
+    EXPECT_EQ(exportDoneQuestion(elsewhere, folder.path()),
+              QStringLiteral("Файл: b.png сохранён в папке:\r\n") + QDir::toNativeSeparators(folder.file(QStringLiteral("out")))
+                  + QStringLiteral("\r\nОткрыть?"));
+    EXPECT_EQ(exportFailedText(QStringLiteral("a.png")), QStringLiteral("Во время сохранения: a.png произошла ошибка!"));
 }
 
 QJsonArray row(std::initializer_list<QJsonValue> cells)
@@ -70,7 +88,7 @@ TEST_F(SheetExport, BlockSheetHasTheCaptionsAndNumbersAsNumbers)
     tables.setMainBlockChecked(1, true); // "Воспитание" only: the shown rows
     tables.AnalizFilter(0);
     const QString path = folder.file(QStringLiteral("blocks.xls"));
-    const xls::Sheet sheet = sheetFromModel(*tables.blockModel(), {0, 1, 2, 3, 4}, QStringLiteral("Блоки собеседования"));
+    const xls::Sheet sheet = sheetFromModel(*tables.blockModel(), {0, 1, 2, 4, 6}, QStringLiteral("Блоки собеседования"));
     ASSERT_EQ(xls::writeWorkbook(path, sheet), QString());
 
     const QJsonObject book = test::readWorkbook(path);
@@ -78,6 +96,114 @@ TEST_F(SheetExport, BlockSheetHasTheCaptionsAndNumbersAsNumbers)
     const QJsonArray expected{row({"#", "Название блока", "Владеет", "Частично", "Не владеет"}),
                               row({"2.1", "Классное руководство", 0, 0, 1})};
     EXPECT_EQ(book.value("rows").toArray(), expected);
+}
+
+// The whole sheet the page exports: a title block that says what, when and
+// over whom; formatted captions; counts as numbers and shares as
+// percentages; a totals row equal to the page's sums.
+TEST_F(SheetExport, TitleBlockSharesAndTotalsComeBack)
+{
+    ShownState state;
+    state.teachers = 2;
+    state.interviews = 2;
+    state.school = QStringLiteral("Все");
+    state.subject = QStringLiteral("Физика");
+    state.when = QDateTime(QDate(2026, 12, 13), QTime(14, 30));
+    QList<int> columns;
+    for (int c = 0; c < BlockColumnCount; ++c)
+        columns.append(c);
+    xls::Sheet sheet = sheetFromModel(*tables.blockModel(), columns, QStringLiteral("Блоки собеседования"));
+    sheet.title = titleBlock(tabTitle(0), state, blocksShownText({}));
+    sheet.totals = totalsRow(tables, 0, columns);
+    const QString path = folder.file(QStringLiteral("Оценки_по_блокам_2026-12-13.xls"));
+    ASSERT_EQ(xls::writeWorkbook(path, sheet), QString());
+
+    const QJsonObject book = test::readWorkbook(path);
+    const QJsonArray rows = book.value("rows").toArray();
+    QStringList title;
+    int r = 0;
+    for (; r < rows.size() && rows.at(r).toArray().at(0).toArray().at(1).toString() != QStringLiteral("#"); ++r)
+        title.append(rows.at(r).toArray().at(0).toArray().at(1).toString());
+    EXPECT_EQ(title, (QStringList{"Оценки по блокам собеседования", "Дата подсчёта: 13.12.2026 14:30",
+                                  "Режим: Общая статистика", "Школа: Все", "Предмет: Физика",
+                                  "Собеседования: только актуальные", "Педагогов подсчитано: 2",
+                                  "Собеседований подсчитано: 2", "Показаны все блоки", ""}));
+    const int captions = r;
+    ASSERT_EQ(rows.size(), captions + 1 + 3 + 1);
+    EXPECT_EQ(rows.at(captions), row({"#", "Название блока", "Владеет", "%", "Частично", "%", "Не владеет", "%"}));
+    // Block 1.1: "Вполне владеет" by both teachers: 2, 100 %.
+    EXPECT_EQ(rows.at(captions + 1).toArray().at(2), QJsonArray({2, 2}));
+    EXPECT_EQ(rows.at(captions + 1).toArray().at(3), QJsonArray({2, 1}));
+    // Block 1.2: "Вполне" once, "Частично" once: 50 % each.
+    EXPECT_EQ(rows.at(captions + 2).toArray().at(Share1Column), QJsonArray({2, 0.5}));
+    EXPECT_EQ(rows.at(captions + 2).toArray().at(Share2Column), QJsonArray({2, 0.5}));
+
+    // The totals row: the sums and shares of the footer.
+    const QJsonArray totals = rows.at(captions + 4).toArray();
+    const std::array<int, 3> sums = tables.blockSums();
+    EXPECT_EQ(totals.at(1).toArray().at(1).toString(), QStringLiteral("Итого"));
+    for (int level = 0; level < 3; ++level) {
+        EXPECT_EQ(totals.at(countColumn(level)).toArray().at(1).toInt(), sums[size_t(level)]) << level;
+        EXPECT_DOUBLE_EQ(totals.at(shareColumn(level)).toArray().at(1).toDouble(),
+                         levelShare(sums, level).value()) << level;
+    }
+
+    // Formats: the title larger, captions bold and shaded, shares as "0.0%",
+    // the totals bold.
+    EXPECT_TRUE(book.value("large").toArray().contains(QJsonArray({0, 0})));
+    for (int c = 0; c < BlockColumnCount; ++c) {
+        EXPECT_TRUE(book.value("bold").toArray().contains(QJsonArray({captions, c}))) << c;
+        EXPECT_TRUE(book.value("shaded").toArray().contains(QJsonArray({captions, c}))) << c;
+    }
+    EXPECT_TRUE(book.value("bold").toArray().contains(QJsonArray({captions + 4, Rez1Column})));
+    EXPECT_FALSE(book.value("bold").toArray().contains(QJsonArray({captions + 1, Rez1Column})));
+    EXPECT_TRUE(book.value("formats").toArray().contains(QJsonArray({captions + 1, Share1Column, "0.0%"})));
+    EXPECT_TRUE(book.value("formats").toArray().contains(QJsonArray({captions + 4, Share3Column, "0.0%"})));
+}
+
+// The same sheet read by LibreOffice: the title block, the shares as
+// percentages and the totals, in a conversion to text.
+TEST_F(SheetExport, LibreOfficeReadsTheTitleBlockAndTotals)
+{
+    const QString soffice = test::soffice(test::Office::Calc);
+    LIMENTOR_REQUIRE_READER(!soffice.isEmpty(), "LibreOffice Calc (libreoffice-calc-nogui)");
+    ShownState state;
+    state.mode = StatsMode::Personal;
+    state.teacherName = QStringLiteral("Смирнова Анна Павловна");
+    state.interviews = 2;
+    state.when = QDateTime(QDate(2026, 12, 13), QTime(9, 5));
+    const QList<int> columns{TopicNameColumn, TopicCountColumn, TopicShareColumn};
+    tables.setTopNIndex(4);
+    tables.AnalizFilter(1);
+    xls::Sheet sheet = sheetFromModel(*tables.topicModel(), columns, QStringLiteral("Темы для переподготовки"));
+    sheet.title = titleBlock(tabTitle(1), state, topicsShownText(-1, 4, 4));
+    sheet.totals = totalsRow(tables, 1, columns);
+    const QString path = folder.file(QStringLiteral("topics.xls"));
+    ASSERT_EQ(xls::writeWorkbook(path, sheet), QString());
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(env);
+    // Formatted text, as the cells are shown: the shares as percentages.
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + folder.file(QStringLiteral("profile")),
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                      QStringLiteral("csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,true"),
+                      QStringLiteral("--outdir"), folder.file(QStringLiteral("out")), path});
+    ASSERT_TRUE(p.waitForFinished(300000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QFile csv(folder.file(QStringLiteral("out/topics.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << p.readAllStandardOutput().toStdString();
+    QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n');
+    for (QString& l : lines)
+        l = l.trimmed();
+    EXPECT_EQ(lines.at(0), QStringLiteral("Темы для переподготовки;;"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Педагог: Смирнова Анна Павловна;;")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Собеседований подсчитано: 2;;")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Тема;Кол-во;Доля, %")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Цифровые ресурсы;2;100.0%")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Проектирование урока;1;50.0%")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Итого (100 % = 2 собеседования);5;")));
 }
 
 TEST_F(SheetExport, TopicSheetFollowsTheViewOrderAndSkipsHiddenColumns)

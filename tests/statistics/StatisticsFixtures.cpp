@@ -158,10 +158,18 @@ QJsonObject readWorkbook(const QString& path)
 {
     const QString script = QStringLiteral(
         "import json, sys, xlrd\n"
-        "book = xlrd.open_workbook(sys.argv[1])\n"
+        "book = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
         "sheet = book.sheet_by_index(0)\n"
         "rows = [[[c.ctype, c.value] for c in sheet.row(r)] for r in range(sheet.nrows)]\n"
-        "print(json.dumps({'name': sheet.name, 'rows': rows}))\n");
+        "def xf(r, c): return book.xf_list[sheet.cell_xf_index(r, c)]\n"
+        "cells = [(r, c) for r in range(sheet.nrows) for c in range(sheet.ncols) if sheet.cell_type(r, c) != 0]\n"
+        "formats = [[r, c, book.format_map[xf(r, c).format_key].format_str] for r, c in cells\n"
+        "           if book.format_map[xf(r, c).format_key].format_str != 'General']\n"
+        "bold = [[r, c] for r, c in cells if book.font_list[xf(r, c).font_index].bold]\n"
+        "large = [[r, c] for r, c in cells if book.font_list[xf(r, c).font_index].height > 200]\n"
+        "shaded = [[r, c] for r, c in cells if xf(r, c).background.fill_pattern == 1]\n"
+        "print(json.dumps({'name': sheet.name, 'rows': rows, 'formats': formats, 'bold': bold, 'large': large,\n"
+        "                  'shaded': shaded}))\n");
     QString out, err;
     EXPECT_EQ(runPython(script, {path}, &out, &err), 0) << err.toStdString();
     return QJsonDocument::fromJson(out.toUtf8()).object();

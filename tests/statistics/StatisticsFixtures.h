@@ -85,7 +85,10 @@ RegisteredSpec writeCopy(const TempFolder& folder, const QList<BlockSpec>& block
 void writeRegister(const TempFolder& folder, const QList<RegisteredSpec>& teachers, const QString& maxId = {});
 
 // Reads the first sheet of an .xls file back with xlrd: {"name": sheet name,
-// "rows": [[[ctype, value], ...], ...]} with ctype 1 for text, 2 for numbers.
+// "rows": [[[ctype, value], ...], ...]} with ctype 1 for text, 2 for numbers,
+// and the cells ([row, column]) with a number format other than General
+// ("formats": [row, column, format]), in bold, in a font larger than 10 pt
+// ("large") and on a solid ground ("shaded").
 QJsonObject readWorkbook(const QString& path);
 
 } // namespace limentor::test

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 
@@ -174,7 +175,91 @@ TEST_F(StatisticsTablesTest, CountsLevelsAndTopicsPerBlock)
     EXPECT_EQ(tables.topics().first().rez, 2); // sorted by count
     EXPECT_EQ(tables.blockSums(), (std::array<int, 3>{2, 2, 1}));
     EXPECT_EQ(tables.topicSum(), 6);
+    EXPECT_EQ(tables.summary().teachers, 2);
+    EXPECT_EQ(tables.summary().interviews, 2);
+    EXPECT_TRUE(tables.summary().complete);
     EXPECT_EQ(messages.count(), 0);
+}
+
+// Each level's share of a block's assessments (the three levels only, so an
+// opened but unassessed block adds nothing), none for a block nobody
+// assessed; a topic's share of the interviews counted.
+TEST_F(StatisticsTablesTest, SharesOfBlocksAndTopics)
+{
+    registerTeachers({
+        teacher({{1, "01.02.2024", true, {{1, "0", {1}}, {2, "-1", {1}}, {3, "-1", {}}}}}),
+        teacher({{1, "02.02.2024", true, {{1, "0", {3}}, {2, "-1", {}}}}}),
+        teacher({{1, "03.02.2024", true, {{1, "2", {}}, {2, "-1", {}}}}}),
+        teacher({{1, "04.02.2024", true, {{1, "1", {1}}}}}),
+    });
+    ASSERT_TRUE(tables.AnalizLoad());
+    ASSERT_TRUE(tables.AnalizCalc(common({1, 2, 3, 4})));
+    ASSERT_EQ(tables.summary().interviews, 4);
+
+    const BlockRow& first = tables.blocks().at(0);
+    EXPECT_DOUBLE_EQ(levelShare(first, 0).value(), 0.5);
+    EXPECT_DOUBLE_EQ(levelShare(first, 1).value(), 0.25);
+    EXPECT_DOUBLE_EQ(levelShare(first, 2).value(), 0.25);
+    EXPECT_FALSE(levelShare(tables.blocks().at(1), 0)); // opened, never assessed
+    EXPECT_FALSE(levelShare(tables.blocks().at(2), 1));
+
+    // In the table: the share beside each count, as text and as a number.
+    const QAbstractItemModel* blocks = tables.blockModel();
+    EXPECT_EQ(blocks->headerData(Share1Column, Qt::Horizontal).toString(), QStringLiteral("%"));
+    EXPECT_EQ(blocks->index(0, Share1Column).data().toString(), QStringLiteral("50\u00a0%"));
+    EXPECT_EQ(blocks->index(0, Share2Column).data().toString(), QStringLiteral("25\u00a0%"));
+    EXPECT_DOUBLE_EQ(blocks->index(0, Share3Column).data(ShareRole).toDouble(), 0.25);
+    EXPECT_EQ(blocks->index(1, Share1Column).data().toString(), QString());
+    EXPECT_FALSE(blocks->index(1, Share1Column).data(ShareRole).isValid());
+    EXPECT_EQ(blocks->index(1, Rez1Column).data().toInt(), 0);
+
+    // Topic 1 of block 1 in two of the four interviews: 50 %.
+    const QAbstractItemModel* topics = tables.topicModel();
+    EXPECT_EQ(topics->headerData(TopicShareColumn, Qt::Horizontal).toString(), QStringLiteral("Доля, %"));
+    EXPECT_EQ(topics->index(0, TopicCountColumn).data().toInt(), 2);
+    EXPECT_EQ(topics->index(0, TopicShareColumn).data().toString(), QStringLiteral("50\u00a0%"));
+    EXPECT_DOUBLE_EQ(tables.topicShare(1).value(), 0.25);
+
+    // Shares of the sums, as the totals row shows them.
+    EXPECT_EQ(tables.blockSums(), (std::array<int, 3>{2, 1, 1}));
+    EXPECT_DOUBLE_EQ(levelShare(tables.blockSums(), 0).value(), 0.5);
+}
+
+// What a count counted: an interview that its file does not hold, a copy
+// that is missing, and a teacher with nothing found are not counted.
+TEST_F(StatisticsTablesTest, SummarySaysWhatWasCounted)
+{
+    registerTeachers({
+        teacher({{1, "01.02.2024", true, {{1, "0", {}}}}, {2, "01.03.2024", true, {{1, "1", {}}}}}),
+        teacher({{1, "02.02.2024", true, {{1, "1", {}}}}}),
+        teacher({{1, "03.02.2024", true, {{1, "2", {}}}}}),
+    });
+    // Teacher 3's copy holds no interview 1 any more; teacher 2's is gone.
+    folder.write(QStringLiteral("Files/results/3.xml"), test::teacherXml(test::sampleBlocks(), teacher({})));
+    QFile::remove(folder.file(QStringLiteral("Files/results/2.xml")));
+    ASSERT_TRUE(tables.AnalizLoad());
+    EXPECT_FALSE(tables.summary().computed);
+
+    struct Case {
+        bool onlyCurrent;
+        int teachers, interviews;
+    } cases[] = {{true, 1, 1}, {false, 1, 2}};
+    for (const Case& c : cases) {
+        messages.clear();
+        ASSERT_TRUE(tables.AnalizCalc(common({1, 2, 3}, c.onlyCurrent)));
+        EXPECT_EQ(tables.summary().teachers, c.teachers) << c.onlyCurrent;
+        EXPECT_EQ(tables.summary().interviews, c.interviews) << c.onlyCurrent;
+        EXPECT_EQ(tables.summary().mode, StatsMode::Common);
+        EXPECT_EQ(tables.summary().onlyCurrent, c.onlyCurrent);
+        EXPECT_TRUE(tables.summary().computed && tables.summary().complete);
+    }
+
+    // A count stopped by a missing register is computed but not complete.
+    QFile::remove(folder.file(QStringLiteral("Files/AnalysisData.xml")));
+    EXPECT_FALSE(tables.AnalizCalc(common({1})));
+    EXPECT_TRUE(tables.summary().computed);
+    EXPECT_FALSE(tables.summary().complete);
+    EXPECT_EQ(tables.summary().interviews, 0);
 }
 
 TEST_F(StatisticsTablesTest, EmptySelectionKeepsThePreviousCounts)
@@ -505,6 +590,53 @@ TEST_F(StatisticsTablesTest, TopNShowsTheFirstTopicsWithACount)
         EXPECT_NE(tables.topics().at(row).temaId, 8);
 }
 
+// Topics whose count ties with the N-th are shown with the first N: which of
+// equals falls inside the cut would otherwise be chance. Five topics chosen
+// 16 to 12 times and six chosen 11 times each: "Первые 10" shows all eleven.
+TEST_F(StatisticsTablesTest, TopNShowsTheTopicsTiedAtTheCut)
+{
+    const int chosenBy[] = {16, 15, 14, 13, 12, 11, 11, 11, 11, 11, 11, 3, 0};
+    QList<test::TopicSpec> topics;
+    for (int i = 1; i <= 13; ++i)
+        topics.append({i, true, QStringLiteral("Тема %1").arg(i)});
+    const QList<test::BlockSpec> blocks{{1, "A", "1", "Блок", topics}};
+    test::writeTemplate(folder, blocks);
+    QList<RegisteredSpec> reg;
+    for (int teacherId = 1; teacherId <= 16; ++teacherId) {
+        QList<int> chosen;
+        for (int topic = 1; topic <= 13; ++topic)
+            if (teacherId <= chosenBy[topic - 1])
+                chosen.append(topic);
+        reg.append(test::writeCopy(folder, blocks, teacherId, teacher({{1, "01.02.2024", true, {{1, "0", chosen}}}})));
+    }
+    test::writeRegister(folder, reg);
+    ASSERT_TRUE(tables.AnalizLoad());
+    QList<int> everyone;
+    for (int id = 1; id <= 16; ++id)
+        everyone.append(id);
+    CalcRequest r = common(everyone);
+    r.tab = 1;
+    ASSERT_TRUE(tables.AnalizCalc(r));
+    ASSERT_EQ(tables.topicsChosen(), 12);
+
+    struct Case {
+        int index;
+        int shown;
+    } cases[] = {{0, 5}, {1, 11}, {2, 12}, {3, 12}, {4, 12}};
+    for (const Case& c : cases) {
+        tables.setTopNIndex(c.index);
+        tables.AnalizFilter(1);
+        EXPECT_EQ(tables.shownTopics().size(), c.shown) << c.index;
+        EXPECT_EQ(tables.topicModel()->rowCount(), c.shown) << c.index;
+    }
+    tables.setTopNIndex(1);
+    tables.AnalizFilter(1);
+    QList<int> counts;
+    for (int row : tables.shownTopics())
+        counts.append(tables.topics().at(row).rez);
+    EXPECT_EQ(counts, (QList<int>{16, 15, 14, 13, 12, 11, 11, 11, 11, 11, 11}));
+}
+
 TEST_F(StatisticsTablesTest, TopNWithFewerTopicsThanN)
 {
     registerTeachers({teacher({{1, "01.02.2024", true, {{1, "0", {1, 3}}, {3, "0", {2}}}}})});
@@ -651,16 +783,61 @@ TEST_F(StatisticsTablesTest, ProgressHookRunsOnTheCallingThreadWhileCounting)
     int calls = 0;
     bool onCallingThread = true;
     const QThread* caller = QThread::currentThread();
+    QList<int> done;
     tables.setProgressHook(
-        [&] {
+        [&](int merged, int total) {
             ++calls;
             onCallingThread = onCallingThread && QThread::currentThread() == caller;
+            EXPECT_EQ(total, 6);
+            done.append(merged);
+            return true;
         },
         0);
     ASSERT_TRUE(tables.AnalizCalc(common({1, 2, 3, 4, 5, 6})));
     EXPECT_GE(calls, 6);
     EXPECT_TRUE(onCallingThread);
+    EXPECT_EQ(done.first(), 0);
+    EXPECT_EQ(done.last(), 6);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
     EXPECT_EQ(blockCounts(tables)[1], (std::array<int, 3>{6, 0, 0}));
+}
+
+// "Отмена" during a count: the numbers, the shown rows and what was counted
+// are those of before it, without a message; a count that goes through
+// afterwards counts anew.
+TEST_F(StatisticsTablesTest, CancelledCountLeavesThePreviousNumbers)
+{
+    QList<TeacherSpec> teachers;
+    for (int i = 0; i < 6; ++i)
+        teachers.append(teacher({{1, "01.02.2024", true, {{1, i < 2 ? "0" : "2", {1}}, {2, "1", {}}}}}));
+    registerTeachers(teachers);
+    ASSERT_TRUE(tables.AnalizLoad());
+    CalcRequest first = common({1, 2});
+    first.tab = 1;
+    ASSERT_TRUE(tables.AnalizCalc(first));
+    const BlockCounts before = blockCounts(tables);
+    const TopicCounts topicsBefore = shownTopicCounts(tables);
+    ASSERT_EQ(tables.summary().teachers, 2);
+
+    for (const int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        tables.setThreadCount(threads);
+        int calls = 0;
+        tables.setProgressHook([&](int merged, int) { return ++calls < 3 && merged < 4; }, 0);
+        EXPECT_FALSE(tables.AnalizCalc(common({1, 2, 3, 4, 5, 6})));
+        EXPECT_TRUE(tables.cancelled());
+        EXPECT_EQ(blockCounts(tables), before);
+        EXPECT_EQ(shownTopicCounts(tables), topicsBefore);
+        EXPECT_EQ(tables.summary().teachers, 2);
+        EXPECT_EQ(tables.summary().interviews, 2);
+        EXPECT_EQ(tables.blockModel()->index(0, Rez1Column).data().toInt(), 2);
+        EXPECT_EQ(messages.count(), 0);
+    }
+    tables.setProgressHook({});
+    ASSERT_TRUE(tables.AnalizCalc(common({1, 2, 3, 4, 5, 6})));
+    EXPECT_FALSE(tables.cancelled());
+    EXPECT_EQ(blockCounts(tables)[1], (std::array<int, 3>{2, 0, 4}));
+    EXPECT_EQ(tables.summary().interviews, 6);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "StatisticsFixtures.h"
 #include "support/TestSupport.h"
 
+#include "statistics/StatisticsTables.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QJsonArray>
 #include <QProcess>
 
@@ -120,37 +123,58 @@ TEST_F(StatsRunner, ExportsEveryRow)
 {
     const QString xlsBlocks = folder.file(QStringLiteral("b.xls"));
     const QString xlsTopics = folder.file(QStringLiteral("t.xls"));
-    const QString bmpBlocks = folder.file(QStringLiteral("b.bmp"));
+    const QString pngBlocks = folder.file(QStringLiteral("b.png"));
     const QString bmpTopics = folder.file(QStringLiteral("t.bmp"));
     const RunResult r = runStats({folder.path(), QStringLiteral("--all-interviews"), QStringLiteral("--xls-blocks"), xlsBlocks,
-                            QStringLiteral("--xls-topics"), xlsTopics, QStringLiteral("--bmp-blocks"), bmpBlocks,
+                            QStringLiteral("--xls-topics"), xlsTopics, QStringLiteral("--png-blocks"), pngBlocks,
                             QStringLiteral("--bmp-topics"), bmpTopics});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 
-    for (const QString& bmp : {bmpBlocks, bmpTopics}) {
-        QFile f(bmp);
+    struct Picture {
+        QString path;
+        const char* format;
+        QByteArray magic;
+    } pictures[] = {{pngBlocks, "PNG", "\x89PNG"}, {bmpTopics, "BMP", "BM"}};
+    for (const Picture& p : pictures) {
+        QFile f(p.path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(f.read(2) == "BM");
-        const QImage image(bmp, "BMP");
-        EXPECT_EQ(image.size(), QSize(1000, 600));
+        EXPECT_TRUE(f.read(p.magic.size()) == p.magic) << p.format;
+        const QImage image(p.path, p.format);
+        // Twice a 1000-pixel-wide view, for print.
+        EXPECT_EQ(image.width(), 2000) << p.format;
+        EXPECT_GE(image.height(), 400) << p.format;
         // Something was drawn: more than one colour.
         QSet<QRgb> colours;
         for (int y = 0; y < image.height(); y += 7)
             for (int x = 0; x < image.width(); x += 7)
                 colours.insert(image.pixel(x, y));
-        EXPECT_GT(colours.size(), 3);
+        EXPECT_GT(colours.size(), 3) << p.format;
     }
 
     LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("xlrd")), "python3-xlrd");
     const QJsonArray blocks = test::readWorkbook(xlsBlocks).value("rows").toArray();
-    ASSERT_EQ(blocks.size(), 4);
-    EXPECT_EQ(blocks.at(0).toArray().at(2).toArray().at(1).toString(), QStringLiteral("Владеет"));
-    EXPECT_EQ(blocks.at(2).toArray().at(3).toArray().at(1).toInt(), 2); // block 2, "Частично"
+    const auto firstCell = [](const QJsonArray& rows, int r) { return rows.at(r).toArray().at(0).toArray().at(1).toString(); };
+    ASSERT_GT(blocks.size(), 5);
+    EXPECT_EQ(firstCell(blocks, 0), QStringLiteral("Оценки по блокам собеседования"));
+    int captions = 0;
+    while (captions < blocks.size() && firstCell(blocks, captions) != QStringLiteral("#"))
+        ++captions;
+    ASSERT_EQ(blocks.size(), captions + 1 + 3 + 1); // captions, three blocks, totals
+    EXPECT_EQ(blocks.at(captions).toArray().at(Rez1Column).toArray().at(1).toString(), QStringLiteral("Владеет"));
+    EXPECT_EQ(blocks.at(captions + 2).toArray().at(Rez2Column).toArray().at(1).toInt(), 2); // block 2, "Частично"
+    EXPECT_EQ(blocks.at(captions + 4).toArray().at(BlockNameColumn).toArray().at(1).toString(), QStringLiteral("Итого"));
+    EXPECT_EQ(blocks.at(captions + 4).toArray().at(Rez2Column).toArray().at(1).toInt(), 3);
+
     const QJsonArray topics = test::readWorkbook(xlsTopics).value("rows").toArray();
-    ASSERT_EQ(topics.size(), 5); // the four counted topics, no tema_id column
-    EXPECT_EQ(topics.at(0).toArray().size(), 2);
-    EXPECT_EQ(topics.at(1).toArray().at(0).toArray().at(1).toString(), QStringLiteral("Цифровые ресурсы"));
-    EXPECT_EQ(topics.at(1).toArray().at(1).toArray().at(1).toInt(), 3);
+    captions = 0;
+    while (captions < topics.size() && firstCell(topics, captions) != QStringLiteral("Тема"))
+        ++captions;
+    ASSERT_EQ(topics.size(), captions + 1 + 4 + 1); // the four counted topics, no tema_id column, totals
+    EXPECT_EQ(topics.at(captions).toArray().size(), 3);
+    EXPECT_EQ(firstCell(topics, captions + 1), QStringLiteral("Цифровые ресурсы"));
+    EXPECT_EQ(topics.at(captions + 1).toArray().at(1).toArray().at(1).toInt(), 3);
+    EXPECT_DOUBLE_EQ(topics.at(captions + 1).toArray().at(2).toArray().at(1).toDouble(), 1.0); // 3 of 3 interviews
+    EXPECT_EQ(topics.at(captions + 5).toArray().at(1).toArray().at(1).toInt(), 6);
 }
 
 // The counts over a generated register, against a separate reading of the

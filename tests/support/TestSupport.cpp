@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace limentor::test {
 
 ScriptedMessages::ScriptedMessages()
@@ -54,6 +59,34 @@ QByteArray TempFolder::read(const QString& relative) const
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+Cp866Folder::Cp866Folder()
+    : m_name(QFile::encodeName(m_parent.path()) + "/\x8f\xe0\xae\xa3\xe0\xa0\xac\xac\xa0")
+{
+    EXPECT_TRUE(m_parent.isValid());
+    EXPECT_EQ(::mkdir(m_name.constData(), 0755), 0);
+}
+
+Cp866Folder::~Cp866Folder()
+{
+    // The toolkit's removal cannot name what lies inside; the system's can.
+    ::nftw(
+        m_name.constData(), [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+void Cp866Folder::write(const QByteArray& relative, const QByteArray& bytes, unsigned mode) const
+{
+    const QByteArray path = m_name + '/' + relative;
+    for (qsizetype slash = m_name.size() + 1; (slash = path.indexOf('/', slash)) > 0; ++slash)
+        ::mkdir(path.left(slash).constData(), 0755);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    ASSERT_GE(fd, 0) << relative.constData();
+    const ssize_t written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+    ::close(fd);
+    ASSERT_EQ(written, ssize_t(bytes.size())) << relative.constData();
+    ASSERT_EQ(::chmod(path.constData(), mode), 0);
 }
 
 bool TempFolder::exists(const QString& relative) const { return QFileInfo::exists(file(relative)); }

@@ -47,6 +47,26 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A folder named "Программа" in CP866 bytes, as a Windows archive unpacked
+// without converting its names leaves it, inside a temporary folder. Its
+// name is not UTF-8, so what lies in it is reached by the name's bytes.
+class Cp866Folder {
+public:
+    Cp866Folder();
+    ~Cp866Folder();
+    Cp866Folder(const Cp866Folder&) = delete;
+    Cp866Folder& operator=(const Cp866Folder&) = delete;
+
+    QByteArray name() const { return m_name; } // full path, in the system's bytes
+    QString parent() const { return m_parent.path(); }
+    // Writes a file under the folder (relative is ASCII), making its folders.
+    void write(const QByteArray& relative, const QByteArray& bytes, unsigned mode = 0644) const;
+
+private:
+    QTemporaryDir m_parent;
+    QByteArray m_name;
+};
+
 // Runs a Python 3 script (Debian's interpreter) with arguments; returns its
 // exit code and puts its standard output into out.
 int runPython(const QString& script, const QStringList& args, QString* out = nullptr, QString* err = nullptr);

@@ -1,15 +1,17 @@
 // Pictures of every page for looking at their layout, at the window sizes of
 // a school laptop (1024x700, 1366x768) and of a desktop (1920x1080): the
 // information page filled in, the interview with its topics shown, the
-// results page, the statistics page with its charts and table, the
-// instructions folded away, and the open-file dialog.
+// results page with the plan and with the teacher's progress, the
+// statistics page with its charts and table, the instructions folded away,
+// and the open-file dialog.
 //
 //     limentor_layout_shots PROGRAM_FOLDER OUT_DIR
 //
 // PROGRAM_FOLDER needs a register with teachers (bench/make_program_folder.py
 // writes one). Messages are answered Yes and printed instead of shown.
 
-#include "shell/Messages.h"
+#include "Shots.h"
+
 #include "statistics/SelectionList.h"
 #include "ui/Application.h"
 #include "ui/InfoPage.h"
@@ -39,16 +41,9 @@
 
 using namespace limentor;
 
-namespace {
+using test::shot;
 
-void shot(QWidget& window, const QString& dir, const QString& name)
-{
-    QApplication::processEvents();
-    QTest::qWait(50);
-    const QString path = QDir(dir).filePath(QStringLiteral("%1_%2x%3.png").arg(name).arg(window.width()).arg(window.height()));
-    window.grab().save(path);
-    std::printf("%s\n", qPrintable(path));
-}
+namespace {
 
 void fillInfoPage(InfoPage& info)
 {
@@ -68,17 +63,11 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     setUpApplication(app);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: limentor_layout_shots PROGRAM_FOLDER OUT_DIR\n");
+    const std::optional<test::ShotFolders> folders = test::shotFolders(argc, argv, "limentor_layout_shots");
+    if (!folders)
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    const QString out = QString::fromLocal8Bit(argv[2]);
-    QDir().mkpath(out);
-    setMessageHandler([](const Message& m) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-        return Answer::Yes;
-    });
+    const QString folder = folders->program;
+    const QString out = folders->out;
 
     for (const QSize size : {QSize(1024, 700), QSize(1366, 768), QSize(1920, 1080)}) {
         TMainForm form(folder);
@@ -111,6 +100,9 @@ int main(int argc, char** argv)
         form.state().currentTeacherFile = copy;
         form.results()->enterResults(PageOrigin::Statistics);
         shot(form, out, QStringLiteral("results"));
+        form.BProgress->click(); // the teacher's progress in place of the plan
+        shot(form, out, QStringLiteral("results_progress"));
+        form.BProgress->click();
 
         form.BBackClick(form.BBack1); // the interview starts from the first page
         form.state().currentTeacherFile = copy;

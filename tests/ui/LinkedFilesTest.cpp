@@ -189,6 +189,7 @@ TEST_F(LinkedStatisticsPage, ExportsAreNotWrittenThroughALinkAtTheirName)
                                                     : QStringLiteral("print_01032024090507.bmp");
         SCOPED_TRACE(file.toStdString());
         QTest::mouseClick(view, Qt::LeftButton);
+        saveAs = file; // chosen in the save dialog
         plant(outside.file(file), folder.file(file));
         messages.clear();
         QTest::mouseClick(form->BExport, Qt::LeftButton);

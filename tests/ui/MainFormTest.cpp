@@ -33,6 +33,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace limentor;
 
 namespace {
@@ -523,6 +525,63 @@ TEST_F(MainFormTest, StartWarnsOnlyAboutAProgramFolderThatFailed)
     ASSERT_GE(lines.size(), 2) << warning.text.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Не удалось подготовить папку программы %1:").arg(user));
     EXPECT_TRUE(lines[1].contains(user)) << "the reason names the folder: " << lines[1].toStdString();
+}
+
+// A program folder whose name the toolkit's file names cannot hold (Russian
+// names unpacked as CP866 bytes), or that the system did not name at all, is
+// refused with an error that shows it, before anything is read, copied or
+// written: the current folder's files stay there and the user's own folder
+// is not even made.
+TEST_F(MainFormTest, StartRefusesAProgramFolderItCannotName)
+{
+    test::Cp866Folder odd;
+    odd.write("config.ini", "[place]\r\nschool=15\r\n");
+    odd.write("Files/lists.txt", "[discipline]\r\nМатематика\r\n");
+    folder.write(QStringLiteral("config.ini"), "[place]\r\nschool=99\r\n");
+    folder.write(QStringLiteral("Files/lists.txt"), "[discipline]\r\nчужой список\r\n");
+    test::TempFolder home;
+    const QByteArray homeBefore = qgetenv("HOME");
+    const QByteArray dataBefore = qgetenv("XDG_DATA_HOME");
+    const QString currentBefore = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+
+    const QString cannotRead = QStringLiteral("Имя папки программы нельзя прочитать:");
+    const QString unknown =
+        QStringLiteral("Не удалось определить папку программы: система не сообщила, где лежит исполняемый файл.");
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<TMainForm>()> start;
+        QStringList firstLines;
+    } cases[] = {
+        {"not UTF-8", [&] { return startProgram(odd.name()); },
+         {cannotRead, odd.parent() + QStringLiteral("/\\x8F\\xE0\\xAE\\xA3\\xE0\\xA0\\xAC\\xAC\\xA0")}},
+        {"not named", [] { return startProgram(QByteArray()); }, {unknown}},
+        {"empty", [] { return startMainWindow(QString()); }, {unknown}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        const std::unique_ptr<TMainForm> form = c.start();
+        EXPECT_EQ(form, nullptr);
+        ASSERT_EQ(messages.count(), 1);
+        const Message& error = messages.shown()[0];
+        EXPECT_EQ(error.kind, MsgKind::Error);
+        const QStringList lines = error.text.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.mid(0, c.firstLines.size()), c.firstLines) << error.text.toStdString();
+        EXPECT_EQ(lines.last(), QStringLiteral("Программа будет закрыта."));
+    }
+    const QString user = userProgramFolder();
+    qputenv("HOME", homeBefore);
+    if (!dataBefore.isNull())
+        qputenv("XDG_DATA_HOME", dataBefore);
+    QDir::setCurrent(currentBefore);
+
+    ASSERT_TRUE(user.startsWith(home.path())) << user.toStdString();
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList())
+        << "nothing is made for the user";
+    EXPECT_EQ(folder.read(QStringLiteral("config.ini")), QByteArray("[place]\r\nschool=99\r\n"));
 }
 
 // Work after the first frame runs once: after the expose of a shown window,

@@ -14,10 +14,12 @@
 #include "support/TestSupport.h"
 
 #include <QComboBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -57,6 +59,17 @@ protected:
     {
         form->state().currentTeacherFile = file;
         form->results()->enterResults(origin);
+    }
+
+    // Shows the window, active, at a size of its own.
+    void showWindow(QSize size = {1600, 820})
+    {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        // After the window's first showing, which may apply a stored geometry.
+        form->resize(size);
+        QApplication::processEvents();
     }
 
     ResultsPage& page() { return *form->results(); }

@@ -24,16 +24,6 @@ namespace {
 
 class ResultsPageInput : public test::ResultsPageFixture {
 protected:
-    void showWindow(QSize size = {1600, 820})
-    {
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        // After the window's first showing, which may apply a stored geometry.
-        form->resize(size);
-        QApplication::processEvents();
-    }
-
     QTableView* grid() { return page().DBTable_rez; }
 
     // Opens a cell's editor by a double click on the cell, as the user does.
@@ -258,16 +248,14 @@ TEST_F(ResultsPageInput, PlanColumnsShareTheWidth)
 }
 
 // The results bar keeps every button whole in the smallest windows, also
-// with two more buttons than it has today; where there is room its buttons
-// take their full 150 pixels.
-TEST_F(ResultsPageInput, BarKeepsEveryButtonWholeWithRoomForTwoMore)
+// with "Динамика" and one more button beside it; where there is room its
+// buttons take their full 150 pixels.
+TEST_F(ResultsPageInput, BarKeepsEveryButtonWholeWithRoomForOneMore)
 {
     showWindow();
     enter(path);
     auto* bar = static_cast<QHBoxLayout*>(form->pnl_rez->layout());
-    const int at = bar->indexOf(form->BOk);
-    bar->insertWidget(at, TMainForm::barButton(form->pnl_rez, "BExtra1", QStringLiteral("Динамика")));
-    bar->insertWidget(at + 1, TMainForm::barButton(form->pnl_rez, "BExtra2", QStringLiteral("Отчёт…")));
+    bar->insertWidget(bar->indexOf(form->BPrint), TMainForm::barButton(form->pnl_rez, "BExtra", QStringLiteral("Отчёт…")));
     for (const QSize size : {QSize(900, 700), QSize(1024, 700), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
         form->resize(size);
@@ -277,6 +265,7 @@ TEST_F(ResultsPageInput, BarKeepsEveryButtonWholeWithRoomForTwoMore)
             if (w->isVisible())
                 controls.append(w);
         ASSERT_EQ(controls.size(), 8);
+        EXPECT_TRUE(controls.contains(form->BProgress));
         std::sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
         for (int i = 0; i < controls.size(); ++i) {
             QWidget* w = controls[i];
@@ -397,11 +386,11 @@ TEST_F(ResultsPageInput, KeyboardStartsOnThePlan)
     // From the bar's first button the order is that of the bar.
     form->BBack->setFocus();
     QStringList order;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         pressKey(Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(order, (QStringList{"BCopy", "rez_combo", "BPrint", "BCancel"})) << "Сохранить is disabled";
+    EXPECT_EQ(order, (QStringList{"BCopy", "rez_combo", "BProgress", "BPrint", "BCancel"})) << "Сохранить is disabled";
 }
 
 // A wheel turned over the interview list, which has no focus, keeps the

@@ -124,6 +124,15 @@ TEST_F(ResultsPrint, FillsTheTemplateAndOpensTheNewDocument)
         {"an empty plan adds no row and writes nothing into the table",
          R"({"bookmarks":["FIO","DISC","DT_NOW","DT_NEXT"],"rows":2,"tabl":[2,1]})", {noTopics},
          Rows{Headings, EmptyRow}, AllBookmarks, {}},
+        {"the district's bookmarks: the plan's total hours, the school, the district",
+         R"({"bookmarks":["FIO","SCHOOL","AREA","DT_NOW","DT_NEXT","HOURS"],"rows":2,"tabl":[2,1]})",
+         fx::twoInterviews(), Rows{Headings} + PlanOfInterview2,
+         QJsonObject{{"FIO", "Петрова Анна Сергеевна"},
+                     {"SCHOOL", "12"},
+                     {"AREA", "Центральный"},
+                     {"DT_NOW", "01.09.2024"},
+                     {"HOURS", "126"}},
+         {"DISC"}},
         {"selection texts of the wrong length print empty forms",
          R"({"bookmarks":["FIO","DISC","DT_NOW","DT_NEXT"],"rows":2,"tabl":[2,1]})", {wrongLengths},
          Rows{Headings, {"Тема", "", "4", "", "2025", "к"}}, AllBookmarks, {}},
@@ -147,6 +156,10 @@ TEST_F(ResultsPrint, FillsTheTemplateAndOpensTheNewDocument)
             EXPECT_EQ(marks[it.key()].toString(), it.value().toString()) << it.key().toStdString();
         for (const QString& name : c.absent)
             EXPECT_FALSE(marks.contains(name)) << name.toStdString();
+        // A template without the district's bookmarks gains none of them.
+        for (const QString& name : {QStringLiteral("HOURS"), QStringLiteral("SCHOOL"), QStringLiteral("AREA")})
+            if (!QString::fromUtf8(c.layout).contains(name))
+                EXPECT_FALSE(marks.contains(name)) << name.toStdString();
 
         ASSERT_EQ(printed().size(), 1);
         EXPECT_TRUE(printed().first().startsWith(QStringLiteral("print_plan_Петрова_А_С_")));
@@ -248,12 +261,13 @@ TEST_F(ResultsPrint, WithoutAnApplicationForDocxTheMessageNamesTheProducedFile)
 
 TEST_F(ResultsPrint, PrintsTheInformationPageFieldsAndTheUnsavedPlan)
 {
-    makeTemplate(R"({"bookmarks":["FIO","DISC","DT_NOW","DT_NEXT"],"rows":2,"tabl":[2,1]})");
+    makeTemplate(R"({"bookmarks":["FIO","DISC","DT_NOW","DT_NEXT","SCHOOL","HOURS"],"rows":2,"tabl":[2,1]})");
     setOpenFileHandler([this](const OpenFileRequest&) { return path; });
     form->info()->BOpenClick();
     setOpenFileHandler({});
     ASSERT_EQ(form->info()->loadedFile(), path);
     form->info()->lastname->setText(QStringLiteral("Сидорова"));
+    form->info()->number_school->setText(QStringLiteral("7"));
     form->info()->BResultsClick();
     ASSERT_EQ(form->currentPage(), Page::Results);
     // An edit not saved yet, its editor still open.
@@ -264,6 +278,7 @@ TEST_F(ResultsPrint, PrintsTheInformationPageFieldsAndTheUnsavedPlan)
     print();
     const QJsonObject doc = readPrinted();
     EXPECT_EQ(doc["bookmarks"].toObject()["FIO"].toString(), QStringLiteral("Сидорова Анна Сергеевна"));
+    EXPECT_EQ(doc["bookmarks"].toObject()["SCHOOL"].toString(), QStringLiteral("7"));
     EXPECT_EQ(tableRows(doc).at(1).at(0), QStringLiteral("Не сохранённая тема"));
     EXPECT_TRUE(printed().first().startsWith(QStringLiteral("print_plan_Сидорова_А_С_")));
 }
@@ -320,7 +335,11 @@ TEST_F(ResultsPrint, SampleTemplateOfTheProgramFolderPrints)
     print();
     EXPECT_EQ(messages.count(), 0) << messages.texts().join(" | ").toStdString();
     const QJsonObject doc = readPrinted();
-    EXPECT_EQ(doc["bookmarks"].toObject()["FIO"].toString(), QStringLiteral("Петрова Анна Сергеевна"));
+    const QJsonObject marks = doc["bookmarks"].toObject();
+    EXPECT_EQ(marks["FIO"].toString(), QStringLiteral("Петрова Анна Сергеевна"));
+    EXPECT_EQ(marks["SCHOOL"].toString(), QStringLiteral("12"));
+    EXPECT_EQ(marks["AREA"].toString(), QStringLiteral("Центральный"));
+    EXPECT_EQ(marks["HOURS"].toString(), QStringLiteral("126"));
     const Rows rows = tableRows(doc);
     bool found = false;
     for (const QStringList& row : rows)

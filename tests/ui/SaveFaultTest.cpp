@@ -209,8 +209,8 @@ TEST_F(StatisticsSaveFaults, TheRegisterAndItsCopy)
     }
 }
 
-// The exports of a table (.xls) and of a chart (.bmp); a file of the same
-// name, made in the same second, keeps its bytes when the export fails.
+// The exports of a table (.xls) and of a chart (.png, .bmp) over a file of
+// the same name: that file keeps its bytes when the export fails.
 TEST_F(StatisticsSaveFaults, TheExports)
 {
     test::writeRegister(folder, {test::writeCopy(folder, test::sampleBlocks(), 1, finishedTeacher())});
@@ -225,11 +225,13 @@ TEST_F(StatisticsSaveFaults, TheExports)
         QByteArray magic; // how the file written starts
     };
     const Kind kinds[] = {
-        {page->rb_table, QStringLiteral("print_01032024090507.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")},
-        {page->rb_graph, QStringLiteral("print_01032024090507.bmp"), QByteArray("BM")},
+        {page->rb_table, QStringLiteral("Оценки.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")},
+        {page->rb_graph, QStringLiteral("Оценки.png"), QByteArray("\x89PNG")},
+        {page->rb_graph, QStringLiteral("Оценки.bmp"), QByteArray("BM")},
     };
     for (const Kind& k : kinds) {
         QTest::mouseClick(k.view, Qt::LeftButton);
+        saveAs = k.file;
         for (const WriteStage stage : kStages) {
             SCOPED_TRACE(testing::Message() << k.file.toStdString() << ", " << stageName(stage));
             folder.write(k.file, "earlier export");
@@ -245,10 +247,10 @@ TEST_F(StatisticsSaveFaults, TheExports)
             messages.clear();
             messages.answer(Answer::No);
             QTest::mouseClick(form->BExport, Qt::LeftButton);
-            EXPECT_EQ(messages.texts(), QStringList{exportDoneQuestion(k.file)});
+            EXPECT_EQ(messages.texts(), QStringList{exportDoneQuestion(folder.file(k.file), folder.path())});
             EXPECT_TRUE(folder.read(k.file).startsWith(k.magic));
         }
     }
-    const QImage picture(folder.file(QStringLiteral("print_01032024090507.bmp")), "BMP");
-    EXPECT_EQ(picture.size(), page->DBChart_analiz->size() * page->DBChart_analiz->devicePixelRatio());
+    const QImage picture(folder.file(QStringLiteral("Оценки.bmp")), "BMP");
+    EXPECT_EQ(picture.size(), page->DBChart_analiz->size() * 2);
 }

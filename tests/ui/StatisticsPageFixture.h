@@ -26,12 +26,18 @@ protected:
         writeTemplate(folder, sampleBlocks());
         previousShell = setShellOpenHandler([](const QUrl&) { return true; });
         previousOpen = setOpenFileHandler([this](const OpenFileRequest&) { return chosen; });
+        // The save dialog: the file the test names, replacing one that is
+        // there (the dialog asked about that), with the first filter.
+        previousSave = setSaveFileHandler([this](const SaveFileRequest& r) {
+            return SaveFileChoice{folder.file(saveAs), r.selectedFilter};
+        });
     }
     void TearDown() override
     {
         form.reset();
         setShellOpenHandler(previousShell);
         setOpenFileHandler(previousOpen);
+        setSaveFileHandler(previousSave);
     }
 
     void openPage()
@@ -59,8 +65,10 @@ protected:
     std::unique_ptr<TMainForm> form;
     StatisticsPage* page = nullptr;
     QString chosen; // what the open-file dialog answers
+    QString saveAs; // what the save-file dialog answers, under the program folder
     ShellOpenHandler previousShell;
     OpenFileHandler previousOpen;
+    SaveFileHandler previousSave;
 };
 
 } // namespace limentor::test

@@ -1,5 +1,4 @@
-#include "../statistics/StatisticsFixtures.h"
-#include "support/TestSupport.h"
+#include "StatisticsPageTestFixture.h"
 
 #include "data/TeacherFile.h"
 #include "data/TeacherRegister.h"
@@ -52,89 +51,6 @@
 namespace limentor {
 namespace {
 
-using test::TeacherSpec;
-
-// The state of the busy cursor and the frozen views when a message appears.
-struct BusyState {
-    bool busy = false;
-    bool frozen = false;
-};
-
-class StatisticsPageTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        test::writeTemplate(folder, test::sampleBlocks());
-        previousShell = setShellOpenHandler([this](const QUrl& url) {
-            opened.append(url);
-            return true;
-        });
-        previousOpen = setOpenFileHandler([this](const OpenFileRequest& r) {
-            requests.append(r);
-            return chosen.isEmpty() ? QString() : chosen.takeFirst();
-        });
-    }
-    void TearDown() override
-    {
-        setShellOpenHandler(previousShell);
-        setOpenFileHandler(previousOpen);
-    }
-
-    void registerTwo()
-    {
-        TeacherSpec a;
-        a.lastname = QStringLiteral("Смирнова");
-        a.interviews = {{1, "01.02.2024", true, {{1, "0", {1, 3}}, {2, "1", {1}}, {3, "2", {1}}}}};
-        TeacherSpec b;
-        b.lastname = QStringLiteral("Иванов");
-        b.firstname = QStringLiteral("Пётр");
-        b.fathername = QStringLiteral("Ильич");
-        b.school = QStringLiteral("7");
-        b.interviews = {{1, "02.02.2024", true, {{1, "0", {3}}, {2, "2", {}}, {3, "1", {2}}}}};
-        test::writeRegister(folder, {test::writeCopy(folder, test::sampleBlocks(), 1, a),
-                                     test::writeCopy(folder, test::sampleBlocks(), 2, b)});
-    }
-
-    std::unique_ptr<TMainForm> makeForm()
-    {
-        auto form = std::make_unique<TMainForm>(folder.path());
-        form->resize(1100, 800);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        messages.clear();
-        return form;
-    }
-
-    static void click(QAbstractButton* b)
-    {
-        ASSERT_TRUE(b->isVisible()) << b->objectName().toStdString();
-        QTest::mouseClick(b, Qt::LeftButton);
-    }
-
-    static void clickEntry(StatisticsPage* page, int row)
-    {
-        const QRect r = page->chl_rezults->visualRect(page->selection().index(row));
-        QTest::mouseClick(page->chl_rezults->viewport(), Qt::LeftButton, {}, r.center());
-    }
-
-    BusyState busyState(StatisticsPage* page) const
-    {
-        BusyState s;
-        s.busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        s.frozen = !page->DBTable_analiz->updatesEnabled() && !page->DBChart_analiz->updatesEnabled()
-                   && !page->DBTable_analiztema->updatesEnabled() && !page->DBChart_analiztema->updatesEnabled();
-        return s;
-    }
-
-    test::TempFolder folder;
-    test::ScriptedMessages messages;
-    QList<QUrl> opened;
-    QList<OpenFileRequest> requests;
-    QStringList chosen;
-    ShellOpenHandler previousShell;
-    OpenFileHandler previousOpen;
-};
-
 TEST_F(StatisticsPageTest, ControlsCarryTheirNames)
 {
     auto form = makeForm();
@@ -144,7 +60,9 @@ TEST_F(StatisticsPageTest, ControlsCarryTheirNames)
                              "BAnaliz_all", "BAnaliz_none", "BAnaliz_add", "BAnanliz_del", "tb_analiz", "pnl_analiz_data",
                              "rb_graph", "rb_table", "lab_4_1", "ccb_data_view", "cb_data_view", "BAnaliz_dataref",
                              "grid_analiz", "DBTable_analiz", "DBChart_analiz", "DBTable_analiztema",
-                             "DBChart_analiztema"})
+                             "DBChart_analiztema", "spl_analiz", "ed_analiz_search", "combo_analiz_sort",
+                             "combo_analiz_subject", "lab_analiz_checked", "lab_analiz_shown", "pnl_analiz_chart",
+                             "cb_chart_shares", "cb_chart_labels"})
         EXPECT_NE(form->tab_3_analiz->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
     EXPECT_EQ(page->BAnaliz_run->text(), QStringLiteral("Показать"));
     EXPECT_TRUE(page->cb_analiz_actual->isChecked());
@@ -173,7 +91,7 @@ TEST_F(StatisticsPageTest, EnteringWithTheRegisterOffersCommonOnly)
     EXPECT_EQ(page->gb_rezults->title(), QStringLiteral("Педагоги:"));
     EXPECT_TRUE(page->pnl_analiz_rez_bottom->isVisible());
     ASSERT_EQ(page->selection().count(), 2);
-    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Смирнова А. П.  (12)"));
+    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Смирнова Анна Павловна (12)"));
     EXPECT_TRUE(page->selection().at(0).checked && page->selection().at(1).checked);
     EXPECT_FALSE(page->tb_analiz->isVisible());
     EXPECT_FALSE(form->BExport->isVisible());
@@ -273,17 +191,20 @@ TEST_F(StatisticsPageTest, ListButtonsAndFocus)
     click(page->BAnaliz_all);
     EXPECT_TRUE(page->selection().at(0).checked && page->selection().at(1).checked);
 
-    // The school filter takes effect on refresh only.
+    // The school filter rebuilds the list as soon as it changes; the
+    // refresh button rebuilds it too.
     page->combo_analiz_school->addItem(QStringLiteral("7"));
     page->combo_analiz_school->setCurrentIndex(page->combo_analiz_school->findText(QStringLiteral("7")));
-    EXPECT_EQ(page->selection().count(), 2);
+    ASSERT_EQ(page->selection().count(), 1);
+    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Иванов Пётр Ильич"));
     click(page->BAnaliz_ref);
     ASSERT_EQ(page->selection().count(), 1);
-    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Иванов П. И. "));
+    EXPECT_FALSE(page->selection().at(0).checked); // a refresh starts unchecked
 
-    // Delete: nothing focused after a refresh, then the clicked entry.
-    messages.answer(Answer::Yes);
+    // Delete: nothing focused after a refresh (the user is asked to choose),
+    // then the clicked entry.
     click(page->BAnanliz_del);
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Выберите результат педагога в списке!"));
     EXPECT_EQ(page->selection().count(), 1);
     clickEntry(page, 0);
     EXPECT_EQ(page->selection().focused(), 0);
@@ -403,7 +324,8 @@ TEST_F(StatisticsPageTest, RegisterHeldByAnotherCopyIsReportedBusyAndNothingIsWr
     messages.answer(Answer::Yes);
     click(page->BAnanliz_del);
     EXPECT_EQ(messages.texts(),
-              (QStringList{QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?"),
+              (QStringList{QStringLiteral("Вы уверены, что хотите удалить файл собеседований выбранного педагога?\r\n\r\n"
+                                          "Иванов Пётр Ильич (7)"),
                            registerBusyText()}));
     EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
     EXPECT_TRUE(folder.exists(QStringLiteral("Files/results/2.xml")));
@@ -484,7 +406,10 @@ TEST_F(StatisticsPageTest, WindowHandlesItsEventsWhileCounting)
     EXPECT_EQ(messages.count(), 0);
 }
 
-TEST_F(StatisticsPageTest, DisplayChoicesApplyOnRefreshOrTabChange)
+// The display choices redraw what was counted as soon as they change: the
+// first N topics chosen in the open list, the main blocks ticked in theirs,
+// chart or table. The refresh buttons go on working.
+TEST_F(StatisticsPageTest, DisplayChoicesApplyAtOnce)
 {
     // Seven topics chosen by seven teachers, 7 down to 1 times.
     QList<test::TopicSpec> topics;
@@ -513,26 +438,25 @@ TEST_F(StatisticsPageTest, DisplayChoicesApplyOnRefreshOrTabChange)
     EXPECT_TRUE(page->cb_data_view->isVisible());
     EXPECT_FALSE(page->ccb_data_view->isVisible());
     EXPECT_EQ(page->shownView(), page->DBChart_analiztema);
-    auto* pie = qobject_cast<QPieSeries*>(page->DBChart_analiztema->chart()->series().at(0));
-    ASSERT_NE(pie, nullptr);
-    EXPECT_EQ(pie->count(), 5); // "Первые 5" applied at once
+    EXPECT_EQ(page->DBChart_analiztema->rows().size(), 5); // "Первые 5" applied at once
 
-    page->cb_data_view->setCurrentIndex(1); // "Первые 10": nothing yet
-    EXPECT_EQ(qobject_cast<QPieSeries*>(page->DBChart_analiztema->chart()->series().at(0))->count(), 5);
+    // "Первые 10" clicked in the open list: every topic at once.
+    chooseItem(page->cb_data_view, 1);
+    EXPECT_EQ(page->cb_data_view->currentText(), QStringLiteral("Первые 10"));
+    const QList<TopicBarChart::Row> rows = page->DBChart_analiztema->rows();
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(rows.at(0).text, QStringLiteral("Тема 1"));
+    EXPECT_EQ(rows.at(0).count, 7);
+    EXPECT_EQ(TopicBarChart::valueText(rows.at(0)), QStringLiteral("100\u00a0% (7)"));
+    EXPECT_EQ(TopicBarChart::valueText(rows.at(6)), QStringLiteral("14,3\u00a0% (1)"));
+    EXPECT_TRUE(page->lab_analiz_shown->text().contains(QStringLiteral("Показаны все выбранные темы: 7")))
+        << page->lab_analiz_shown->text().toStdString();
+    // Back to "Первые 5", and the refresh button applies the same choice.
+    chooseItem(page->cb_data_view, 0);
+    EXPECT_EQ(page->DBChart_analiztema->rows().size(), 5);
     click(page->BAnaliz_dataref);
-    pie = qobject_cast<QPieSeries*>(page->DBChart_analiztema->chart()->series().at(0));
-    EXPECT_EQ(pie->count(), 7);
-    EXPECT_EQ(pie->slices().at(0)->label(), QStringLiteral("7"));
-    EXPECT_EQ(pie->slices().at(0)->labelPosition(), QPieSlice::LabelOutside);
-    EXPECT_EQ(pie->slices().at(0)->labelFont().pixelSize(), 13);
-    // The legend, right of the pie, names the topics in Arial 11 px.
-    QApplication::processEvents(); // the chart lays itself out
-    const QList<TopicLegendEntry> legend = topicLegend(page->DBChart_analiztema->chart());
-    ASSERT_EQ(legend.size(), 7);
-    EXPECT_EQ(legend.at(0).text, QStringLiteral("Тема 1"));
-    EXPECT_GT(legend.at(0).rect.left(), page->DBChart_analiztema->chart()->plotArea().right());
-    EXPECT_EQ(topicLegendFont().pixelSize(), 11);
-    EXPECT_EQ(topicLegendFont().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(page->DBChart_analiztema->rows().size(), 5);
+    chooseItem(page->cb_data_view, 1);
 
     // The topic table sorts by a header click without touching the table.
     click(page->rb_table);
@@ -545,21 +469,30 @@ TEST_F(StatisticsPageTest, DisplayChoicesApplyOnRefreshOrTabChange)
     EXPECT_EQ(view->index(0, TopicCountColumn).data().toInt(), 1);
     EXPECT_EQ(page->tables().topics().first().rez, 7);
     EXPECT_EQ(page->topicFooter()->text(TopicCountColumn), QStringLiteral("28"));
+    // By the share, too: as numbers, not as their texts ("100 %" before "14,3 %").
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(TopicShareColumn) + 5, header->height() / 2));
+    EXPECT_EQ(view->index(0, TopicShareColumn).data().toString(), QStringLiteral("14,3\u00a0%"));
+    EXPECT_EQ(view->index(6, TopicShareColumn).data().toString(), QStringLiteral("100\u00a0%"));
 
-    // Back to the blocks: the main-block choice, ticked in the open list,
-    // applies again.
-    page->ccb_data_view->showPopup();
-    QAbstractItemView* choices = page->ccb_data_view->view();
-    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualRect(choices->model()->index(1, 0)).center());
-    EXPECT_TRUE(choices->isVisible()); // stays open for more choices
-    EXPECT_TRUE(page->tables().mainBlockChoices().at(1).checked);
-    EXPECT_EQ(page->ccb_data_view->caption(), QStringLiteral("B"));
-    page->ccb_data_view->hidePopup();
+    // Back to the blocks: a main block ticked in the open list applies at once.
     page->tb_analiz->setCurrentIndex(0);
-    EXPECT_TRUE(page->ccb_data_view->isVisible());
+    ASSERT_TRUE(page->ccb_data_view->isVisible());
     EXPECT_EQ(page->shownView(), page->DBTable_analiz);
+    EXPECT_EQ(page->DBTable_analiz->model()->rowCount(), 2);
+    test::clickWhere(page->ccb_data_view, page->ccb_data_view->rect().center());
+    QAbstractItemView* choices = page->ccb_data_view->view();
+    test::clickItem(choices, 1);
+    EXPECT_TRUE(choices->isVisible()); // stays open for more choices
+    EXPECT_EQ(page->ccb_data_view->caption(), QStringLiteral("B"));
     EXPECT_EQ(page->DBTable_analiz->model()->rowCount(), 1);
     EXPECT_EQ(page->blockFooter()->text(Rez2Column), QStringLiteral("7"));
+    EXPECT_TRUE(page->lab_analiz_shown->text().contains(QStringLiteral("Показаны блоки: B")));
+    QTest::keyClick(test::keyboardTarget(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(choices->isVisible());
+    EXPECT_EQ(page->DBTable_analiz->model()->rowCount(), 1);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
 }
 
 TEST_F(StatisticsPageTest, DetailedViewOpensTheCopyOnTheResultsPage)
@@ -604,14 +537,15 @@ TEST_F(StatisticsPageTest, ExportFailureIsReportedAfterRelease)
 
     page->BAnalizClick();
     click(page->BAnaliz_run);
-    // A folder in the way of the file.
-    QDir(folder.path()).mkdir(QStringLiteral("print_10122015143005.bmp"));
+    // A folder in the way of the file chosen.
+    QDir(folder.path()).mkdir(QStringLiteral("busy.png"));
+    saveAnswer = [&](const SaveFileRequest& r) { return SaveFileChoice{folder.file(QStringLiteral("busy.png")), r.selectedFilter}; };
     QList<BusyState> seen;
     const MessageHandler scripted = setMessageHandler([&](const Message& m) {
         seen.append(busyState(page));
         // The fixed sentence, then the reason on a line of its own.
         EXPECT_TRUE(m.text.startsWith(
-            QStringLiteral("Во время сохранения: print_10122015143005.bmp произошла ошибка!\r\nНа месте файла находится папка")))
+            QStringLiteral("Во время сохранения: busy.png произошла ошибка!\r\nНа месте файла находится папка")))
             << m.text.toStdString();
         EXPECT_EQ(m.kind, MsgKind::Error);
         return Answer::Ok;
@@ -671,7 +605,7 @@ TEST_F(StatisticsPageTest, EndToEnd)
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].title, QStringLiteral("Открыть файл с текстом документа"));
     ASSERT_EQ(page->selection().count(), 2);
-    EXPECT_EQ(page->selection().at(1).text, QStringLiteral("Кузнецова А. П.  (12)"));
+    EXPECT_EQ(page->selection().at(1).text, QStringLiteral("Кузнецова Анна Павловна (12)"));
     EXPECT_TRUE(folder.exists(QStringLiteral("Files/results/2.xml")));
 
     click(page->BAnaliz_all);
@@ -702,32 +636,40 @@ TEST_F(StatisticsPageTest, EndToEnd)
     EXPECT_EQ(page->blockFooter()->text(Rez2Column), QStringLiteral("1"));
     EXPECT_EQ(page->blockFooter()->text(Rez3Column), QStringLiteral("1"));
 
-    // Export of the block table, opened on Yes while still busy.
+    // Export of the block table: offered under a name that says what and
+    // when, in the program folder; opened on Yes while still busy.
+    const QString xlsPath = QDir(folder.path()).filePath(QStringLiteral("Оценки_по_блокам_2024-03-01.xls"));
     QList<BusyState> seen;
     const MessageHandler scripted = setMessageHandler([&](const Message& m) {
         seen.append(busyState(page));
-        EXPECT_EQ(m.text, QStringLiteral("Файл: print_01032024090507.xls сохранён в папке с программой. Открыть?"));
+        EXPECT_EQ(m.text, QStringLiteral("Файл: Оценки_по_блокам_2024-03-01.xls сохранён в папке с программой. Открыть?"));
         return Answer::Yes;
     });
     click(form->BExport);
     setMessageHandler(scripted);
+    ASSERT_EQ(saveRequests.size(), 1);
+    EXPECT_EQ(saveRequests[0].path, xlsPath);
+    EXPECT_EQ(saveRequests[0].filters, QStringList{QStringLiteral("Книга Excel 97-2003 (*.xls)")});
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].busy && seen[0].frozen);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(QDir(folder.path()).filePath(QStringLiteral("print_01032024090507.xls"))));
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(xlsPath));
     const bool haveXlrd = test::pythonHasModule(QStringLiteral("xlrd"));
     EXPECT_TRUE(haveXlrd || !test::underCi()) << "python3-xlrd is not installed; CI needs this reader";
     if (haveXlrd) {
-        const QJsonArray rows = test::readWorkbook(folder.file(QStringLiteral("print_01032024090507.xls")))
-                                    .value("rows")
-                                    .toArray();
-        ASSERT_EQ(rows.size(), 4);
-        EXPECT_EQ(rows.at(0).toArray().at(4).toArray().at(1).toString(), QStringLiteral("Не владеет"));
-        EXPECT_EQ(rows.at(1).toArray().at(2).toArray().at(1).toInt(), 2);
+        const QJsonArray rows = test::readWorkbook(xlsPath).value("rows").toArray();
+        ASSERT_GT(rows.size(), 5);
+        EXPECT_EQ(rows.at(0).toArray().at(0).toArray().at(1).toString(), QStringLiteral("Оценки по блокам собеседования"));
+        const QJsonArray last = rows.last().toArray();
+        EXPECT_EQ(last.at(BlockNameColumn).toArray().at(1).toString(), QStringLiteral("Итого"));
+        EXPECT_EQ(last.at(Rez1Column).toArray().at(1).toInt(), 3);
+        const QJsonArray captions = rows.at(rows.size() - 5).toArray();
+        EXPECT_EQ(captions.at(Rez3Column).toArray().at(1).toString(), QStringLiteral("Не владеет"));
+        EXPECT_EQ(rows.at(rows.size() - 4).toArray().at(Rez1Column).toArray().at(1).toInt(), 2);
     }
 
-    // Topics: the table, then the pie chart and its picture.
+    // Topics: the table, then the chart and its picture, a PNG by default.
     page->tb_analiz->setCurrentIndex(1);
     EXPECT_EQ(page->shownView(), page->DBTable_analiztema);
     const QAbstractItemModel* topics = page->DBTable_analiztema->model();
@@ -735,28 +677,33 @@ TEST_F(StatisticsPageTest, EndToEnd)
     EXPECT_EQ(topics->index(0, TopicNameColumn).data().toString(), QStringLiteral("Цифровые ресурсы"));
     EXPECT_EQ(topics->index(0, TopicCountColumn).data().toInt(), 2);
     EXPECT_EQ(page->topicFooter()->text(TopicCountColumn), QStringLiteral("5"));
+    EXPECT_EQ(page->topicFooter()->text(TopicNameColumn), QStringLiteral("Итого (100 % = 2 собеседования)"));
 
     click(page->rb_graph);
     EXPECT_EQ(page->shownView(), page->DBChart_analiztema);
-    page->setClockForTests([] { return QDateTime(QDate(2024, 3, 1), QTime(9, 5, 8)); });
     messages.answer(Answer::No);
     click(form->BExport);
+    ASSERT_EQ(saveRequests.size(), 2);
+    EXPECT_EQ(saveRequests[1].filters, (QStringList{QStringLiteral("Рисунок PNG (*.png)"), QStringLiteral("Рисунок BMP (*.bmp)")}));
+    EXPECT_EQ(QFileInfo(saveRequests[1].path).fileName(), QStringLiteral("Темы_для_переподготовки_2024-03-01.png"));
     EXPECT_EQ(messages.texts().last(),
-              QStringLiteral("Файл: print_01032024090508.bmp сохранён в папке с программой. Открыть?"));
+              QStringLiteral("Файл: Темы_для_переподготовки_2024-03-01.png сохранён в папке с программой. Открыть?"));
     EXPECT_EQ(opened.size(), 1); // "No" opens nothing
-    const QImage picture(folder.file(QStringLiteral("print_01032024090508.bmp")), "BMP");
-    EXPECT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), page->DBChart_analiztema->size() * page->DBChart_analiztema->devicePixelRatio());
+    const QImage picture(folder.file(QStringLiteral("Темы_для_переподготовки_2024-03-01.png")), "PNG");
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), 2 * page->DBChart_analiztema->viewport()->width());
 
     // An installed program works in the user's own folder; "the folder of the
     // program" would send the user to the installed one, so the path is named.
+    // A second export of the day is offered a name of its own.
     form->state().perUserProgramFolder = true;
-    page->setClockForTests([] { return QDateTime(QDate(2024, 3, 1), QTime(9, 5, 9)); });
     messages.answer(Answer::No);
     click(form->BExport);
-    EXPECT_EQ(messages.texts().last(), QStringLiteral("Файл: print_01032024090509.bmp сохранён в папке программы:\r\n")
-                                           + QDir::toNativeSeparators(folder.path()) + QStringLiteral("\r\nОткрыть?"));
-    EXPECT_FALSE(QImage(folder.file(QStringLiteral("print_01032024090509.bmp")), "BMP").isNull());
+    EXPECT_EQ(QFileInfo(saveRequests.last().path).fileName(), QStringLiteral("Темы_для_переподготовки_2024-03-01 (2).png"));
+    EXPECT_EQ(messages.texts().last(),
+              QStringLiteral("Файл: Темы_для_переподготовки_2024-03-01 (2).png сохранён в папке программы:\r\n")
+                  + QDir::toNativeSeparators(folder.path()) + QStringLiteral("\r\nОткрыть?"));
+    EXPECT_FALSE(QImage(folder.file(QStringLiteral("Темы_для_переподготовки_2024-03-01 (2).png")), "PNG").isNull());
 }
 
 
@@ -818,40 +765,82 @@ TEST_F(StatisticsPageTest, DisplayChoicesUnderTheMouseAndTheWheel)
     EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
 }
 
-// The exported picture is the chart as the view shows it, on both tabs,
-// although the views are locked against redrawing while it is taken.
-TEST_F(StatisticsPageTest, ExportedPictureIsTheChartOnShow)
+// The exported picture is the chart as the view shows it, drawn anew at
+// twice its size for print, on both tabs, although the views are locked
+// against redrawing while it is taken: its columns and bars in their colours
+// where the view has them, its title. PNG by default; BMP on offer.
+TEST_F(StatisticsPageTest, ExportedPictureIsTheChartOnShowAtTwiceItsSize)
 {
     registerTwo();
     auto form = makeForm();
     StatisticsPage* page = form->statistics();
-    int second = 0;
-    page->setClockForTests([&] { return QDateTime(QDate(2024, 3, 1), QTime(9, 5, second++)); });
+    page->setClockForTests([] { return QDateTime(QDate(2024, 3, 1), QTime(9, 5)); });
     page->BAnalizClick();
     click(page->BAnaliz_run);
     ASSERT_TRUE(page->rb_graph->isChecked());
-    for (const int tab : {0, 1}) {
-        SCOPED_TRACE(tab);
-        page->tb_analiz->setCurrentIndex(tab);
-        QApplication::processEvents();
-        QWidget* view = page->shownView();
-        ASSERT_EQ(view, tab ? static_cast<QWidget*>(page->DBChart_analiztema) : page->DBChart_analiz);
-        const QString name = QStringLiteral("print_010320240905%1.bmp").arg(second, 2, 10, QLatin1Char('0'));
-        messages.answer(Answer::No);
-        click(form->BExport);
-        ASSERT_EQ(messages.texts().last(),
-                  QStringLiteral("Файл: %1 сохранён в папке с программой. Открыть?").arg(name));
-        const QImage exported = QImage(folder.file(name), "BMP").convertToFormat(QImage::Format_RGB32);
-        const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(exported.size(), shown.size());
-        EXPECT_TRUE(exported == shown);
-        // Not one colour all over (an empty or black picture).
-        QSet<QRgb> colours;
-        for (int y = 0; y < exported.height(); y += 5)
-            for (int x = 0; x < exported.width(); x += 5)
-                colours.insert(exported.pixel(x, y));
-        EXPECT_GT(colours.size(), 10);
+
+    // The block chart: the middle column of blocks 1.2 and 2.1 ("Не вполне
+    // владеет", once each) stands at its category's middle.
+    QApplication::processEvents();
+    QChartView* blocks = page->DBChart_analiz;
+    messages.answer(Answer::No);
+    click(form->BExport);
+    const QImage blockPicture(folder.file(QStringLiteral("Оценки_по_блокам_2024-03-01.png")), "PNG");
+    ASSERT_EQ(blockPicture.size(), blocks->size() * 2);
+    QChart* chart = blocks->chart();
+    for (const int category : {1, 2}) {
+        const QPointF middle = chart->mapToPosition(QPointF(category, 0.5), chart->series().at(0));
+        const QPoint at = blocks->mapFromScene(chart->mapToScene(middle));
+        EXPECT_EQ(blocks->grab().toImage().pixel(at), levelColor(1).rgb()) << category;
+        EXPECT_EQ(blockPicture.pixel(at * 2), levelColor(1).rgb()) << category;
     }
+    // The picture is the view at twice the size: scaled down, it is the view
+    // but for the edges of letters and lines.
+    const QImage shown = blocks->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage halved = blockPicture.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .convertToFormat(QImage::Format_RGB32);
+    double difference = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            difference += std::abs(qGray(shown.pixel(x, y)) - qGray(halved.pixel(x, y)));
+    EXPECT_LT(difference / (shown.width() * shown.height()), 6.0);
+    // The title is in the picture, in its upper part.
+    EXPECT_GT(test::inkBands(blockPicture, QRect(0, 0, blockPicture.width(), blockPicture.height() / 8)), 0);
+
+    // The topic chart, every bar where the view draws it.
+    page->tb_analiz->setCurrentIndex(1);
+    QApplication::processEvents();
+    TopicBarChart* topics = page->DBChart_analiztema;
+    ASSERT_EQ(page->shownView(), topics);
+    messages.answer(Answer::No);
+    click(form->BExport);
+    const QImage topicPicture(folder.file(QStringLiteral("Темы_для_переподготовки_2024-03-01.png")), "PNG");
+    ASSERT_EQ(topicPicture.width(), topics->viewport()->width() * 2);
+    ASSERT_EQ(topicPicture.height(), topics->contentHeight(topics->viewport()->width()) * 2);
+    ASSERT_EQ(topics->rows().size(), 5);
+    for (int i = 0; i < topics->rows().size(); ++i) {
+        const QPoint at = topics->barRect(i).center().toPoint();
+        EXPECT_EQ(topics->viewport()->grab().toImage().pixel(at), TopicBarChart::barColor().rgb()) << i;
+        EXPECT_EQ(topicPicture.pixel(at * 2), TopicBarChart::barColor().rgb()) << i;
+    }
+
+    // BMP chosen in the dialog, the name typed without an extension.
+    saveAnswer = [&](const SaveFileRequest& r) {
+        return SaveFileChoice{folder.file(QStringLiteral("для_печати")), r.filters.at(1)};
+    };
+    messages.answer(Answer::No);
+    click(form->BExport);
+    QFile bmp(folder.file(QStringLiteral("для_печати.bmp")));
+    ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(bmp.read(2) == "BM");
+    EXPECT_EQ(QImage(bmp.fileName(), "BMP").size(), topicPicture.size());
+    EXPECT_EQ(messages.texts().last(), QStringLiteral("Файл: для_печати.bmp сохранён в папке с программой. Открыть?"));
+
+    // Cancelled in the dialog: nothing written, nothing asked.
+    saveAnswer = [](const SaveFileRequest&) { return SaveFileChoice{}; };
+    messages.clear();
+    click(form->BExport);
+    EXPECT_EQ(messages.count(), 0);
 }
 
 // A school that config.ini names but lists.txt does not is added to the
@@ -870,7 +859,7 @@ TEST_F(StatisticsPageTest, ConfiguredSchoolMissingFromTheListsStillFindsItsTeach
     EXPECT_EQ(page->combo_analiz_school->currentIndex(), 3);
     page->BAnalizClick();
     ASSERT_EQ(page->selection().count(), 1);
-    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Иванов П. И. "));
+    EXPECT_EQ(page->selection().at(0).text, QStringLiteral("Иванов Пётр Ильич"));
 }
 
 // A teacher label too long for the list keeps its school number and cuts
@@ -892,9 +881,10 @@ TEST_F(StatisticsPageTest, TeacherLabelKeepsItsSchoolNumber)
     auto form = makeForm();
     StatisticsPage* page = form->statistics();
     page->BAnalizClick();
+    page->spl_analiz->setSizes({230, 2000}); // the list as narrow as it goes
     QApplication::processEvents(); // the page lays itself out
     ASSERT_EQ(page->selection().count(), 2);
-    ASSERT_EQ(page->gb_rezults->width(), 185);
+    ASSERT_EQ(page->gb_rezults->width(), 230);
 
     QListView* list = page->chl_rezults;
     auto* delegate = qobject_cast<EntryDelegate*>(list->itemDelegate());
@@ -912,11 +902,12 @@ TEST_F(StatisticsPageTest, TeacherLabelKeepsItsSchoolNumber)
         const int icon = list->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, list);
         option.decorationSize = QSize(icon, icon);
         option.textElideMode = list->textElideMode();
-        option.rect = list->visualRect(page->selection().index(row));
-        return delegate->shownText(option, page->selection().index(row));
+        const QModelIndex index = page->listFilter().mapFromSource(page->selection().index(row));
+        option.rect = list->visualRect(index);
+        return delegate->shownText(option, index);
     };
     const QString label = page->selection().at(0).text;
-    EXPECT_EQ(label, QStringLiteral("Константинопольская А. В.  (1234)"));
+    EXPECT_EQ(label, QStringLiteral("Константинопольская Александра Владимировна (1234)"));
     const QString cut = shown(0);
     EXPECT_TRUE(cut.endsWith(QStringLiteral(" (1234)"))) << cut.toStdString();
     EXPECT_TRUE(cut.contains(QChar(0x2026))) << cut.toStdString();
@@ -926,7 +917,7 @@ TEST_F(StatisticsPageTest, TeacherLabelKeepsItsSchoolNumber)
 
     // The hint, as the pointer resting on each entry asks for it.
     for (const int row : {1, 0}) { // the short one first: a hint takes a while to fade
-        const QRect r = list->visualRect(page->selection().index(row));
+        const QRect r = list->visualRect(page->listFilter().mapFromSource(page->selection().index(row)));
         QHelpEvent help(QEvent::ToolTip, r.center(), list->viewport()->mapToGlobal(r.center()));
         QApplication::sendEvent(list->viewport(), &help);
         EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), row == 0 ? label : QString()) << row;
@@ -935,8 +926,8 @@ TEST_F(StatisticsPageTest, TeacherLabelKeepsItsSchoolNumber)
 }
 
 // A register edited by hand with a name of millions of characters: the list
-// shows a short label with the teacher's initials and school, and the hint a
-// longer one, without laying the whole name out.
+// shows a short label ending with the teacher's other names and school, and
+// the hint a longer one, without laying the whole name out.
 TEST_F(StatisticsPageTest, HugeNameIsShownShortened)
 {
     TeacherSpec huge;
@@ -951,14 +942,14 @@ TEST_F(StatisticsPageTest, HugeNameIsShownShortened)
     page->BAnalizClick();
     QApplication::processEvents();
     ASSERT_EQ(page->selection().count(), 1);
-    EXPECT_EQ(page->selection().at(0).text.size(), 4'000'000 + 12); // the entry itself is whole
+    EXPECT_EQ(page->selection().at(0).text.size(), 4'000'000 + 19); // the entry itself is whole
 
     QListView* list = page->chl_rezults;
     const QModelIndex entry = list->model()->index(0, 0);
     const QString shown = entry.data(Qt::DisplayRole).toString();
     EXPECT_LE(shown.size(), 200);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("ЯЯЯ")));
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("Я А. П.  (12)"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Я Анна Павловна (12)"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
     list->viewport()->grab(); // drawn
 
@@ -970,137 +961,7 @@ TEST_F(StatisticsPageTest, HugeNameIsShownShortened)
     QToolTip::hideText();
     EXPECT_LE(tip.size(), 1000);
     EXPECT_GT(tip.size(), 200);
-    EXPECT_TRUE(tip.endsWith(QStringLiteral(" А. П.  (12)"))) << tip.right(40).toStdString();
-}
-
-// The pie of every topic: each shown topic has its own strong colour, its
-// neighbours clearly different; the legend lists every topic inside the
-// chart, whole at the usual window size; the exported picture shows the same.
-TEST_F(StatisticsPageTest, PieOfEveryTopicIsFitForAReport)
-{
-    constexpr int Topics = 33;
-    const QStringList subjects = {QStringLiteral("на уроках математики"), QStringLiteral("в начальной школе"),
-                                  QStringLiteral("для обучающихся с ОВЗ"), QStringLiteral("в проектной деятельности")};
-    QList<test::BlockSpec> blocks;
-    for (int b = 0; b < 3; ++b) {
-        test::BlockSpec block{b + 1, QStringLiteral("Обучение"), QStringLiteral("1.%1").arg(b + 1), QStringLiteral("Блок"), {}};
-        for (int t = 1; t <= 11; ++t)
-            block.topics.append({t, true, QStringLiteral("Тема %1: формирующее оценивание %2")
-                                              .arg(b * 11 + t).arg(subjects[(b * 11 + t) % 4])});
-        blocks.append(block);
-    }
-    test::writeTemplate(folder, blocks);
-    // Teacher k chooses the first 34 - k topics: counts 33 down to 1.
-    QList<test::RegisteredSpec> reg;
-    for (int k = 1; k <= Topics; ++k) {
-        QList<test::BlockResult> results;
-        for (int b = 0; b < 3; ++b) {
-            QList<int> chosen;
-            for (int t = 1; t <= 11; ++t)
-                if (b * 11 + t <= Topics + 1 - k)
-                    chosen.append(t);
-            results.append({b + 1, "1", chosen});
-        }
-        TeacherSpec t;
-        t.interviews = {{1, "01.02.2024", true, results}};
-        reg.append(test::writeCopy(folder, blocks, k, t));
-    }
-    test::writeRegister(folder, reg);
-
-    auto form = makeForm();
-    StatisticsPage* page = form->statistics();
-    page->setClockForTests([] { return QDateTime(QDate(2024, 3, 1), QTime(9, 5, 9)); });
-    page->BAnalizClick();
-    click(page->BAnaliz_run);
-    page->tb_analiz->setCurrentIndex(1);
-    page->cb_data_view->setCurrentIndex(page->cb_data_view->count() - 1); // "Все"
-    click(page->BAnaliz_dataref);
-    QChartView* view = page->DBChart_analiztema;
-    ASSERT_EQ(page->shownView(), view);
-    auto* pie = qobject_cast<QPieSeries*>(view->chart()->series().at(0));
-    ASSERT_EQ(pie->count(), Topics);
-
-    // Colours: the slices' own, strong, each clearly apart from its neighbours.
-    const QList<QColor> colours = topicColors(Topics);
-    for (int i = 0; i < Topics; ++i)
-        EXPECT_EQ(pie->slices().at(i)->brush().color(), colours[i]) << i;
-    EXPECT_GE(colours[0].hsvSaturationF(), 0.5); // the most chosen topic is not the palest
-    EXPECT_LE(colours[0].valueF(), 0.95);
-
-    struct Size {
-        QSize window;
-        bool namesWhole;
-    };
-    for (const Size& size : {Size{{1120, 820}, true}, Size{{900, 700}, false}}) {
-        SCOPED_TRACE(size.window.width());
-        form->resize(size.window);
-        QApplication::processEvents();
-        const QList<TopicLegendEntry> legend = topicLegend(view->chart());
-        ASSERT_EQ(legend.size(), Topics);
-        const QRectF chartArea = view->chart()->rect();
-        for (int i = 0; i < Topics; ++i) {
-            const TopicLegendEntry& e = legend[i];
-            EXPECT_EQ(e.text, page->tables().topics().at(i).temaname);
-            EXPECT_EQ(e.color, colours[i]);
-            EXPECT_TRUE(chartArea.contains(e.rect)) << i; // nothing falls outside the chart
-            EXPECT_GT(e.rect.left(), view->chart()->plotArea().right()) << i; // right of the pie
-            if (size.namesWhole) {
-                EXPECT_FALSE(e.cut) << e.text.toStdString();
-                EXPECT_EQ(e.lines.join(u' '), e.text);
-            }
-        }
-    }
-
-    // The exported picture shows the legend with each topic's colour.
-    messages.answer(Answer::No);
-    click(form->BExport);
-    const QImage exported =
-        QImage(folder.file(QStringLiteral("print_01032024090509.bmp")), "BMP").convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(exported.isNull());
-    EXPECT_TRUE(exported == view->grab().toImage().convertToFormat(QImage::Format_RGB32));
-    const QList<TopicLegendEntry> legend = topicLegend(view->chart());
-    for (int i = 0; i < Topics; ++i) {
-        // The middle of the entry's colour marker, beside its first line.
-        const QRectF& r = legend[i].rect;
-        const QPointF marker = view->chart()->mapToScene(QPointF(r.left() + 4, r.top() + 7));
-        const QPoint at = view->mapFromScene(marker);
-        EXPECT_EQ(exported.pixel(at), colours[i].rgb()) << i;
-    }
-}
-
-// CIE L*a*b* distance between two colours as the eye tells them apart.
-double colourGap(const QColor& a, const QColor& b)
-{
-    const auto lab = [](const QColor& c) {
-        const auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        const double r = lin(c.redF()), g = lin(c.greenF()), bl = lin(c.blueF());
-        const double x = (0.4124 * r + 0.3576 * g + 0.1805 * bl) / 0.95047;
-        const double y = 0.2126 * r + 0.7152 * g + 0.0722 * bl;
-        const double z = (0.0193 * r + 0.1192 * g + 0.9505 * bl) / 1.08883;
-        const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
-        return std::array<double, 3>{116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
-    };
-    const auto p = lab(a), q = lab(b);
-    return std::hypot(p[0] - q[0], p[1] - q[1], p[2] - q[2]);
-}
-
-// Neighbouring slices, the last and the first included, differ clearly for
-// any number of topics, and no two slices share a colour.
-TEST(TopicColours, NeighboursDifferClearly)
-{
-    for (int count = 1; count <= 60; ++count) {
-        SCOPED_TRACE(count);
-        const QList<QColor> colours = topicColors(count);
-        ASSERT_EQ(colours.size(), count);
-        for (int i = 0; i + 1 < count; ++i)
-            EXPECT_GE(colourGap(colours[i], colours[i + 1]), 30) << i;
-        if (count > 2) {
-            EXPECT_GE(colourGap(colours.last(), colours.first()), 30);
-        }
-        for (int i = 0; i < count; ++i)
-            for (int j = i + 1; j < count; ++j)
-                EXPECT_GE(colourGap(colours[i], colours[j]), 3) << i << " " << j;
-    }
+    EXPECT_TRUE(tip.endsWith(QStringLiteral(" Анна Павловна (12)"))) << tip.right(40).toStdString();
 }
 
 } // namespace

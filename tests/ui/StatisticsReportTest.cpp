@@ -129,7 +129,8 @@ TEST_F(StatisticsReportTest, ReportHoldsWhatShowCounts)
     EXPECT_TRUE(report().BAnaliz_report->isEnabled());
 
     // Брусникин unticked; interviews from 2024 on, all of them.
-    const QRect second = page->chl_rezults->visualRect(page->selection().index(1));
+    const QRect second =
+        page->chl_rezults->visualRect(page->listFilter().mapFromSource(page->selection().index(1)));
     QTest::mouseClick(page->chl_rezults->viewport(), Qt::LeftButton, {}, second.center());
     QTest::keyClick(page->chl_rezults, Qt::Key_Space);
     ASSERT_FALSE(page->selection().at(1).checked);

@@ -4,6 +4,7 @@
 //   limentor-stats PROGRAM_FOLDER... [--personal TEACHER_FILE] [--all-interviews]
 //                  [--from DD.MM.YYYY] [--to DD.MM.YYYY] [--school N] [--threads N]
 //                  [--xls-blocks FILE] [--xls-topics FILE]
+//                  [--png-blocks FILE] [--png-topics FILE]
 //                  [--bmp-blocks FILE] [--bmp-topics FILE]
 //                  [--report FILE.docx|FILE.pdf] [--anonymous]
 //
@@ -16,8 +17,10 @@
 // rez_2, rez_3) in table order and one line per counted topic ("T", block_id,
 // tema_id, rez), most chosen first, tab-separated. The teacher files are read
 // on N threads (default: one per core; 1 reads them one after the other on
-// the main thread); the output is the same. The page's messages go to
-// standard error. Exit status: 0 computed, 1 not computed, 2 bad arguments,
+// the main thread); the output is the same. The exports are those of the
+// page with every row shown: workbooks with their title block and totals,
+// charts as PNG or BMP pictures at twice the size of a 1000x600 view. The
+// page's messages go to standard error. Exit status: 0 computed, 1 not computed, 2 bad arguments,
 // 3 computed but an export or the report could not be written.
 
 #include "shell/Messages.h"
@@ -25,6 +28,7 @@
 #include "statistics/SelectionList.h"
 #include "statistics/StatisticsExport.h"
 #include "statistics/StatisticsTables.h"
+#include "statistics/StatisticsText.h"
 #include "ui/StatisticsViews.h"
 
 #include "data/DataError.h"
@@ -58,11 +62,14 @@ struct Options {
     int threads = 0;
     Period period;
     std::optional<QString> school;
-    QString xlsBlocks, xlsTopics, bmpBlocks, bmpTopics;
+    QString xlsBlocks, xlsTopics, pngBlocks, pngTopics, bmpBlocks, bmpTopics;
     QString report;
     bool anonymous = false;
 
-    bool pictures() const { return !bmpBlocks.isEmpty() || !bmpTopics.isEmpty(); }
+    bool pictures() const
+    {
+        return !pngBlocks.isEmpty() || !pngTopics.isEmpty() || !bmpBlocks.isEmpty() || !bmpTopics.isEmpty();
+    }
     bool exports() const { return !xlsBlocks.isEmpty() || !xlsTopics.isEmpty() || pictures(); }
 };
 
@@ -83,7 +90,8 @@ void printOut(const QString& text)
 const char kUsage[] =
     "usage: limentor-stats PROGRAM_FOLDER... [--personal TEACHER_FILE] [--all-interviews]\n"
     "                      [--from DD.MM.YYYY] [--to DD.MM.YYYY] [--school N] [--threads N]\n"
-    "                      [--xls-blocks FILE] [--xls-topics FILE] [--bmp-blocks FILE] [--bmp-topics FILE]\n"
+    "                      [--xls-blocks FILE] [--xls-topics FILE] [--png-blocks FILE] [--png-topics FILE]\n"
+    "                      [--bmp-blocks FILE] [--bmp-topics FILE]\n"
     "                      [--report FILE.docx|FILE.pdf] [--anonymous]";
 
 int usage(const QString& problem)
@@ -133,14 +141,16 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
     const QCommandLineOption threads(QStringLiteral("threads"), QString(), QStringLiteral("N"));
     const QCommandLineOption xlsBlocks(QStringLiteral("xls-blocks"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption xlsTopics(QStringLiteral("xls-topics"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption pngBlocks(QStringLiteral("png-blocks"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption pngTopics(QStringLiteral("png-topics"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption bmpBlocks(QStringLiteral("bmp-blocks"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption bmpTopics(QStringLiteral("bmp-topics"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption report(QStringLiteral("report"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption anonymous(QStringLiteral("anonymous"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("help"), QStringLiteral("h")});
     const QCommandLineOption versionOption(QStringLiteral("version"));
-    parser.addOptions({personal, all, from, to, school, threads, xlsBlocks, xlsTopics, bmpBlocks, bmpTopics, report,
-                       anonymous, helpOption, versionOption});
+    parser.addOptions({personal, all, from, to, school, threads, xlsBlocks, xlsTopics, pngBlocks, pngTopics, bmpBlocks,
+                       bmpTopics, report, anonymous, helpOption, versionOption});
     if (!parser.parse(args)) {
         problem = parser.errorText();
         return false;
@@ -180,11 +190,14 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
         o.school = parser.value(school);
     o.xlsBlocks = parser.value(xlsBlocks);
     o.xlsTopics = parser.value(xlsTopics);
+    o.pngBlocks = parser.value(pngBlocks);
+    o.pngTopics = parser.value(pngTopics);
     o.bmpBlocks = parser.value(bmpBlocks);
     o.bmpTopics = parser.value(bmpTopics);
     o.report = parser.value(report);
     o.anonymous = parser.isSet(anonymous);
-    for (const QCommandLineOption* file : {&personal, &xlsBlocks, &xlsTopics, &bmpBlocks, &bmpTopics, &report}) {
+    for (const QCommandLineOption* file :
+         {&personal, &xlsBlocks, &xlsTopics, &pngBlocks, &pngTopics, &bmpBlocks, &bmpTopics, &report}) {
         if (parser.isSet(*file) && parser.value(*file).isEmpty()) {
             problem = QStringLiteral("--%1 needs a file name").arg(file->names().first());
             return false;
@@ -207,7 +220,7 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
         }
     }
     if (o.programFolders.size() > 1 && o.exports()) {
-        problem = QStringLiteral("--xls-... and --bmp-... export the statistics of one program folder");
+        problem = QStringLiteral("--xls-..., --png-... and --bmp-... export the statistics of one program folder");
         return false;
     }
     if (o.anonymous && o.report.isEmpty()) {
@@ -280,7 +293,7 @@ void printCounts(const std::vector<FolderCount>& counts, const QList<TopicRow>& 
 }
 
 // What the page's export writes for a view, with every row shown.
-bool exportAll(StatisticsTables& tables, const Options& o)
+bool exportAll(StatisticsTables& tables, const Options& o, const ShownState& shown)
 {
     for (int i = 0; i < tables.mainBlockChoices().size(); ++i)
         tables.setMainBlockChecked(i, false);
@@ -295,37 +308,55 @@ bool exportAll(StatisticsTables& tables, const Options& o)
                    + reason);
         ok = false;
     };
-    if (!o.xlsBlocks.isEmpty()) {
+    const auto workbook = [&](int tab, const QString& path) {
+        if (path.isEmpty())
+            return;
         QList<int> columns;
-        for (int c = 0; c < BlockColumnCount; ++c)
-            columns.append(c);
-        const QString error = xls::writeWorkbook(
-            o.xlsBlocks, sheetFromModel(*tables.blockModel(), columns, QStringLiteral("Блоки собеседования")));
-        if (!error.isEmpty())
-            fail(o.xlsBlocks, error);
-    }
-    if (!o.xlsTopics.isEmpty()) {
-        const QString error = xls::writeWorkbook(
-            o.xlsTopics, sheetFromModel(*tables.topicModel(), {TopicNameColumn, TopicCountColumn},
-                                        QStringLiteral("Темы для переподготовки")));
-        if (!error.isEmpty())
-            fail(o.xlsTopics, error);
-    }
+        if (tab == 0) {
+            for (int c = 0; c < BlockColumnCount; ++c)
+                columns.append(c);
+        } else {
+            columns = {TopicNameColumn, TopicCountColumn, TopicShareColumn};
+        }
+        xls::Sheet sheet = sheetFromModel(tab == 0 ? *tables.blockModel() : *tables.topicModel(), columns,
+                                          tab == 0 ? QStringLiteral("Блоки собеседования")
+                                                   : QStringLiteral("Темы для переподготовки"));
+        sheet.title = titleBlock(tabTitle(tab), shown,
+                                 tab == 0 ? blocksShownText({})
+                                          : topicsShownText(-1, int(tables.shownTopics().size()), tables.topicsChosen()));
+        sheet.totals = totalsRow(tables, tab, columns);
+        if (const QString error = xls::writeWorkbook(path, sheet); !error.isEmpty())
+            fail(path, error);
+    };
+    workbook(0, o.xlsBlocks);
+    workbook(1, o.xlsTopics);
+
+    QString subtitle = countedText(shown);
+    if (const QString filters = filtersText(shown); !filters.isEmpty())
+        subtitle += QStringLiteral("; ") + filters;
     const QSize pictureSize(1000, 600);
-    if (!o.bmpBlocks.isEmpty()) {
+    const auto blocks = [&](const QString& path, const char* format) {
+        if (path.isEmpty())
+            return;
         auto* chart = new QChart;
         chart->setAnimationOptions(QChart::NoAnimation);
-        fillBlockChart(chart, tables);
-        if (const QString error = saveChartPicture(chart, pictureSize, o.bmpBlocks); !error.isEmpty())
-            fail(o.bmpBlocks, error);
-    }
-    if (!o.bmpTopics.isEmpty()) {
-        auto* chart = new QChart;
-        chart->setAnimationOptions(QChart::NoAnimation);
-        fillTopicChart(chart, tables);
-        if (const QString error = saveChartPicture(chart, pictureSize, o.bmpTopics); !error.isEmpty())
-            fail(o.bmpTopics, error);
-    }
+        BlockChartOptions options;
+        options.subtitle = subtitle;
+        fillBlockChart(chart, tables, options);
+        if (const QString error = saveChartPicture(chart, pictureSize, path, format); !error.isEmpty())
+            fail(path, error);
+    };
+    const auto topics = [&](const QString& path, const char* format) {
+        if (path.isEmpty())
+            return;
+        if (const QString error = saveTopicChartPicture(tables, pictureSize.width(), subtitle, path, format);
+            !error.isEmpty())
+            fail(path, error);
+    };
+    blocks(o.pngBlocks, "PNG");
+    blocks(o.bmpBlocks, "BMP");
+    topics(o.pngTopics, "PNG");
+    topics(o.bmpTopics, "BMP");
     return ok;
 }
 
@@ -359,6 +390,7 @@ int run(const Options& o)
 {
     std::vector<FolderCount> counts;
     QList<TopicRow> templateTopics;
+    ListInfo info;
     for (const QString& folder : o.programFolders) {
         if (const QString problem = folderProblem(folder); !problem.isEmpty()) {
             printError(problem);
@@ -395,7 +427,7 @@ int run(const Options& o)
         SchoolFilter filter;
         if (o.school)
             filter = {false, *o.school};
-        refreshSelection(list, request.mode, folder, request.currentTeacherFile, filter);
+        info = refreshSelection(list, request.mode, folder, request.currentTeacherFile, filter);
         list.setAllChecked(true);
         request.entries = list.entries();
         // No teacher of the chosen school: nothing to count, which is a count of nothing.
@@ -410,8 +442,20 @@ int run(const Options& o)
     printCounts(counts, templateTopics);
 
     int status = 0;
-    if (o.exports() && !exportAll(*counts.front().tables, o))
-        status = 3;
+    if (o.exports()) {
+        const StatisticsTables& tables = *counts.front().tables;
+        ShownState shown;
+        shown.mode = o.personalFile.isEmpty() ? StatsMode::Common : StatsMode::Personal;
+        shown.teacherName = info.teacherName;
+        shown.teachers = tables.summary().teachers;
+        shown.interviews = tables.summary().interviews;
+        shown.onlyCurrent = !o.allInterviews;
+        shown.school = o.school.value_or(QStringLiteral("Все"));
+        shown.subject = QStringLiteral("Все");
+        shown.when = QDateTime::currentDateTime();
+        if (!exportAll(*counts.front().tables, o, shown))
+            status = 3;
+    }
     if (!o.report.isEmpty() && !writeDistrictReport(counts, o))
         status = 3;
     return status;
@@ -439,7 +483,8 @@ int main(int argc, char** argv)
             "  --from, --to DATE    only the interviews dated within the period (DD.MM.YYYY)\n"
             "  --school N           only the teachers of school N\n"
             "  --threads N          read the teacher files on N threads (default: one per core)\n"
-            "  --xls-blocks FILE, --xls-topics FILE, --bmp-blocks FILE, --bmp-topics FILE\n"
+            "  --xls-blocks FILE, --xls-topics FILE, --png-blocks FILE, --png-topics FILE,\n"
+            "  --bmp-blocks FILE, --bmp-topics FILE\n"
             "                       the page's exports, every row shown\n"
             "  --report FILE        the district report, .docx or .pdf by the file's extension\n"
             "  --anonymous          the report without the teachers' names\n"

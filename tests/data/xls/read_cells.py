@@ -1,6 +1,7 @@
 # Reads the one sheet of an .xls file with xlrd and prints its cells as JSON:
 # numbers as the hex of their little-endian IEEE bytes, so that the
-# comparison is exact. Anything xlrd logs goes to standard error.
+# comparison is exact; the bold cells, and the number formats other than
+# General. Anything xlrd logs goes to standard error.
 import json
 import struct
 import sys
@@ -11,6 +12,7 @@ book = xlrd.open_workbook(sys.argv[1], formatting_info=True, logfile=sys.stderr)
 sheet = book.sheet_by_index(0)
 rows = []
 bold = []
+formats = []
 for r in range(sheet.nrows):
     row = []
     for c in range(sheet.ncols):
@@ -29,6 +31,9 @@ for r in range(sheet.nrows):
             font = book.font_list[book.xf_list[cell.xf_index].font_index]
             if font.bold:
                 bold.append([r, c])
+            fmt = book.format_map[book.xf_list[cell.xf_index].format_key].format_str
+            if fmt != "General":
+                formats.append([r, c, fmt])
     rows.append(row)
 json.dump({"sheets": book.nsheets, "name": sheet.name, "biff": book.biff_version,
-           "codepage": book.codepage, "rows": rows, "bold": bold}, sys.stdout)
+           "codepage": book.codepage, "rows": rows, "bold": bold, "formats": formats}, sys.stdout)
