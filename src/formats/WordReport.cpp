@@ -197,7 +197,7 @@ void WordEditor::appendPicture(Package& package, const QByteArray& png, const QS
     const QString snippet =
         QStringLiteral(
             "<w:p xmlns:w=\"%1\" xmlns:r=\"%2\" xmlns:wp=\"%3\" xmlns:a=\"%4main\" xmlns:pic=\"%4picture\">"
-            "<w:pPr><w:keepNext/></w:pPr><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
+            "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
             "<wp:extent cx=\"%5\" cy=\"%6\"/><wp:docPr id=\"%7\" name=\"%8\" descr=\"%9\"/>"
             "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
             "<a:graphic><a:graphicData uri=\"%4picture\"><pic:pic><pic:nvPicPr>"
