@@ -15,6 +15,14 @@ add_custom_target(bench_stats_runner
     USES_TERMINAL
     COMMENT "limentor-stats against xmllint --noout over 2,000 teachers")
 
+# The district report against the count alone over the same 2,000 teachers
+# (`cmake --build . --target bench_report`; use a Release build).
+add_custom_target(bench_report
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/report_bench.sh $<TARGET_FILE:limentor-stats>
+            ${CMAKE_BINARY_DIR}/stats-bench-folder 2000 5
+    DEPENDS limentor-stats
+    USES_TERMINAL
+    COMMENT "limentor-stats with --report against the count alone over 2,000 teachers")
 # The statistics page with 2,000 teachers on the real window: entering it, the
 # search and the count, with the longest block of the window thread.
 if(TARGET limentor_ui)

@@ -22,12 +22,8 @@ teachers=${3:-2000}
 runs=${4:-5}
 here=$(cd "$(dirname "$0")" && pwd)
 
-if [ ! -f "$folder/.generated-$teachers" ]; then
-    rm -rf "$folder"
-    echo "generating $teachers teachers in $folder ..."
-    /usr/bin/python3 "$here/make_program_folder.py" "$folder" --teachers "$teachers"
-    touch "$folder/.generated-$teachers"
-fi
+. "$here/program_folder.sh"
+ensure_program_folder "$folder" "$teachers"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -57,8 +53,6 @@ while [ "$i" -lt "$runs" ]; do
     i=$((i + 1))
 done
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-peak() { sort -n | tail -1; }
 
 xml_time=$(cut -d' ' -f1 "$work/xmllint" | median)
 xml_mem=$(cut -d' ' -f2 "$work/xmllint" | peak)

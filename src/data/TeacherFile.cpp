@@ -181,18 +181,77 @@ Node TeacherFile::topicRecord(const Node& blockRecord, int topicId)
     return {};
 }
 
-QList<InterviewRecords> interviewRecords(const TeacherFile& file)
+namespace {
+
+std::optional<int> strictIntOrNone(const QString& text)
+{
+    int value = 0;
+    return xml::tryStrictInt(text, value) ? std::optional<int>(value) : std::nullopt;
+}
+
+std::optional<int> strictIntOrNone(QByteArrayView utf8)
+{
+    int value = 0;
+    return xml::tryStrictIntUtf8(utf8, value) ? std::optional<int>(value) : std::nullopt;
+}
+
+} // namespace
+
+SelectionSet SelectionSet::of(QStringView text)
+{
+    SelectionSet s;
+    s.length = int(text.size());
+    for (int i = 0; i < s.length; ++i) {
+        if (text[i] != u'1')
+            continue;
+        if (i < 64)
+            s.first |= quint64(1) << i;
+        else
+            s.more.append(i);
+    }
+    return s;
+}
+
+SelectionSet SelectionSet::ofUtf8(QByteArrayView text)
+{
+    // Counted in the characters of a QString: a character beyond the
+    // Basic Multilingual Plane takes two.
+    SelectionSet s;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) == 0x80)
+            continue; // inside a character
+        if (byte == '1') {
+            if (s.length < 64)
+                s.first |= quint64(1) << s.length;
+            else
+                s.more.append(s.length);
+        }
+        s.length += byte >= 0xF0 ? 2 : 1;
+    }
+    return s;
+}
+
+namespace {
+
+QList<InterviewRecords> recordsOf(const TeacherFile& file, bool detailed)
 {
     QList<InterviewRecords> interviews;
     for (const Node& interview : file.results().children()) {
         InterviewRecords r;
         r.id = interview.attr("id");
+        r.date = interview.attr("date");
         for (const Node& record : interview.child("result_blocks").children()) {
             InterviewRecords::Block b;
             b.id = record.attr("id");
             b.index = record.childText("result_index");
-            for (const Node& tema : record.child("result_temas").children())
+            for (const Node& tema : record.child("result_temas").children()) {
                 b.topicIds.append(tema.attr("id"));
+                if (detailed)
+                    b.topics.append({strictIntOrNone(tema.childText("hours")),
+                                     SelectionSet::of(tema.childText("edu_forms")),
+                                     strictIntOrNone(tema.childText("plan_year"))});
+            }
             r.blocks.append(std::move(b));
         }
         interviews.append(std::move(r));
@@ -200,107 +259,189 @@ QList<InterviewRecords> interviewRecords(const TeacherFile& file)
     return interviews;
 }
 
+} // namespace
+
+QList<InterviewRecords> interviewRecords(const TeacherFile& file) { return recordsOf(file, false); }
+
+TeacherRecords teacherRecords(const TeacherFile& file)
+{
+    TeacherRecords r;
+    r.area = file.personalValue("areaname");
+    for (const Node& form : file.root().child("notes").child("education_forms").children())
+        r.educationForms.append(form.text());
+    r.interviews = recordsOf(file, true);
+    return r;
+}
+
 namespace {
 
 // Follows the elements of a teacher file down to what interviewRecords
-// takes: "first child of that name" is the first met at its level.
+// takes: "first child of that name" is the first met at its level. A
+// detailed read also follows what teacherRecords takes.
 class RecordsReader : public xml::StreamReader {
 public:
-    QList<InterviewRecords> interviews;
+    explicit RecordsReader(bool detailed) : m_detailed(detailed) {}
+
+    TeacherRecords records;
 
     void startElement(const xml::StreamElement& e) override
     {
         ++m_depth;
+        QList<InterviewRecords>& interviews = records.interviews;
         switch (m_depth) {
         case 2: // the root's children
             if (!m_resultsSeen && e.hasName("results"))
                 m_inResults = m_resultsSeen = true;
+            else if (m_detailed && !m_personalSeen && e.hasName("personal_info"))
+                m_inPersonal = m_personalSeen = true;
+            else if (m_detailed && !m_notesSeen && e.hasName("notes"))
+                m_inNotes = m_notesSeen = true;
             break;
         case 3: // the interviews
             if (m_inResults) {
-                interviews.append(InterviewRecords{e.attr("id"), {}});
+                interviews.append(InterviewRecords{e.attr("id"), e.attr("date"), {}});
                 m_inInterview = true;
                 m_blocksSeen = false;
+            } else if (m_inPersonal && !m_areaSeen && e.hasName("areaname")) {
+                m_text = &records.area;
+                m_areaSeen = true;
+            } else if (m_inNotes && !m_formsSeen && e.hasName("education_forms")) {
+                m_inForms = m_formsSeen = true;
             }
             break;
         case 4:
-            if (m_inInterview && !m_blocksSeen && e.hasName("result_blocks"))
+            if (m_inInterview && !m_blocksSeen && e.hasName("result_blocks")) {
                 m_inBlocks = m_blocksSeen = true;
+            } else if (m_inForms) {
+                records.educationForms.append(QString());
+                m_text = &records.educationForms.last();
+            }
             break;
         case 5: // the block records
             if (m_inBlocks) {
-                interviews.last().blocks.append(InterviewRecords::Block{e.attr("id"), {}, {}});
+                interviews.last().blocks.append(InterviewRecords::Block{e.attr("id"), {}, {}, {}});
                 m_inRecord = true;
                 m_indexSeen = m_temasSeen = false;
             }
             break;
         case 6:
-            if (m_inRecord && !m_indexSeen && e.hasName("result_index"))
-                m_inIndex = m_indexSeen = true;
-            else if (m_inRecord && !m_temasSeen && e.hasName("result_temas"))
+            if (m_inRecord && !m_indexSeen && e.hasName("result_index")) {
+                m_indexSeen = true;
+                m_text = &interviews.last().blocks.last().index;
+            } else if (m_inRecord && !m_temasSeen && e.hasName("result_temas")) {
                 m_inTemas = m_temasSeen = true;
+            }
             break;
         case 7: // the topic records
-            if (m_inTemas)
-                interviews.last().blocks.last().topicIds.append(e.attr("id"));
+            if (m_inTemas) {
+                InterviewRecords::Block& block = interviews.last().blocks.last();
+                block.topicIds.append(e.attr("id"));
+                if (m_detailed) {
+                    block.topics.append(InterviewRecords::Topic());
+                    m_inTopic = true;
+                    m_hoursSeen = m_formsOfTopicSeen = m_yearSeen = false;
+                }
+            }
+            break;
+        case 8:
+            if (m_inTopic) {
+                if (!m_hoursSeen && e.hasName("hours"))
+                    m_hoursSeen = m_plan = true, m_planField = PlanField::Hours;
+                else if (!m_formsOfTopicSeen && e.hasName("edu_forms"))
+                    m_formsOfTopicSeen = m_plan = true, m_planField = PlanField::Forms;
+                else if (!m_yearSeen && e.hasName("plan_year"))
+                    m_yearSeen = m_plan = true, m_planField = PlanField::Year;
+            }
             break;
         default:
             break;
         }
+        if ((m_text || m_plan) && !m_textDepth)
+            m_textDepth = m_depth;
     }
 
     void endElement() override
     {
+        if (m_depth == m_textDepth) {
+            if (m_plan) {
+                // A plan's numbers from the bytes, with no text kept.
+                InterviewRecords::Topic& topic = records.interviews.last().blocks.last().topics.last();
+                switch (m_planField) {
+                case PlanField::Hours: topic.hours = strictIntOrNone(QByteArrayView(m_buffer)); break;
+                case PlanField::Forms: topic.eduForms = SelectionSet::ofUtf8(m_buffer); break;
+                case PlanField::Year: topic.planYear = strictIntOrNone(QByteArrayView(m_buffer)); break;
+                }
+            } else {
+                *m_text = QString::fromUtf8(m_buffer);
+            }
+            m_buffer.resize(0); // kept for the next text
+            m_text = nullptr;
+            m_plan = false;
+            m_textDepth = 0;
+        }
         switch (m_depth) {
-        case 2: m_inResults = false; break;
-        case 3: m_inInterview = false; break;
+        case 2: m_inResults = m_inPersonal = m_inNotes = false; break;
+        case 3: m_inInterview = m_inForms = false; break;
         case 4: m_inBlocks = false; break;
         case 5: m_inRecord = false; break;
-        case 6:
-            if (m_inIndex) {
-                interviews.last().blocks.last().index = QString::fromUtf8(m_index);
-                m_index.clear();
-            }
-            m_inIndex = m_inTemas = false;
-            break;
+        case 6: m_inTemas = false; break;
+        case 7: m_inTopic = false; break;
         default: break;
         }
         --m_depth;
     }
 
-    // The text of result_index is all the text within it, as a tree gives it.
+    // An element's text is all the text within it, as a tree gives it.
     void text(const char* utf8, int length) override
     {
-        if (m_inIndex)
-            m_index.append(utf8, length);
+        if (m_text || m_plan)
+            m_buffer.append(utf8, length);
     }
 
 private:
+    const bool m_detailed;
     int m_depth = 0;
     bool m_resultsSeen = false, m_inResults = false;
     bool m_inInterview = false, m_blocksSeen = false, m_inBlocks = false;
     bool m_inRecord = false, m_indexSeen = false, m_temasSeen = false;
-    bool m_inIndex = false, m_inTemas = false;
-    QByteArray m_index;
+    bool m_inTemas = false;
+    bool m_personalSeen = false, m_inPersonal = false, m_areaSeen = false;
+    bool m_notesSeen = false, m_inNotes = false, m_formsSeen = false, m_inForms = false;
+    bool m_inTopic = false, m_hoursSeen = false, m_formsOfTopicSeen = false, m_yearSeen = false;
+    // The element whose text is being gathered, and its depth: a text kept,
+    // or a field of a topic's plan.
+    QString* m_text = nullptr;
+    bool m_plan = false;
+    enum class PlanField { Hours, Forms, Year } m_planField = PlanField::Hours;
+    int m_textDepth = 0;
+    QByteArray m_buffer;
 };
+
+template <typename Source> std::optional<TeacherRecords> readRecords(const Source& source, bool detailed)
+{
+    RecordsReader reader(detailed);
+    if (!xml::readAsStream(source, reader))
+        return std::nullopt;
+    return std::move(reader.records);
+}
 
 } // namespace
 
 std::optional<QList<InterviewRecords>> readInterviewRecords(const QString& path)
 {
-    RecordsReader reader;
-    if (!xml::readAsStream(path, reader))
-        return std::nullopt;
-    return std::move(reader.interviews);
+    std::optional<TeacherRecords> r = readRecords(path, false);
+    return r ? std::optional(std::move(r->interviews)) : std::nullopt;
 }
 
 std::optional<QList<InterviewRecords>> readInterviewRecords(const QByteArray& bytes)
 {
-    RecordsReader reader;
-    if (!xml::readAsStream(bytes, reader))
-        return std::nullopt;
-    return std::move(reader.interviews);
+    std::optional<TeacherRecords> r = readRecords(bytes, false);
+    return r ? std::optional(std::move(r->interviews)) : std::nullopt;
 }
+
+std::optional<TeacherRecords> readTeacherRecords(const QString& path) { return readRecords(path, true); }
+
+std::optional<TeacherRecords> readTeacherRecords(const QByteArray& bytes) { return readRecords(bytes, true); }
 
 QList<bool> decodeSelection(const QString& selection, int listSize)
 {

@@ -89,20 +89,65 @@ private:
     QString m_sourceName;
 };
 
-// One interview of a teacher file as the statistics count it: the id of a
-// result element, and for each element child of its first result_blocks the
-// id, the text of the first result_index and the ids of the element
-// children of the first result_temas, all as the file writes them.
+// A selection text as decodeSelection reads it, kept small: its length in
+// characters and the entries it chooses (a "1" at their place).
+struct SelectionSet {
+    int length = 0;
+    quint64 first = 0; // the chosen among the first 64 entries, bit i for entry i
+    QList<int> more;   // the chosen from the 65th entry on
+    static SelectionSet of(QStringView text);
+    static SelectionSet ofUtf8(QByteArrayView text);
+    // Calls f(i) for each entry i chosen of a list of listSize entries, in
+    // order; none when the text's length is not the list's.
+    template <typename F> void forEachChosen(int listSize, F f) const
+    {
+        if (length != listSize)
+            return;
+        for (int i = 0; i < listSize && i < 64; ++i)
+            if (first & (quint64(1) << i))
+                f(i);
+        for (int i : more)
+            f(i);
+    }
+    bool operator==(const SelectionSet&) const = default;
+};
+
+// One interview of a teacher file as the statistics count it: the id and
+// date of a result element, and for each element child of its first
+// result_blocks the id, the text of the first result_index and the ids of
+// the element children of the first result_temas, all as the file writes
+// them. A detailed read also takes each topic record's plan: the texts of
+// its first hours and plan_year read as strict integers, and its first
+// edu_forms. (Only numbers are kept: a report of thousands of files reads
+// hundreds of thousands of them.)
 struct InterviewRecords {
+    struct Topic {
+        std::optional<int> hours;
+        SelectionSet eduForms;
+        std::optional<int> planYear;
+        bool operator==(const Topic&) const = default;
+    };
     struct Block {
         QString id;
         QString index;
         QStringList topicIds;
+        QList<Topic> topics; // detailed reads only, one per topic id
         bool operator==(const Block&) const = default;
     };
     QString id;
+    QString date;
     QList<Block> blocks;
     bool operator==(const InterviewRecords&) const = default;
+};
+
+// What a report takes from a teacher file besides the counts: the district
+// (the text of personal_info's areaname), the labels of the forms of
+// education in list order, and the interviews read in detail.
+struct TeacherRecords {
+    QString area;
+    QStringList educationForms;
+    QList<InterviewRecords> interviews;
+    bool operator==(const TeacherRecords&) const = default;
 };
 
 // The interviews (the element children of the root's first results
@@ -115,6 +160,10 @@ QList<InterviewRecords> interviewRecords(const TeacherFile& file);
 std::optional<QList<InterviewRecords>> readInterviewRecords(const QString& path);
 // The same for the bytes of a file.
 std::optional<QList<InterviewRecords>> readInterviewRecords(const QByteArray& bytes);
+// The detailed reads, from a loaded file and as a stream.
+TeacherRecords teacherRecords(const TeacherFile& file);
+std::optional<TeacherRecords> readTeacherRecords(const QString& path);
+std::optional<TeacherRecords> readTeacherRecords(const QByteArray& bytes);
 
 // Selection text: one "0"/"1" per list entry. Empty text, or a text whose length
 // differs from the list, chooses nothing. Returns one flag per entry.

@@ -960,13 +960,20 @@ void prepareForThreads() { xmlInitParser(); }
 
 // ---------------------------------------------------------------- integers
 
-bool tryStrictInt(const QString& text, int& value)
+namespace {
+
+int codeOf(QChar c) { return c.unicode(); }
+int codeOf(char c) { return static_cast<unsigned char>(c); }
+
+// Characters of a QStringView or bytes of UTF-8 text alike: a byte that is
+// no ASCII digit is no digit, as its character would not be.
+template <typename Text> bool strictIntOf(const Text& text, int& value)
 {
     if (text.isEmpty())
         return false;
     qsizetype i = 0;
     bool negative = false;
-    if (text.at(0) == u'-') {
+    if (codeOf(text[0]) == '-') {
         negative = true;
         i = 1;
     }
@@ -974,10 +981,10 @@ bool tryStrictInt(const QString& text, int& value)
         return false;
     long long v = 0;
     for (; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c < u'0' || c > u'9')
+        const int c = codeOf(text[i]);
+        if (c < '0' || c > '9')
             return false;
-        v = v * 10 + (c.unicode() - u'0');
+        v = v * 10 + (c - '0');
         if (v > static_cast<long long>(INT_MAX) + 1)
             return false;
     }
@@ -988,6 +995,12 @@ bool tryStrictInt(const QString& text, int& value)
     value = static_cast<int>(v);
     return true;
 }
+
+} // namespace
+
+bool tryStrictInt(const QString& text, int& value) { return strictIntOf(QStringView(text), value); }
+
+bool tryStrictIntUtf8(QByteArrayView text, int& value) { return strictIntOf(text, value); }
 
 int strictInt(const QString& text, const QString& what)
 {

@@ -205,6 +205,8 @@ void prepareForThreads();
 
 // Strict integer read: optional leading minus, then decimal digits, nothing else.
 bool tryStrictInt(const QString& text, int& value);
+// The same over UTF-8 text, such as a stream reader gathers.
+bool tryStrictIntUtf8(QByteArrayView text, int& value);
 // Strict read that throws DataError(NotInteger) naming what was read.
 int strictInt(const QString& text, const QString& what);
 // Lenient read: leading blanks skipped, optional sign, digits up to the first

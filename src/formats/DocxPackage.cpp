@@ -103,7 +103,10 @@ public:
     {
         zip_source_t* source = zip_source_buffer(m_out, bytes.constData(), zip_uint64_t(bytes.size()), 0);
         const zip_int64_t added = add(name, source);
-        zip_set_file_compression(m_out, zip_uint64_t(added), ZIP_CM_DEFLATE, 0);
+        // Pictures come compressed: deflated again they take time and no less room.
+        const QByteArray lower = QByteArray(name).toLower();
+        const bool packed = lower.endsWith(".png") || lower.endsWith(".jpg") || lower.endsWith(".jpeg");
+        zip_set_file_compression(m_out, zip_uint64_t(added), packed ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
         if (mtime)
             zip_file_set_mtime(m_out, zip_uint64_t(added), *mtime, 0);
     }

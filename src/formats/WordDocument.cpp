@@ -146,9 +146,10 @@ void WordDocument::appendParagraph(const QString& text, const ParagraphFormat& f
     m->appendParagraph(text, format.styleId, format.headingLevel, format.bold);
 }
 
-void WordDocument::appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths)
+void WordDocument::appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths,
+                               const TableFormat& format)
 {
-    m->appendTable(header, rows, widths);
+    m->appendTable(header, rows, widths, format);
 }
 
 void WordDocument::appendPicture(Package& package, const QByteArray& png, const QString& description, int maxWidth)
@@ -157,5 +158,7 @@ void WordDocument::appendPicture(Package& package, const QByteArray& png, const 
 }
 
 QByteArray WordDocument::toXml() const { return m->toXml(); }
+
+void WordDocument::addPageNumbers(Package& package, const QString& text) { m->addPageNumbers(package, text); }
 
 } // namespace limentor::docx

@@ -56,6 +56,15 @@ struct ParagraphFormat {
     bool bold = false;
 };
 
+// How the cells of a report's table are written.
+struct TableFormat {
+    QString cellStyle = {};        // paragraph style of every cell ("TableText"); empty: the default
+    QList<bool> rightAligned = {}; // per column: numbers stand at the right
+    int halfPoints = 0;            // the size of the cells' text; 0: the style's
+    QString headerFill = {};       // the header row's shading, "RRGGBB"; empty: none
+    bool boldLastRow = false;      // a row of totals
+};
+
 class WordDocument {
 public:
     // Parses the bytes of a main document part; throws Error with the detail
@@ -79,12 +88,18 @@ public:
     // A table with borders, one row per record, its header row repeated at
     // the top of every page the table runs onto. Column widths in twentieths
     // of a point; without them the columns share the width of the text.
-    void appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths = {});
+    void appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths = {},
+                     const TableFormat& format = {});
     // A PNG picture in a paragraph of its own, stored as a new part of the
     // package. Shown at 96 dots per inch, scaled down to the given width (in
     // twentieths of a point; 0 for the width of an A4 page's text). Throws
     // Error when the bytes are no PNG picture.
     void appendPicture(Package& package, const QByteArray& png, const QString& description, int maxWidth = 0);
+
+    // A footer on every page of the body's last section: the text followed
+    // by the page number, " из " and the number of pages, centred. Stored as
+    // a new part of the package.
+    void addPageNumbers(Package& package, const QString& text);
 
     // The part's bytes, UTF-8 with its XML declaration.
     QByteArray toXml() const;

@@ -19,6 +19,8 @@ namespace limentor::docx {
 
 using namespace xml;
 
+struct TableFormat;
+
 inline constexpr char kWordNs[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 inline constexpr char kWordNsStrict[] = "http://purl.oclc.org/ooxml/wordprocessingml/main";
 inline constexpr char kCompatibilityNs[] = "http://schemas.openxmlformats.org/markup-compatibility/2006";
@@ -43,7 +45,9 @@ public:
     void fillTable(const QString& bookmark, const QList<QStringList>& records, int columns);
 
     void appendParagraph(const QString& text, const QString& styleId, int headingLevel, bool bold);
-    void appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths);
+    void appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths,
+                     const TableFormat& format);
+    void addPageNumbers(Package& package, const QString& text);
     void appendPicture(Package& package, const QByteArray& png, const QString& description, int maxWidth);
 
     QByteArray toXml() const { return serialize(m_doc); }
@@ -128,7 +132,8 @@ private:
         xmlSetNsProp(n, m_ns, X(attr), X(value.toUtf8().constData()));
     }
     void appendToBody(xmlNode* block);
-    xmlNode* textParagraph(const QString& text, bool bold);
+    xmlNode* textParagraph(const QString& text, bool bold, const QString& styleId = {}, bool right = false,
+                           int halfPoints = 0);
     int nextDrawingId();
 
     DocPtr m_owned;

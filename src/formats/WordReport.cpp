@@ -1,3 +1,4 @@
+#include "formats/WordDocument.h"
 #include "formats/WordEditor.h"
 
 #include <QtEndian>
@@ -20,14 +21,28 @@ void WordEditor::appendToBody(xmlNode* block)
         xmlAddChild(m_body, block);
 }
 
-xmlNode* WordEditor::textParagraph(const QString& text, bool bold)
+xmlNode* WordEditor::textParagraph(const QString& text, bool bold, const QString& styleId, bool right, int halfPoints)
 {
     xmlNode* paragraph = newW("p");
+    if (!styleId.isEmpty() || right) {
+        xmlNode* props = addW(paragraph, "pPr");
+        if (!styleId.isEmpty())
+            setW(addW(props, "pStyle"), "val", styleId);
+        if (right)
+            setW(addW(props, "jc"), "val", QStringLiteral("right"));
+    }
     const QList<Piece> pieces = splitText(text);
     if (!pieces.isEmpty()) {
         xmlNode* run = addW(paragraph, "r");
-        if (bold)
-            addW(addW(run, "rPr"), "b");
+        if (bold || halfPoints > 0) {
+            xmlNode* props = addW(run, "rPr");
+            if (bold)
+                addW(props, "b");
+            if (halfPoints > 0) {
+                setW(addW(props, "sz"), "val", QString::number(halfPoints));
+                setW(addW(props, "szCs"), "val", QString::number(halfPoints));
+            }
+        }
         fillRun(run, nullptr, pieces);
     }
     return paragraph;
@@ -63,8 +78,8 @@ constexpr int kTextWidth = 11906 - 2 * 1134;
 
 } // namespace
 
-void WordEditor::appendTable(const QStringList& header, const QList<QStringList>& rows,
-                                       const QList<int>& widths)
+void WordEditor::appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths,
+                             const TableFormat& format)
 {
     qsizetype columns = qMax(header.size(), widths.size());
     for (const QStringList& r : rows)
@@ -98,7 +113,7 @@ void WordEditor::appendTable(const QStringList& header, const QList<QStringList>
     for (int w : width)
         setW(addW(grid, "gridCol"), "w", QString::number(w));
 
-    auto addRow = [&](const QStringList& texts, bool isHeader) {
+    auto addRow = [&](const QStringList& texts, bool isHeader, bool bold) {
         xmlNode* row = addW(table, "tr");
         xmlNode* rowProps = addW(row, "trPr");
         // The header row is repeated at the top of every page; no row is
@@ -108,16 +123,24 @@ void WordEditor::appendTable(const QStringList& header, const QList<QStringList>
         addW(rowProps, "cantSplit");
         for (qsizetype c = 0; c < columns; ++c) {
             xmlNode* cell = addW(row, "tc");
-            xmlNode* cellWidth = addW(addW(cell, "tcPr"), "tcW");
+            xmlNode* cellProps = addW(cell, "tcPr");
+            xmlNode* cellWidth = addW(cellProps, "tcW");
             setW(cellWidth, "w", QString::number(width[c]));
             setW(cellWidth, "type", QStringLiteral("dxa"));
-            xmlAddChild(cell, textParagraph(texts.value(c), isHeader));
+            if (isHeader && !format.headerFill.isEmpty()) {
+                xmlNode* shading = addW(cellProps, "shd");
+                setW(shading, "val", QStringLiteral("clear"));
+                setW(shading, "color", QStringLiteral("auto"));
+                setW(shading, "fill", format.headerFill);
+            }
+            xmlAddChild(cell, textParagraph(texts.value(c), isHeader || bold, format.cellStyle,
+                                            !isHeader && format.rightAligned.value(c), format.halfPoints));
         }
     };
     if (!header.isEmpty())
-        addRow(header, true);
-    for (const QStringList& r : rows)
-        addRow(r, false);
+        addRow(header, true, true);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        addRow(rows[i], false, format.boldLastRow && i == rows.size() - 1);
     appendToBody(table);
     // A table followed directly by another would be joined with it.
     appendToBody(newW("p"));
@@ -174,7 +197,7 @@ void WordEditor::appendPicture(Package& package, const QByteArray& png, const QS
     const QString snippet =
         QStringLiteral(
             "<w:p xmlns:w=\"%1\" xmlns:r=\"%2\" xmlns:wp=\"%3\" xmlns:a=\"%4main\" xmlns:pic=\"%4picture\">"
-            "<w:pPr><w:keepNext/></w:pPr><w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
+            "<w:r><w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\">"
             "<wp:extent cx=\"%5\" cy=\"%6\"/><wp:docPr id=\"%7\" name=\"%8\" descr=\"%9\"/>"
             "<wp:cNvGraphicFramePr><a:graphicFrameLocks noChangeAspect=\"1\"/></wp:cNvGraphicFramePr>"
             "<a:graphic><a:graphicData uri=\"%4picture\"><pic:pic><pic:nvPicPr>"
@@ -201,4 +224,51 @@ void WordEditor::appendPicture(Package& package, const QByteArray& png, const QS
     appendToBody(copy);
 }
 
+void WordEditor::addPageNumbers(Package& package, const QString& text)
+{
+    const bool strict = isStrict();
+    const QString relationships = strict ? QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships")
+                                         : QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+    // A field shows its last computed result until the word processor
+    // updates it, which it does for page numbers as it lays the pages out.
+    const auto field = [](const char* name) {
+        return QStringLiteral("<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> "
+                              "%1 </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r>"
+                              "<w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>")
+            .arg(QLatin1String(name));
+    };
+    const QString footer =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:ftr xmlns:w=\"%1\"><w:p><w:pPr>"
+                       "<w:jc w:val=\"center\"/></w:pPr><w:r><w:t xml:space=\"preserve\">%2</w:t></w:r>%3"
+                       "<w:r><w:t xml:space=\"preserve\"> из </w:t></w:r>%4</w:p></w:ftr>")
+            .arg(fromXml(m_ns->href), xmlText(text).toHtmlEscaped(), field("PAGE"), field("NUMPAGES"));
+    const QString part = package.freePartName(QStringLiteral("word"), QStringLiteral("footer"), QStringLiteral(".xml"));
+    package.setPart(part, footer.toUtf8(),
+                    QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"));
+    const QString main = package.mainPart();
+    const QString folder = main.left(main.lastIndexOf(u'/') + 1);
+    const QString id = package.addRelationship(main, relationships + QStringLiteral("/footer"),
+                                               part.startsWith(folder) ? part.mid(folder.size()) : u'/' + part);
+
+    xmlNode* section = m_body->last;
+    while (section && !isElement(section))
+        section = section->prev;
+    if (!isW(section, "sectPr")) {
+        section = newW("sectPr");
+        xmlAddChild(m_body, section);
+    }
+    xmlNs* r = xmlSearchNsByHref(m_doc, section, X(relationships.toUtf8().constData()));
+    if (!r)
+        r = xmlNewNs(m_root, X(relationships.toUtf8().constData()), X("r"));
+    xmlNode* reference = newW("footerReference");
+    setW(reference, "type", QStringLiteral("default"));
+    xmlSetNsProp(reference, r, X("id"), X(id.toUtf8().constData()));
+    // References come first in a section's properties.
+    if (section->children)
+        xmlAddPrevSibling(section->children, reference);
+    else
+        xmlAddChild(section, reference);
+}
+
 } // namespace limentor::docx
+

@@ -272,6 +272,7 @@ private:
 struct StatisticsTables::Group {
     QString path;
     QList<int> rezIds;
+    RegisterEntry entry; // common mode: the teacher, for the details
 };
 
 // What reading a group's file gave. Counting an interview is recorded as the
@@ -287,6 +288,11 @@ struct StatisticsTables::GroupResult {
     QList<bool> found;
     // Reading the file or counting its last listed interview failed.
     std::exception_ptr failure;
+    // When details are gathered: per interview counted, in order, the
+    // interviews of the file it found; and the file's district.
+    QList<QList<CountedInterview>> counted;
+    QString area;
+    QStringList educationForms;
 };
 
 // ---------------------------------------------------------------- tables
@@ -512,6 +518,8 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
     }
 
     Change change(*this);
+    m_gatherDetails = request.details;
+    m_details = {};
     // A cancelled count puts back the numbers that were on show before it.
     const Snapshot before = snapshot();
     m_shownBlocks.reset();
@@ -534,10 +542,17 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
             }
             // Each checked interview once, by its id: counting by date would count
             // every interview of that day, unfinished ones too, once per entry.
-            Group group{path, {}};
-            for (const SelectionEntry& e : request.entries)
-                if (e.checked)
-                    group.rezIds.append(e.number);
+            Group group{path, {}, {}};
+            for (const SelectionEntry& e : request.entries) {
+                if (!e.checked)
+                    continue;
+                if (request.period.isSet() && !request.period.contains(e.text)) {
+                    if (!parseInterviewDate(e.text).isValid())
+                        ++m_details.undated;
+                    continue;
+                }
+                group.rezIds.append(e.number);
+            }
             countGroups({group});
         } else {
             const TeacherRegister reg(m_programFolder);
@@ -568,14 +583,29 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
                             t.id(); // throws, naming the bad id
                         if (*ids.at(i) != e.number)
                             continue;
-                        groups.append({reg.copyPath(t), {}});
-                        if (request.onlyCurrent) {
+                        groups.append({reg.copyPath(t), {}, t});
+                        if (request.onlyCurrent && !request.period.isSet()) {
                             groups.last().rezIds.append(t.latestInterview());
-                        } else {
-                            for (const RegisterResultDate& r : t.resultDates)
-                                groups.last().rezIds.append(xml::strictInt(
-                                    r.id, QStringLiteral("атрибут id результата педагога в банке данных")));
+                            continue;
                         }
+                        // With a period, the interviews the register dates within it:
+                        // all of them, or the latest.
+                        std::optional<int> latest;
+                        for (const RegisterResultDate& r : t.resultDates) {
+                            if (request.period.isSet() && !request.period.contains(r.date)) {
+                                if (!parseInterviewDate(r.date).isValid())
+                                    ++m_details.undated;
+                                continue;
+                            }
+                            const int id =
+                                xml::strictInt(r.id, QStringLiteral("атрибут id результата педагога в банке данных"));
+                            if (!request.onlyCurrent)
+                                groups.last().rezIds.append(id);
+                            else if (!latest || id > *latest)
+                                latest = id;
+                        }
+                        if (latest)
+                            groups.last().rezIds.append(*latest);
                     }
                 }
             } catch (...) {
@@ -606,7 +636,7 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
 void StatisticsTables::AnalizRun(const QString& teacherFile, int rezId)
 {
     Change change(*this);
-    countGroups({Group{teacherFile, {rezId}}});
+    countGroups({Group{teacherFile, {rezId}, {}}});
 }
 
 void StatisticsTables::setProgressHook(ProgressHook hook, int intervalMs)
@@ -619,9 +649,11 @@ namespace {
 
 // Adds to `out` what counting interview rezId of the file adds, in the
 // order a count makes its additions; throws DataError where it would.
-// Returns whether the file holds the interview.
+// Returns whether the file holds the interview. With `details`, also what
+// a report takes from each interview found.
 bool countInterview(const QList<InterviewRecords>& interviews, int rezId, const QHash<int, int>& blockById,
-                    const QHash<quint64, int>& topicByKey, QList<qint32>& out)
+                    const QHash<quint64, int>& topicByKey, QList<qint32>& out,
+                    QList<CountedInterview>* details = nullptr)
 {
     const QString idText = decimal(rezId);
     bool found = false;
@@ -629,13 +661,24 @@ bool countInterview(const QList<InterviewRecords>& interviews, int rezId, const 
         if (interview.id != idText)
             continue;
         found = true;
+        CountedInterview* counted = nullptr;
+        if (details) {
+            details->append(CountedInterview{rezId, interview.date, {}, {}});
+            counted = &details->last();
+        }
         for (const InterviewRecords::Block& record : interview.blocks) {
             const int level = xml::strictInt(record.index, QStringLiteral("оценка блока (result_index)"));
             const int blockId = xml::strictInt(record.id, QStringLiteral("атрибут id записи блока"));
             if (const auto row = blockById.constFind(blockId); row != blockById.constEnd()) {
-                if (level >= 0 && level <= 2) // -1: opened but not assessed
+                if (level >= 0 && level <= 2) { // -1: opened but not assessed
                     out.append(-(3 * *row + level) - 1);
+                    if (counted)
+                        counted->levels.append({*row, level});
+                }
             }
+            if (counted)
+                for (const InterviewRecords::Topic& t : record.topics)
+                    counted->plan.append({blockId, t.hours, t.eduForms, t.planYear});
             for (const QString& temaIdText : record.topicIds) {
                 const int temaId = xml::strictInt(temaIdText, QStringLiteral("атрибут id выбранной темы"));
                 if (const auto row = topicByKey.constFind(topicKey(temaId, blockId)); row != topicByKey.constEnd())
@@ -660,13 +703,25 @@ StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) co
     try {
         // Read as a stream when it can be; a file that cannot (a broken one
         // among them) is loaded whole, which reads it alike or fails as it must.
-        std::optional<QList<InterviewRecords>> interviews = readInterviewRecords(group.path);
-        if (!interviews)
-            interviews = interviewRecords(TeacherFile::load(group.path));
+        // A report's details come from the same reading.
+        TeacherRecords records;
+        if (m_gatherDetails) {
+            std::optional<TeacherRecords> read = readTeacherRecords(group.path);
+            records = read ? std::move(*read) : teacherRecords(TeacherFile::load(group.path));
+            result.area = records.area;
+            result.educationForms = records.educationForms;
+        } else {
+            std::optional<QList<InterviewRecords>> read = readInterviewRecords(group.path);
+            records.interviews = read ? std::move(*read) : interviewRecords(TeacherFile::load(group.path));
+        }
         for (int rezId : group.rezIds) {
             result.additions.append(QList<qint32>());
+            if (m_gatherDetails)
+                result.counted.append(QList<CountedInterview>());
             result.found.append(false);
-            result.found.last() = countInterview(*interviews, rezId, m_blockById, m_topicByKey, result.additions.last());
+            result.found.last() = countInterview(records.interviews, rezId, m_blockById, m_topicByKey,
+                                                 result.additions.last(),
+                                                 m_gatherDetails ? &result.counted.last() : nullptr);
         }
     } catch (...) {
         result.failure = std::current_exception();
@@ -676,8 +731,20 @@ StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) co
     return result;
 }
 
-void StatisticsTables::mergeGroup(const GroupResult& result, int interviews)
+void StatisticsTables::mergeGroup(const Group& group, const GroupResult& result)
 {
+    const int interviews = int(group.rezIds.size());
+    if (m_gatherDetails && interviews > 0) {
+        CountedTeacher teacher;
+        teacher.entry = group.entry;
+        teacher.path = group.path;
+        teacher.present = result.present;
+        teacher.area = result.area;
+        teacher.educationForms = result.educationForms;
+        for (const QList<CountedInterview>& found : result.counted)
+            teacher.interviews.append(found);
+        m_details.teachers.append(std::move(teacher));
+    }
     bool counted = false;
     // The teacher counts once any interview of theirs did, also when a
     // failure stops the count after it.
@@ -734,7 +801,7 @@ void StatisticsTables::countGroups(const QList<Group>& groups)
     const int threads = qBound(1, m_threads > 0 ? m_threads : QThread::idealThreadCount(), count);
     if (threads == 1) {
         for (const Group& g : groups) {
-            mergeGroup(readGroup(g), int(g.rezIds.size()));
+            mergeGroup(g, readGroup(g));
             ++merged;
             progress();
         }
@@ -794,7 +861,7 @@ void StatisticsTables::countGroups(const QList<Group>& groups)
             r = std::move(*shared.filledSlots[size_t(i)]);
             shared.filledSlots[size_t(i)].reset();
         }
-        mergeGroup(r, int(groups.at(i).rezIds.size()));
+        mergeGroup(groups.at(i), r);
         ++merged;
         progress();
     }

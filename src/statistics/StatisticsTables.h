@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CountDetails.h"
 #include "RegisterList.h"
 #include "SelectionList.h"
 
@@ -53,6 +54,12 @@ struct CalcRequest {
     bool onlyCurrent = true;   // cb_analiz_actual, common mode only
     QString currentTeacherFile; // personal mode
     int tab = 0;               // the tab on show: its display filter is applied
+    // The interviews whose date lies within it; unset, every interview counts.
+    // With "Только актуальные" each teacher's interview is then the latest
+    // the register lists within the period.
+    Period period;
+    // Whether to gather what a report takes besides the counts (details()).
+    bool details = false;
 };
 
 // Column numbers of the two table models: each count is followed by its share.
@@ -112,6 +119,8 @@ public:
     bool built() const { return m_built; }
     const QList<BlockRow>& blocks() const { return m_blocks; }
     const QList<TopicRow>& topics() const { return m_topics; }
+    // What the last computation gathered for a report, when asked to.
+    const CountDetails& details() const { return m_details; }
     // The shown subsets as row numbers, in shown order.
     QList<int> shownBlocks() const;
     QList<int> shownTopics() const;
@@ -188,7 +197,7 @@ private:
     // Reads one teacher file and what its interviews add; runs on any thread.
     GroupResult readGroup(const Group& group) const;
     // Adds what a group's file gave, with its messages; throws its failure.
-    void mergeGroup(const GroupResult& result, int interviews);
+    void mergeGroup(const Group& group, const GroupResult& result);
     // The tables as they were before a computation, put back when it is cancelled.
     struct Snapshot;
     Snapshot snapshot() const;
@@ -205,6 +214,8 @@ private:
     QHash<quint64, int> m_topicByKey;
     QList<MainBlockChoice> m_choices;
     int m_topN = 0;
+    bool m_gatherDetails = false;
+    CountDetails m_details;
     CalcSummary m_summary;
     bool m_cancelled = false;
     int m_changeDepth = 0;

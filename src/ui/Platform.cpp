@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 
 namespace limentor {
 
@@ -69,6 +71,21 @@ SaveFileHandler& saveHandler()
     };
     return handler;
 }
+
+PrintPreviewHandler& previewHandler()
+{
+    static PrintPreviewHandler handler = [](QWidget* parent, const QString& title,
+                                            const std::function<void(QPrinter&)>& paint) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(title);
+        QPrintPreviewDialog dialog(&printer, parent);
+        dialog.setWindowTitle(title);
+        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) { paint(*p); });
+        dialog.exec();
+    };
+    return handler;
+}
+
 } // namespace
 
 ShellOpenHandler setShellOpenHandler(ShellOpenHandler handler)
@@ -102,6 +119,19 @@ SaveFileHandler setSaveFileHandler(SaveFileHandler handler)
 SaveFileChoice saveFileDialog(const SaveFileRequest& request)
 {
     return saveHandler() ? saveHandler()(request) : SaveFileChoice();
+}
+
+PrintPreviewHandler setPrintPreviewHandler(PrintPreviewHandler handler)
+{
+    PrintPreviewHandler previous = std::move(previewHandler());
+    previewHandler() = std::move(handler);
+    return previous;
+}
+
+void printPreview(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint)
+{
+    if (previewHandler())
+        previewHandler()(parent, title, paint);
 }
 
 QFileDialog* makeOpenFileDialog(const OpenFileRequest& r)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QFileDialog;
+class QPrinter;
 class QWidget;
 
 namespace limentor {
@@ -28,6 +29,14 @@ struct OpenFileRequest {
 using OpenFileHandler = std::function<QString(const OpenFileRequest&)>;
 OpenFileHandler setOpenFileHandler(OpenFileHandler handler); // returns the previous one
 QString openFileDialog(const OpenFileRequest& request);
+
+// The toolkit's print preview of a document with its print button: `paint`
+// draws the pages on the printer it is given, for the preview and for the
+// printing. Replaceable, so that no test waits on the modal preview.
+using PrintPreviewHandler =
+    std::function<void(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint)>;
+PrintPreviewHandler setPrintPreviewHandler(PrintPreviewHandler handler); // returns the previous one
+void printPreview(QWidget* parent, const QString& title, const std::function<void(QPrinter&)>& paint);
 
 // The toolkit's own file dialog (not the desktop's), which carries the
 // program's Russian texts, and shows sizes and dates in the Russian form

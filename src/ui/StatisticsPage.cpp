@@ -5,6 +5,8 @@
 #include "MainForm.h"
 #include "Platform.h"
 #include "ResultsPage.h"
+#include "DateEdit.h"
+#include "StatisticsReport.h"
 #include "StatisticsViews.h"
 #include "data/TeacherRegister.h"
 #include "formats/XlsWriter.h"
@@ -188,6 +190,10 @@ StatisticsPage::StatisticsPage(TMainForm& form)
     spl_analiz->setSizes({qMax(MinListWidth, listWidth), 10000});
     gb_rezults->resize(qMax(MinListWidth, listWidth), gb_rezults->height());
 
+    // The period goes under the list, above the common mode's own controls.
+    m_report = new StatisticsReport(*this, form);
+    if (auto* box = qobject_cast<QVBoxLayout*>(gb_rezults->layout()))
+        box->insertWidget(box->indexOf(pnl_analiz_rez_bottom), m_report->pnl_analiz_period);
     connectControls();
     setTabOrder();
     updateChecked();
@@ -535,14 +541,21 @@ void StatisticsPage::setTabOrder()
 {
     // The tab bar stands for the tab control: a widget with a focus proxy
     // would break the chain here.
-    const QList<QWidget*> order{BAnaliz_view,      BAnaliz_run,     ed_analiz_search, combo_analiz_sort,
-                                chl_rezults,       combo_analiz_school, BAnaliz_ref,  combo_analiz_subject,
-                                cb_analiz_actual,  BAnaliz_all,     BAnaliz_none,     BAnaliz_add,
-                                BAnanliz_del,      tb_analiz->tabBar(), rb_graph,     rb_table,
-                                ccb_data_view,     cb_data_view,    BAnaliz_dataref,  cb_chart_shares,
-                                cb_chart_labels,   DBChart_analiz,  DBTable_analiz,   DBChart_analiztema,
-                                DBTable_analiztema, m_form.BBack1,  m_form.rb_personal, m_form.rb_common,
-                                m_form.BExport,    m_form.BCancel3};
+    // The report's controls join once they are made.
+    QWidget* none = nullptr;
+    QList<QWidget*> order{BAnaliz_view,      BAnaliz_run,     ed_analiz_search, combo_analiz_sort,
+                          chl_rezults,
+                          m_report ? m_report->dt_analiz_from : none, m_report ? m_report->dt_analiz_to : none,
+                          combo_analiz_school, BAnaliz_ref,  combo_analiz_subject,
+                          cb_analiz_actual,  BAnaliz_all,     BAnaliz_none,     BAnaliz_add,
+                          BAnanliz_del,      tb_analiz->tabBar(), rb_graph,     rb_table,
+                          ccb_data_view,     cb_data_view,    BAnaliz_dataref,  cb_chart_shares,
+                          cb_chart_labels,   DBChart_analiz,  DBTable_analiz,   DBChart_analiztema,
+                          DBTable_analiztema, m_form.BBack1,  m_form.rb_personal, m_form.rb_common,
+                          m_report ? m_report->cb_report_anonymous : none,
+                          m_report ? m_report->BAnaliz_report : none,
+                          m_report ? m_report->BAnaliz_report_print : none, m_form.BExport, m_form.BCancel3};
+    order.removeAll(nullptr);
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 }
@@ -649,6 +662,7 @@ void StatisticsPage::setMode(StatsMode mode)
     m_sortCaption->setVisible(common);
     (common ? m_form.rb_common : m_form.rb_personal)->setChecked(true);
     gb_rezults->setTitle(common ? QStringLiteral("Педагоги:") : QStringLiteral("Результаты:"));
+    m_report->setMode(mode);
     {
         const QSignalBlocker quiet(ed_analiz_search);
         ed_analiz_search->clear();
@@ -816,7 +830,10 @@ void StatisticsPage::BAnaliz_runClick()
     request.onlyCurrent = cb_analiz_actual->isChecked();
     request.currentTeacherFile = m_form.state().currentTeacherFile;
     request.tab = tb_analiz->currentIndex();
+    request.period = m_report->period();
     m_tables->setTopNIndex(cb_data_view->currentIndex());
+    if (!m_report->checkPeriod())
+        return;
 
     if (!m_selection->hasChecked()) {
         m_tables->AnalizCalc(request); // its message, with the normal cursor

@@ -33,6 +33,7 @@ namespace limentor {
 class CheckComboBox;
 class SelectionFilter;
 class SelectionList;
+class StatisticsReport;
 class StatisticsTables;
 class TableFooter;
 class TopicBarChart;
@@ -87,6 +88,8 @@ public:
     SelectionList& selection() const { return *m_selection; }
     SelectionFilter& listFilter() const { return *m_listFilter; }
     StatisticsTables& tables() const { return *m_tables; }
+    // The period fields and the report.
+    StatisticsReport& report() const { return *m_report; }
     // The view that grid_analiz shows: one of the two tables or charts.
     QWidget* shownView() const;
     TableFooter* blockFooter() const { return m_blockFooter; }
@@ -183,6 +186,7 @@ private:
     SelectionList* m_selection = nullptr;
     SelectionFilter* m_listFilter = nullptr;
     StatisticsTables* m_tables = nullptr;
+    StatisticsReport* m_report = nullptr;
     QSortFilterProxyModel* m_topicSort = nullptr;
     TableFooter* m_blockFooter = nullptr;
     TableFooter* m_topicFooter = nullptr;

@@ -97,15 +97,6 @@ QFont arial(int pixels)
     return font;
 }
 
-QString levelName(int level)
-{
-    switch (level) {
-    case 0: return QStringLiteral("Вполне владеет");
-    case 1: return QStringLiteral("Не вполне владеет");
-    default: return QStringLiteral("Не владеет");
-    }
-}
-
 // The widget a chart is shown in, for its hints.
 QWidget* viewOf(const QChart* chart)
 {
@@ -157,15 +148,6 @@ QStringList wrapText(const QString& text, const QFont& font, qreal width, int ma
 double shareStep(double top) { return top <= 0.2 ? 0.05 : top <= 0.5 ? 0.1 : 0.2; }
 
 } // namespace
-
-QColor levelColor(int level)
-{
-    switch (level) {
-    case 0: return QColor(46, 139, 60);   // green: good
-    case 1: return QColor(240, 165, 0);   // amber: medium
-    default: return QColor(206, 44, 44);  // red: poor
-    }
-}
 
 QString blockHint(const BlockRow& row)
 {
@@ -583,7 +565,7 @@ QImage chartPicture(QWidget* view, qreal scale)
     return image;
 }
 
-bool saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format)
+QString saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format)
 {
     QChartView view(chart);
     view.setRenderHint(QPainter::Antialiasing);
@@ -591,10 +573,10 @@ bool saveChartPicture(QChart* chart, const QSize& size, const QString& path, con
     view.resize(size);
     view.show();
     settleCharts();
-    return writePicture(chartPicture(&view, 2), path, format).isEmpty();
+    return writePicture(chartPicture(&view, 2), path, format);
 }
 
-bool saveTopicChartPicture(const StatisticsTables& tables, int width, const QString& subtitle, const QString& path,
+QString saveTopicChartPicture(const StatisticsTables& tables, int width, const QString& subtitle, const QString& path,
                            const char* format)
 {
     TopicBarChart chart;
@@ -602,7 +584,7 @@ bool saveTopicChartPicture(const StatisticsTables& tables, int width, const QStr
     chart.resize(width, 400);
     chart.show();
     chart.setRows(topicChartRows(tables), tabTitle(1), subtitle);
-    return writePicture(chartPicture(&chart, 2), path, format).isEmpty();
+    return writePicture(chartPicture(&chart, 2), path, format);
 }
 
 QString writePicture(const QImage& picture, const QString& path, const char* format)

@@ -15,6 +15,8 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include "statistics/Levels.h"
+
 #include <functional>
 
 class QChart;
@@ -24,10 +26,6 @@ namespace limentor {
 
 class StatisticsTables;
 struct BlockRow;
-
-// The colours of the three levels, as people read them: green for
-// "Вполне владеет", amber for "Не вполне владеет", red for "Не владеет".
-QColor levelColor(int level);
 
 // What the block chart shows besides its counts.
 struct BlockChartOptions {
@@ -120,10 +118,11 @@ QImage chartPicture(QWidget* view, qreal scale);
 QString writePicture(const QImage& picture, const QString& path, const char* format = "PNG");
 
 // Draws a chart (taken over and freed) shown at a size into a picture file
-// at twice that size, as the page's export does. Returns whether the file was written.
-bool saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format = "PNG");
+// at twice that size, as the page's export does. Returns an empty text when
+// the file was written, otherwise what went wrong.
+QString saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format = "PNG");
 // The same for the topic chart of the tables at a width.
-bool saveTopicChartPicture(const StatisticsTables& tables, int width, const QString& subtitle, const QString& path,
+QString saveTopicChartPicture(const StatisticsTables& tables, int width, const QString& subtitle, const QString& path,
                            const char* format = "PNG");
 
 // A combo box whose items carry check boxes: a click in the list toggles an

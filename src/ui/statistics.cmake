@@ -10,3 +10,6 @@ set_target_properties(limentor_statistics_views PROPERTIES AUTOMOC ON)
 target_include_directories(limentor_statistics_views PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(limentor_statistics_views PUBLIC limentor_statistics Qt6::Widgets Qt6::Charts)
 target_link_libraries(limentor_ui PUBLIC limentor_statistics limentor_statistics_views)
+# The page's report: the period, "Отчёт…" and its print preview.
+target_sources(limentor_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/StatisticsReport.cpp ${CMAKE_CURRENT_LIST_DIR}/StatisticsReport.h)
+target_link_libraries(limentor_ui PUBLIC limentor_reports)

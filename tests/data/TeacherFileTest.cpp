@@ -312,6 +312,9 @@ TEST(TeacherFileInterviewRecords, StreamReadsWhatTheTreeReads)
         ASSERT_TRUE(streamed.has_value());
         const QList<InterviewRecords> fromTree = interviewRecords(TeacherFile::load(path));
         EXPECT_EQ(*streamed, fromTree);
+        const std::optional<TeacherRecords> detailed = readTeacherRecords(path);
+        ASSERT_TRUE(detailed.has_value());
+        EXPECT_EQ(*detailed, teacherRecords(TeacherFile::load(path)));
         if (c.interviews >= 0)
             EXPECT_EQ(streamed->size(), c.interviews);
         else
@@ -346,4 +349,51 @@ TEST(TeacherFileInterviewRecords, StreamReadsWhatTheTreeReads)
         EXPECT_FALSE(readInterviewRecords(folder.file(QStringLiteral("t.xml"))).has_value()) << bad.constData();
     }
     EXPECT_FALSE(readInterviewRecords(folder.file(QStringLiteral("missing.xml"))).has_value());
+}
+
+// A report's details come from the same reading: the district, the forms of
+// education and each topic record's plan, found as the tree finds them.
+TEST(TeacherFileInterviewRecords, DetailedReadTakesDistrictFormsAndPlans)
+{
+    const QByteArray file =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<r><notes><education_forms><f id=\"1\">Курсы</f><f id=\"2\">Семинар <b>в школе</b></f></education_forms>"
+        "<education_forms><f>Лишняя</f></education_forms></notes>\n"
+        "<personal_info><lastname>Смирнова</lastname><areaname>Северный<!-- x --> район</areaname>"
+        "<areaname>Второй</areaname></personal_info>\n"
+        "<results max_id=\"2\"><result id=\"1\" date=\"03.03.2024\"><result_blocks>"
+        "<result_block id=\"1\"><result_index>0</result_index><result_temas>"
+        "<t id=\"2\"><name>Тема</name><hours>3<!-- x -->6</hours><hours>99</hours><edu_forms>1д𝄞1</edu_forms>"
+        "<plan_year> 2025</plan_year></t><t id=\"3\"><hours>-0</hours><plan_year>2026</plan_year>"
+        "<edu_forms>0000000000000000000000000000000000000000000000000000000000000000001</edu_forms></t>"
+        "</result_temas></result_block>"
+        "</result_blocks></result><result id=\"2\"/></results></r>\n";
+    test::TempFolder folder;
+    folder.write(QStringLiteral("t.xml"), file);
+    const QString path = folder.file(QStringLiteral("t.xml"));
+    const std::optional<TeacherRecords> streamed = readTeacherRecords(path);
+    ASSERT_TRUE(streamed.has_value());
+    const TeacherRecords fromTree = teacherRecords(TeacherFile::load(path));
+    EXPECT_EQ(*streamed, fromTree);
+    EXPECT_EQ(fromTree.area, QStringLiteral("Северный район"));
+    EXPECT_EQ(fromTree.educationForms, (QStringList{"Курсы", "Семинар в школе"}));
+    ASSERT_EQ(fromTree.interviews.size(), 2);
+    EXPECT_EQ(fromTree.interviews[0].date, QStringLiteral("03.03.2024"));
+    const QList<InterviewRecords::Topic> topics = fromTree.interviews[0].blocks.at(0).topics;
+    ASSERT_EQ(topics.size(), 2);
+    // Hours 36 (the text around a comment); a plan year with a blank is no number.
+    EXPECT_EQ(topics[0].hours, std::optional<int>(36));
+    EXPECT_FALSE(topics[0].planYear.has_value());
+    // "1д𝄞1": five characters as a QString counts them, the first and the last chosen.
+    EXPECT_EQ(topics[0].eduForms, (SelectionSet{5, 0b10001, {}}));
+    EXPECT_EQ(topics[1].hours, std::optional<int>(0));
+    EXPECT_EQ(topics[1].planYear, std::optional<int>(2026));
+    EXPECT_EQ(topics[1].eduForms, (SelectionSet{67, 0, {66}}));
+    QList<int> chosen;
+    topics[1].eduForms.forEachChosen(67, [&](int i) { chosen.append(i); });
+    EXPECT_EQ(chosen, QList<int>{66});
+    topics[0].eduForms.forEachChosen(4, [&](int i) { chosen.append(i); });
+    EXPECT_EQ(chosen, QList<int>{66}); // another length chooses nothing
+    // The counting read leaves the plans out.
+    EXPECT_TRUE(readInterviewRecords(path)->at(0).blocks.at(0).topics.isEmpty());
 }

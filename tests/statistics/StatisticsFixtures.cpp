@@ -33,13 +33,17 @@ QString methodologyXml(const QList<BlockSpec>& blocks)
     return out;
 }
 
-QString document(const QString& personal, const QList<BlockSpec>& blocks, const QString& results)
+QString document(const QString& personal, const QList<BlockSpec>& blocks, const QString& results,
+                 const QStringList& educationForms = {QStringLiteral("Курсы")})
 {
+    QString forms;
+    for (int i = 0; i < educationForms.size(); ++i)
+        forms += QStringLiteral("<form id=\"%1\">%2</form>").arg(i + 1).arg(esc(educationForms[i]));
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n  <personal_info>%1</personal_info>\n"
                           "  <system_info><print_template>plan.docx</print_template></system_info>\n"
-                          "  <notes><education_forms><form id=\"1\">Курсы</form></education_forms>"
+                          "  <notes><education_forms>%2</education_forms>"
                           "<result_forms><form id=\"1\">Удостоверение</form></result_forms></notes>\n")
-               .arg(personal)
+               .arg(personal, forms)
         + methodologyXml(blocks) + results + QStringLiteral("</settings>\n");
 }
 
@@ -53,9 +57,10 @@ QByteArray templateXml(const QList<BlockSpec>& blocks)
 QByteArray teacherXml(const QList<BlockSpec>& blocks, const TeacherSpec& t)
 {
     const QString personal = QStringLiteral("<lastname>%1</lastname><firstname>%2</firstname><fathername>%3</fathername>"
-                                            "<discipline>%5</discipline><number_school>%4</number_school>")
+                                            "<discipline>%5</discipline><number_school>%4</number_school>"
+                                            "<areaname>%6</areaname>")
                                  .arg(esc(t.lastname), esc(t.firstname), esc(t.fathername), esc(t.school),
-                                      esc(t.subject));
+                                      esc(t.subject), esc(t.area));
     int maxId = 0;
     QString results;
     for (const InterviewSpec& i : t.interviews) {
@@ -69,15 +74,19 @@ QByteArray teacherXml(const QList<BlockSpec>& blocks, const TeacherSpec& t)
                                       "<result_temas>")
                            .arg(b.blockId)
                            .arg(esc(b.index));
-            for (int topic : b.topics)
-                results += QStringLiteral("<result_tema id=\"%1\"><name>Тема</name><hours>36</hours><edu_forms/>"
-                                          "<rez_forms/><plan_year>2025</plan_year><comments/></result_tema>")
-                               .arg(topic);
+            for (int k = 0; k < b.topics.size(); ++k) {
+                const PlanSpec plan = b.plans.value(k);
+                results += QStringLiteral("<result_tema id=\"%1\"><name>Тема</name><hours>%2</hours><edu_forms>%3"
+                                          "</edu_forms><rez_forms/><plan_year>%4</plan_year><comments/></result_tema>")
+                               .arg(b.topics[k])
+                               .arg(esc(plan.hours), esc(plan.eduForms), esc(plan.planYear));
+            }
             results += QStringLiteral("</result_temas></result_block>");
         }
         results += QStringLiteral("</result_blocks></result>\n");
     }
-    return document(personal, blocks, QStringLiteral("  <results max_id=\"%1\">\n%2  </results>\n").arg(maxId).arg(results))
+    return document(personal, blocks, QStringLiteral("  <results max_id=\"%1\">\n%2  </results>\n").arg(maxId).arg(results),
+                    t.educationForms)
         .toUtf8();
 }
 
@@ -91,8 +100,9 @@ QByteArray registerXml(const QList<RegisteredSpec>& teachers, const QString& max
                               "<number_school>%5</number_school><results max_id=\"%6\">")
                    .arg(esc(r.id), esc(r.teacher.lastname), esc(r.teacher.firstname), esc(r.teacher.fathername),
                         esc(r.teacher.school), esc(r.maxId), esc(r.teacher.subject));
-        for (const QString& id : r.resultIds)
-            out += QStringLiteral("<result_date id=\"%1\">01.01.2024</result_date>").arg(esc(id));
+        for (int i = 0; i < r.resultIds.size(); ++i)
+            out += QStringLiteral("<result_date id=\"%1\">%2</result_date>")
+                       .arg(esc(r.resultIds[i]), esc(r.resultDates.value(i, QStringLiteral("01.01.2024"))));
         out += QStringLiteral("</results></teacher>\n");
     }
     out += QStringLiteral("  </teachers>\n</analysis>\n");
@@ -126,8 +136,10 @@ RegisteredSpec writeCopy(const TempFolder& folder, const QList<BlockSpec>& block
     int maxId = 0;
     for (const InterviewSpec& i : teacher.interviews) {
         maxId = qMax(maxId, i.id);
-        if (i.finished)
+        if (i.finished) {
             r.resultIds.append(QString::number(i.id));
+            r.resultDates.append(i.date);
+        }
     }
     r.maxId = QString::number(maxId);
     return r;

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace limentor::test {
 
@@ -26,11 +27,19 @@ struct BlockSpec {
     QList<TopicSpec> topics;
 };
 
+// The plan of a chosen topic, as its topic record writes it.
+struct PlanSpec {
+    QString hours = QStringLiteral("36");
+    QString eduForms; // selection text
+    QString planYear = QStringLiteral("2025");
+};
+
 // What one interview holds for one block.
 struct BlockResult {
     int blockId = 1;
     QString index = QStringLiteral("0"); // result_index text
     QList<int> topics;                   // chosen topic ids
+    QList<PlanSpec> plans;               // per chosen topic; missing ones as PlanSpec{}
 };
 
 struct InterviewSpec {
@@ -46,6 +55,8 @@ struct TeacherSpec {
     QString fathername = QStringLiteral("Павловна");
     QString school = QStringLiteral("12");
     QString subject = QStringLiteral("Физика");
+    QString area;                                            // personal_info/areaname
+    QStringList educationForms{QStringLiteral("Курсы")};     // the file's forms of education
     QList<InterviewSpec> interviews;
 };
 
@@ -55,6 +66,7 @@ struct RegisteredSpec {
     TeacherSpec teacher;
     QString maxId;           // results/max_id
     QList<QString> resultIds; // result_date ids
+    QList<QString> resultDates; // their texts (01.01.2024 where missing)
 };
 
 QByteArray templateXml(const QList<BlockSpec>& blocks);

@@ -304,6 +304,120 @@ TEST_F(StatisticsTablesTest, OnlyCurrentCountsTheLatestInterviewEvenWhenOpen)
     EXPECT_EQ(shownTopicCounts(tables), (TopicCounts{{"1/1", 1}}));
 }
 
+// A period counts the interviews the register dates within it, both ends
+// included: with "Только актуальные" the latest of them (never an interview
+// the register does not list), otherwise all of them. A date text that is
+// no date lies outside any period and is told apart.
+TEST_F(StatisticsTablesTest, PeriodCountsTheRegisteredInterviewsDatedWithinIt)
+{
+    registerTeachers({teacher({{1, "15.03.2023", true, {{1, "0", {}}}},
+                               {2, "10.02.2024", true, {{1, "1", {}}}},
+                               {3, "05.05.2024", false, {{1, "2", {}}}}}),
+                      teacher({{1, "2024-01-01", true, {{1, "0", {}}}}, {2, "31.12.2024", true, {{1, "2", {}}}}})});
+    ASSERT_TRUE(tables.AnalizLoad());
+    struct Case {
+        const char* what;
+        QDate from, to;
+        bool onlyCurrent;
+        QList<QList<int>> counted; // per teacher, the interview ids counted
+        int undated;
+        std::array<int, 3> block1;
+    };
+    const Case cases[] = {
+        {"no period: the latest, open or not", {}, {}, true, {{3}, {2}}, 0, {0, 0, 2}},
+        {"no period: every listed one", {}, {}, false, {{1, 2}, {1, 2}}, 0, {2, 1, 1}},
+        {"2024, latest", QDate(2024, 1, 1), QDate(2024, 12, 31), true, {{2}, {2}}, 1, {0, 1, 1}},
+        {"2024, all", QDate(2024, 1, 1), QDate(2024, 12, 31), false, {{2}, {2}}, 1, {0, 1, 1}},
+        {"2023, latest", QDate(2023, 1, 1), QDate(2023, 12, 31), true, {{1}}, 1, {1, 0, 0}},
+        {"from a day that is an interview's", QDate(2024, 12, 31), {}, true, {{2}}, 1, {0, 0, 1}},
+        {"up to a day that is an interview's", {}, QDate(2024, 2, 10), false, {{1, 2}}, 1, {1, 1, 0}},
+        {"nothing within", QDate(2030, 1, 1), {}, true, {}, 1, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CalcRequest r = common({1, 2}, c.onlyCurrent);
+        r.period = {c.from, c.to};
+        r.details = true;
+        ASSERT_TRUE(tables.AnalizCalc(r));
+        QList<QList<int>> counted;
+        for (const CountedTeacher& t : tables.details().teachers) {
+            QList<int> ids;
+            for (const CountedInterview& i : t.interviews)
+                ids.append(i.id);
+            counted.append(ids);
+        }
+        EXPECT_EQ(counted, c.counted);
+        EXPECT_EQ(tables.details().undated, c.undated);
+        EXPECT_EQ(blockCounts(tables).value(1), c.block1);
+    }
+    EXPECT_EQ(messages.count(), 0);
+}
+
+// Personal mode: the checked interviews whose date lies within the period.
+TEST_F(StatisticsTablesTest, PeriodAppliesToPersonalMode)
+{
+    folder.write(QStringLiteral("t.xml"),
+                 test::teacherXml(test::sampleBlocks(),
+                                  teacher({{1, "15.03.2023", true, {{1, "0", {}}}}, {2, "10.02.2024", true, {{1, "2", {}}}},
+                                           {3, "x", true, {{1, "1", {}}}}})));
+    ASSERT_TRUE(tables.AnalizLoad());
+    CalcRequest r;
+    r.mode = StatsMode::Personal;
+    r.currentTeacherFile = folder.file(QStringLiteral("t.xml"));
+    r.entries = {{"15.03.2023", 1, true}, {"10.02.2024", 2, true}, {"x", 3, true}};
+    r.period = {QDate(2024, 1, 1), {}};
+    r.details = true;
+    ASSERT_TRUE(tables.AnalizCalc(r));
+    EXPECT_EQ(blockCounts(tables).value(1), (std::array<int, 3>{0, 0, 1}));
+    EXPECT_EQ(tables.details().undated, 1);
+}
+
+// What a report takes from each counted interview comes with the counts:
+// its date, the file's district, and the plan with the forms by their labels.
+TEST_F(StatisticsTablesTest, DetailsComeWithTheCount)
+{
+    TeacherSpec a = teacher({{1, "01.02.2024", true,
+                              {{1, "0", {1, 3}, {{"36", "101", "2025"}, {"x", "1", "2026"}}}, {3, "-1", {2}, {}}}}});
+    a.area = QStringLiteral("Северный");
+    a.educationForms = {QStringLiteral("Курсы"), QStringLiteral("Семинар"), QStringLiteral("Вебинар")};
+    registerTeachers({a, teacher({{1, "01.03.2024", true, {{2, "2", {}}}}})});
+    QFile::remove(folder.file(QStringLiteral("Files/results/2.xml")));
+    ASSERT_TRUE(tables.AnalizLoad());
+    CalcRequest r = common({1, 2});
+    r.details = true;
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        tables.setThreadCount(threads);
+        messages.clear();
+        ASSERT_TRUE(tables.AnalizCalc(r));
+        const QList<CountedTeacher>& t = tables.details().teachers;
+        ASSERT_EQ(t.size(), 2);
+        EXPECT_TRUE(t[0].present);
+        EXPECT_EQ(t[0].entry.lastname, QStringLiteral("Смирнова"));
+        EXPECT_EQ(t[0].area, QStringLiteral("Северный"));
+        ASSERT_EQ(t[0].interviews.size(), 1);
+        const CountedInterview& i = t[0].interviews[0];
+        EXPECT_EQ(i.date, QStringLiteral("01.02.2024"));
+        // Block 1 assessed at level 0; block 3 opened only.
+        EXPECT_EQ(i.levels, (QList<QPair<int, int>>{{0, 0}}));
+        ASSERT_EQ(i.plan.size(), 3);
+        EXPECT_EQ(t[0].educationForms, (QStringList{"Курсы", "Семинар", "Вебинар"}));
+        EXPECT_EQ(i.plan[0].hours, std::optional<int>(36));
+        EXPECT_EQ(i.plan[0].forms, (SelectionSet{3, 0b101, {}}));
+        EXPECT_EQ(i.plan[0].planYear, std::optional<int>(2025));
+        // Hours that are no number; a selection of another length.
+        EXPECT_FALSE(i.plan[1].hours.has_value());
+        EXPECT_EQ(i.plan[1].forms.length, 1);
+        EXPECT_EQ(i.plan[2].blockId, 3);
+        EXPECT_FALSE(t[1].present);
+        EXPECT_TRUE(t[1].interviews.isEmpty());
+        EXPECT_EQ(messages.count(), 1);
+    }
+    // Without details nothing is gathered.
+    ASSERT_TRUE(tables.AnalizCalc(common({1})));
+    EXPECT_TRUE(tables.details().teachers.isEmpty());
+}
+
 TEST_F(StatisticsTablesTest, MissingCopyIsReportedOncePerInterview)
 {
     registerTeachers({teacher({{1, "01.02.2024", true, {{1, "0", {}}}}, {2, "01.03.2024", true, {{1, "0", {}}}}}),

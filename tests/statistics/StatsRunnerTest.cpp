@@ -3,6 +3,7 @@
 
 #include "statistics/StatisticsTables.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSet>
@@ -11,29 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace limentor {
 namespace {
 
 using test::TeacherSpec;
 
-struct RunResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using RunResult = test::ProcessResult;
 
-RunResult runStats(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(LIMENTOR_STATS_RUNNER), args);
-    RunResult r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
-}
+RunResult runStats(const QStringList& args) { return test::runProgram(QStringLiteral(LIMENTOR_STATS_RUNNER), args); }
 
 QString lines(std::initializer_list<const char*> l)
 {
@@ -240,6 +231,155 @@ print('\n'.join(out))
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, expected) << (all ? "every interview" : "only current");
         EXPECT_GT(r.out.count(u'T'), 5);
+    }
+}
+
+} // namespace
+} // namespace limentor
+
+namespace limentor {
+namespace {
+
+// ---------------------------------------------------------------- arguments
+
+TEST_F(StatsRunner, HelpVersionAndBadArguments)
+{
+    RunResult r = runStats({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("--report FILE"))) << r.out.toStdString();
+    r = runStats({QStringLiteral("--version")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("limentor-stats "))) << r.out.toStdString();
+
+    const QString report = folder.file(QStringLiteral("r.odt"));
+    const QList<QStringList> bad{
+        {folder.path(), QStringLiteral("--report"), report},
+        {folder.path(), QStringLiteral("--report")},
+        {folder.path(), QStringLiteral("--from"), QStringLiteral("2024-01-01")},
+        {folder.path(), QStringLiteral("--to"), QStringLiteral("31.02.2024")},
+        {folder.path(), QStringLiteral("--from"), QStringLiteral("02.01.2024"), QStringLiteral("--to"),
+         QStringLiteral("01.01.2024")},
+        {folder.path(), QStringLiteral("--school")},
+        {folder.path(), QStringLiteral("--no-such-option")},
+        {folder.path(), QStringLiteral("--threads"), QStringLiteral("2"), QStringLiteral("--threads"), QStringLiteral("3")},
+        {folder.path(), folder.path(), QStringLiteral("--xls-blocks"), folder.file(QStringLiteral("b.xls"))},
+        {folder.path(), QStringLiteral("--anonymous")},
+    };
+    for (const QStringList& args : bad) {
+        r = runStats(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("limentor-stats: "))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(report));
+}
+
+// A name whose bytes are no UTF-8 is refused before anything is read or
+// written: decoded, it would name another file (or a folder that is not there).
+TEST_F(StatsRunner, ArgumentThatIsNoUtf8IsRefused)
+{
+    const QString runner = QStringLiteral(LIMENTOR_STATS_RUNNER);
+    const auto run = [&](const QString& script) {
+        QProcess p;
+        p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, runner, folder.path()});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::pair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+    };
+    const QStringList before = QDir(folder.path()).entryList(QDir::Files);
+    auto [code, err] = run(QStringLiteral("exec \"$0\" \"$1\" --xls-blocks \"$1/$(printf 'b\\377.xls')\""));
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(err.contains(QStringLiteral("UTF-8"))) << err.toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), before);
+    std::tie(code, err) = run(QStringLiteral("exec \"$0\" \"$1$(printf '\\377')\""));
+    EXPECT_EQ(code, 2);
+    EXPECT_FALSE(err.contains(QStringLiteral("стандартных настроек"))) << err.toStdString();
+}
+
+// ---------------------------------------------------------------- the folder
+
+// The runner looks at its program folder before counting and says what is
+// wrong with it, instead of a missing settings file.
+TEST_F(StatsRunner, ProgramFolderProblemsAreNamed)
+{
+    const QString missing = folder.file(QStringLiteral("нет такой"));
+    RunResult r = runStats({missing});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Папка программы не найдена: %1\n").arg(missing));
+    const QString plain = folder.file(QStringLiteral("a.xml"));
+    r = runStats({plain});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Это не папка, а файл: %1\n").arg(plain));
+    // With several folders, each is looked at before any is counted.
+    r = runStats({folder.path(), missing});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+constexpr uid_t kOtherUser = 61237;
+
+// Runs the runner as another user (the suite runs as root, who reads and
+// writes everything).
+RunResult runStatsAs(uid_t user, const QStringList& args)
+{
+    QProcess p;
+    p.setChildProcessModifier([user] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+            ::_exit(97);
+    });
+    // The suite's own platform settings lie in a folder of the suite's user.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    p.setProcessEnvironment(environment);
+    p.start(QStringLiteral(LIMENTOR_STATS_RUNNER), args);
+    RunResult r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+TEST_F(StatsRunner, UnreadableFolderIsNamed)
+{
+    if (::geteuid() != 0) {
+        if (test::underCi())
+            FAIL() << "the test runs the runner as another user, which needs root";
+        GTEST_SKIP() << "the test runs the runner as another user, which needs root";
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
+    const RunResult r = runStatsAs(kOtherUser, {folder.path()});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_EQ(r.err, QStringLiteral("Нет доступа к папке программы (её нельзя прочитать): %1\n").arg(folder.path()));
+}
+
+// ---------------------------------------------------------------- exports
+
+// A failed export names the file and ends with the reason.
+TEST_F(StatsRunner, FailedExportTellsWhy)
+{
+    // A directory where the file should be.
+    const QString directory = folder.file(QStringLiteral("b.xls"));
+    ASSERT_TRUE(QDir().mkpath(directory));
+    RunResult r = runStats({folder.path(), QStringLiteral("--xls-blocks"), directory});
+    EXPECT_EQ(r.exitCode, 3);
+    const QString sentence = QStringLiteral("Во время сохранения: b.xls произошла ошибка! (%1): ").arg(directory);
+    EXPECT_TRUE(r.err.startsWith(sentence)) << r.err.toStdString();
+    EXPECT_GT(r.err.trimmed().size(), sentence.size() + 3) << "no reason";
+
+    // A folder this user may not write.
+    if (::geteuid() == 0) {
+        test::TempFolder target;
+        ASSERT_EQ(::chmod(QFile::encodeName(target.path()).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+        const QString file = target.file(QStringLiteral("t.bmp"));
+        r = runStatsAs(kOtherUser, {folder.path(), QStringLiteral("--bmp-topics"), file});
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        const QString prefix = QStringLiteral("Во время сохранения: t.bmp произошла ошибка! (%1): ").arg(file);
+        // (The offscreen platform may say something of its own first.)
+        EXPECT_TRUE(r.err.contains(prefix)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("не хватает прав"))) << r.err.toStdString();
     }
 }
 

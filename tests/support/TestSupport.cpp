@@ -106,6 +106,22 @@ int runPython(const QString& script, const QStringList& args, QString* out, QStr
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+ProcessResult runProgram(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    ProcessResult r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
 bool pythonHasModule(const QString& module)
 {
     return runPython(QStringLiteral("import %1").arg(module), {}) == 0;

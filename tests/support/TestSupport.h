@@ -72,6 +72,15 @@ private:
 int runPython(const QString& script, const QStringList& args, QString* out = nullptr, QString* err = nullptr);
 bool pythonHasModule(const QString& module);
 
+// Runs a program to its end (at most two minutes): its exit code (-1 when it
+// crashed or did not end), standard output and standard error as UTF-8.
+struct ProcessResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+ProcessResult runProgram(const QString& program, const QStringList& args);
+
 // LibreOffice, the independent reader of our documents and workbooks. Each
 // component is a package of its own, so a Writer-only installation cannot
 // convert a workbook. Returns the soffice executable when LibreOffice with that

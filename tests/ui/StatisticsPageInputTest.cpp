@@ -622,9 +622,11 @@ TEST_F(StatisticsPageInput, KeyboardFirstFocusTabOrderAndEscape)
         }
         return order;
     };
-    EXPECT_EQ(tabs(14), (QStringList{"combo_analiz_sort", "chl_rezults", "combo_analiz_school", "BAnaliz_ref",
-                                     "combo_analiz_subject", "cb_analiz_actual", "BAnaliz_all", "BAnaliz_none",
-                                     "BAnaliz_add", "BAnanliz_del", "BBack1", "rb_common", "BCancel3", "BAnaliz_view"}));
+    EXPECT_EQ(tabs(19), (QStringList{"combo_analiz_sort", "chl_rezults", "dt_analiz_from", "dt_analiz_to",
+                                     "combo_analiz_school", "BAnaliz_ref", "combo_analiz_subject", "cb_analiz_actual",
+                                     "BAnaliz_all", "BAnaliz_none", "BAnaliz_add", "BAnanliz_del", "BBack1",
+                                     "rb_common", "cb_report_anonymous", "BAnaliz_report", "BAnaliz_report_print",
+                                     "BCancel3", "BAnaliz_view"}));
 
     // With the numbers on show, on both tabs: the list, the numbers, the bar
     // (of "График" and "Таблица" the chosen one; arrows move between them).

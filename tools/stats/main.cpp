@@ -1,23 +1,27 @@
-// limentor-stats: the statistics of the statistics page without the window.
+// limentor-stats: the statistics of the statistics page without the window,
+// and the district report.
 //
-//   limentor-stats PROGRAM_FOLDER [--personal TEACHER_FILE] [--all-interviews]
-//                  [--threads N]
+//   limentor-stats PROGRAM_FOLDER... [--personal TEACHER_FILE] [--all-interviews]
+//                  [--from DD.MM.YYYY] [--to DD.MM.YYYY] [--school N] [--threads N]
 //                  [--xls-blocks FILE] [--xls-topics FILE]
 //                  [--png-blocks FILE] [--png-topics FILE]
 //                  [--bmp-blocks FILE] [--bmp-topics FILE]
+//                  [--report FILE.docx|FILE.pdf] [--anonymous]
 //
-// Common mode with every registered teacher checked and "Только актуальные"
-// on, unless --all-interviews turns it off; --personal counts every finished
-// interview of the given teacher file. Prints one line per block
-// ("B", id, rez_1, rez_2, rez_3) in table order and one line per shown topic
-// ("T", block_id, tema_id, rez) in shown order, tab-separated. The teacher
-// files are read on N threads (default: one per core; 1 reads them one after
-// the other on the main thread); the output is the same. The exports are
-// those of the page with every row shown: workbooks with their title block
-// and totals, charts as PNG or BMP pictures at twice the size of a
-// 1000x600 view. The page's messages go to standard error. Exit status:
-// 0 computed, 1 not computed, 2 bad arguments, 3 computed but an export
-// could not be written.
+// Common mode with every registered teacher checked (those of school N with
+// --school) and "Только актуальные" on, unless --all-interviews turns it off;
+// --personal counts every finished interview of the given teacher file.
+// --from and --to count only the interviews dated within the period. Several
+// program folders are counted each as it would be alone and summed; their
+// methodologies must be the same. Prints one line per block ("B", id, rez_1,
+// rez_2, rez_3) in table order and one line per counted topic ("T", block_id,
+// tema_id, rez), most chosen first, tab-separated. The teacher files are read
+// on N threads (default: one per core; 1 reads them one after the other on
+// the main thread); the output is the same. The exports are those of the
+// page with every row shown: workbooks with their title block and totals,
+// charts as PNG or BMP pictures at twice the size of a 1000x600 view. The
+// page's messages go to standard error. Exit status: 0 computed, 1 not computed, 2 bad arguments,
+// 3 computed but an export or the report could not be written.
 
 #include "shell/Messages.h"
 #include "statistics/RegisterList.h"
@@ -28,121 +32,259 @@
 #include "ui/StatisticsViews.h"
 
 #include "data/DataError.h"
+#include "data/ReferenceLists.h"
 #include "formats/XlsWriter.h"
+#include "reports/ReportBuilder.h"
+#include "reports/ReportWriter.h"
 
 #include <QApplication>
 #include <QChart>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <vector>
 
 using namespace limentor;
 
 namespace {
 
 struct Options {
-    QString programFolder;
+    QStringList programFolders;
     QString personalFile;
     bool allInterviews = false;
     int threads = 0;
+    Period period;
+    std::optional<QString> school;
     QString xlsBlocks, xlsTopics, pngBlocks, pngTopics, bmpBlocks, bmpTopics;
+    QString report;
+    bool anonymous = false;
 
     bool pictures() const
     {
         return !pngBlocks.isEmpty() || !pngTopics.isEmpty() || !bmpBlocks.isEmpty() || !bmpTopics.isEmpty();
     }
+    bool exports() const { return !xlsBlocks.isEmpty() || !xlsTopics.isEmpty() || pictures(); }
 };
 
 void printError(const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fputc('\n', stderr);
 }
+
+void printOut(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+const char kUsage[] =
+    "usage: limentor-stats PROGRAM_FOLDER... [--personal TEACHER_FILE] [--all-interviews]\n"
+    "                      [--from DD.MM.YYYY] [--to DD.MM.YYYY] [--school N] [--threads N]\n"
+    "                      [--xls-blocks FILE] [--xls-topics FILE] [--png-blocks FILE] [--png-topics FILE]\n"
+    "                      [--bmp-blocks FILE] [--bmp-topics FILE]\n"
+    "                      [--report FILE.docx|FILE.pdf] [--anonymous]";
 
 int usage(const QString& problem)
 {
     if (!problem.isEmpty())
         printError(QStringLiteral("limentor-stats: ") + problem);
-    printError(QStringLiteral(
-        "usage: limentor-stats PROGRAM_FOLDER [--personal TEACHER_FILE] [--all-interviews] [--threads N]\n"
-        "                      [--xls-blocks FILE] [--xls-topics FILE] [--png-blocks FILE] [--png-topics FILE]\n"
-        "                      [--bmp-blocks FILE] [--bmp-topics FILE]"));
+    printError(QString::fromLatin1(kUsage));
     return 2;
 }
 
-bool parse(int argc, char** argv, Options& o, QString& problem)
+// The arguments as text. A name whose bytes are no UTF-8 would be decoded
+// into another name (and a file of that other name written): refused.
+bool decodeArguments(int argc, char** argv, QStringList& args, QString& problem)
 {
-    const auto value = [&](int& i, QString& target) {
-        if (i + 1 >= argc) {
-            problem = QStringLiteral("%1 needs a value").arg(QString::fromLocal8Bit(argv[i]));
+    for (int i = 0; i < argc; ++i) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = utf8(QByteArrayView(argv[i]));
+        if (utf8.hasError()) {
+            problem = QStringLiteral("argument %1 is not valid UTF-8 text (%2); name files and folders in UTF-8")
+                          .arg(i)
+                          .arg(QString::fromUtf8(argv[i]));
             return false;
         }
-        target = QString::fromLocal8Bit(argv[++i]);
+        args.append(text);
+    }
+    return true;
+}
+
+bool parseDate(const QString& option, const QString& text, QDate& date, QString& problem)
+{
+    date = parseInterviewDate(text);
+    if (date.isValid() && text.trimmed().size() == 10)
         return true;
-    };
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == u"--personal") {
-            if (!value(i, o.personalFile))
-                return false;
-        } else if (a == u"--all-interviews") {
-            o.allInterviews = true;
-        } else if (a == u"--threads") {
-            QString count;
-            if (!value(i, count))
-                return false;
-            bool ok = false;
-            o.threads = count.toInt(&ok);
-            if (!ok || o.threads < 1) {
-                problem = QStringLiteral("--threads needs a number of at least 1");
-                return false;
-            }
-        } else if (a == u"--xls-blocks") {
-            if (!value(i, o.xlsBlocks))
-                return false;
-        } else if (a == u"--xls-topics") {
-            if (!value(i, o.xlsTopics))
-                return false;
-        } else if (a == u"--png-blocks") {
-            if (!value(i, o.pngBlocks))
-                return false;
-        } else if (a == u"--png-topics") {
-            if (!value(i, o.pngTopics))
-                return false;
-        } else if (a == u"--bmp-blocks") {
-            if (!value(i, o.bmpBlocks))
-                return false;
-        } else if (a == u"--bmp-topics") {
-            if (!value(i, o.bmpTopics))
-                return false;
-        } else if (a.startsWith(u"--") || !o.programFolder.isEmpty()) {
-            problem = QStringLiteral("unexpected argument %1").arg(a);
+    problem = QStringLiteral("--%1 needs a date DD.MM.YYYY, not \"%2\"").arg(option, text);
+    return false;
+}
+
+bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bool& version)
+{
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption personal(QStringLiteral("personal"), QString(), QStringLiteral("TEACHER_FILE"));
+    const QCommandLineOption all(QStringLiteral("all-interviews"));
+    const QCommandLineOption from(QStringLiteral("from"), QString(), QStringLiteral("DD.MM.YYYY"));
+    const QCommandLineOption to(QStringLiteral("to"), QString(), QStringLiteral("DD.MM.YYYY"));
+    const QCommandLineOption school(QStringLiteral("school"), QString(), QStringLiteral("N"));
+    const QCommandLineOption threads(QStringLiteral("threads"), QString(), QStringLiteral("N"));
+    const QCommandLineOption xlsBlocks(QStringLiteral("xls-blocks"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption xlsTopics(QStringLiteral("xls-topics"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption pngBlocks(QStringLiteral("png-blocks"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption pngTopics(QStringLiteral("png-topics"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption bmpBlocks(QStringLiteral("bmp-blocks"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption bmpTopics(QStringLiteral("bmp-topics"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption report(QStringLiteral("report"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption anonymous(QStringLiteral("anonymous"));
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("help"), QStringLiteral("h")});
+    const QCommandLineOption versionOption(QStringLiteral("version"));
+    parser.addOptions({personal, all, from, to, school, threads, xlsBlocks, xlsTopics, pngBlocks, pngTopics, bmpBlocks,
+                       bmpTopics, report, anonymous, helpOption, versionOption});
+    if (!parser.parse(args)) {
+        problem = parser.errorText();
+        return false;
+    }
+    help = parser.isSet(helpOption);
+    version = parser.isSet(versionOption);
+    if (help || version)
+        return true;
+
+    // An option given twice would keep only one of its values unseen.
+    for (const QString& name : parser.optionNames()) {
+        if (parser.optionNames().count(name) > 1) {
+            problem = QStringLiteral("--%1 is given more than once").arg(name);
             return false;
-        } else {
-            o.programFolder = a;
         }
     }
-    if (o.programFolder.isEmpty()) {
+    o.programFolders = parser.positionalArguments();
+    o.personalFile = parser.value(personal);
+    o.allInterviews = parser.isSet(all);
+    if (parser.isSet(threads)) {
+        bool ok = false;
+        o.threads = parser.value(threads).toInt(&ok);
+        if (!ok || o.threads < 1) {
+            problem = QStringLiteral("--threads needs a number of at least 1");
+            return false;
+        }
+    }
+    if (parser.isSet(from) && !parseDate(QStringLiteral("from"), parser.value(from), o.period.from, problem))
+        return false;
+    if (parser.isSet(to) && !parseDate(QStringLiteral("to"), parser.value(to), o.period.to, problem))
+        return false;
+    if (o.period.from.isValid() && o.period.to.isValid() && o.period.from > o.period.to) {
+        problem = QStringLiteral("the period ends (--to) before it begins (--from)");
+        return false;
+    }
+    if (parser.isSet(school))
+        o.school = parser.value(school);
+    o.xlsBlocks = parser.value(xlsBlocks);
+    o.xlsTopics = parser.value(xlsTopics);
+    o.pngBlocks = parser.value(pngBlocks);
+    o.pngTopics = parser.value(pngTopics);
+    o.bmpBlocks = parser.value(bmpBlocks);
+    o.bmpTopics = parser.value(bmpTopics);
+    o.report = parser.value(report);
+    o.anonymous = parser.isSet(anonymous);
+    for (const QCommandLineOption* file :
+         {&personal, &xlsBlocks, &xlsTopics, &pngBlocks, &pngTopics, &bmpBlocks, &bmpTopics, &report}) {
+        if (parser.isSet(*file) && parser.value(*file).isEmpty()) {
+            problem = QStringLiteral("--%1 needs a file name").arg(file->names().first());
+            return false;
+        }
+    }
+
+    if (o.programFolders.isEmpty()) {
         problem = QStringLiteral("no program folder");
+        return false;
+    }
+    if (parser.isSet(report) && !report::formatOf(o.report)) {
+        problem = QStringLiteral("--report writes a .docx or a .pdf file, not \"%1\"").arg(o.report);
+        return false;
+    }
+    if (!o.personalFile.isEmpty()) {
+        if (o.programFolders.size() > 1 || o.school || !o.report.isEmpty()) {
+            problem = QStringLiteral("--personal counts one teacher file of one program folder, without --school "
+                                     "or --report");
+            return false;
+        }
+    }
+    if (o.programFolders.size() > 1 && o.exports()) {
+        problem = QStringLiteral("--xls-..., --png-... and --bmp-... export the statistics of one program folder");
+        return false;
+    }
+    if (o.anonymous && o.report.isEmpty()) {
+        problem = QStringLiteral("--anonymous goes with --report");
         return false;
     }
     return true;
 }
 
-void printTables(const StatisticsTables& t)
+// The program folder as the runner needs it: there, a folder, readable.
+QString folderProblem(const QString& folder)
 {
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QStringLiteral("Папка программы не найдена: %1").arg(folder);
+    if (!info.isDir())
+        return QStringLiteral("Это не папка, а файл: %1").arg(folder);
+    if (!info.isReadable() || !info.isExecutable() || !QDir(folder).isReadable())
+        return QStringLiteral("Нет доступа к папке программы (её нельзя прочитать): %1").arg(folder);
+    return {};
+}
+
+// What one folder's computation left, with its topics in template order for
+// the sums.
+struct FolderCount {
+    QString folder;
+    std::unique_ptr<StatisticsTables> tables;
+};
+
+void printCounts(const std::vector<FolderCount>& counts, const QList<TopicRow>& templateTopics)
+{
+    const StatisticsTables& first = *counts.front().tables;
+    QList<BlockRow> blocks = first.blocks();
+    QList<TopicRow> topics = templateTopics;
+    QHash<quint64, qsizetype> topicAt;
+    for (qsizetype i = 0; i < topics.size(); ++i) {
+        topics[i].rez = 0;
+        topicAt.insert((quint64(quint32(topics[i].blockId)) << 32) | quint32(topics[i].temaId), i);
+    }
+    for (size_t f = 0; f < counts.size(); ++f) {
+        const StatisticsTables& t = *counts[f].tables;
+        for (qsizetype i = 0; i < blocks.size() && i < t.blocks().size(); ++i) {
+            if (f > 0) {
+                blocks[i].rez1 += t.blocks()[i].rez1;
+                blocks[i].rez2 += t.blocks()[i].rez2;
+                blocks[i].rez3 += t.blocks()[i].rez3;
+            }
+        }
+        for (const TopicRow& r : t.topics())
+            if (const auto at = topicAt.constFind((quint64(quint32(r.blockId)) << 32) | quint32(r.temaId));
+                at != topicAt.constEnd())
+                topics[*at].rez += r.rez;
+    }
+    std::stable_sort(topics.begin(), topics.end(), [](const TopicRow& a, const TopicRow& b) { return a.rez > b.rez; });
+
     QByteArray out;
-    out.reserve(64 * (t.blocks().size() + t.topics().size()));
-    for (const BlockRow& b : t.blocks()) {
+    out.reserve(64 * (blocks.size() + topics.size()));
+    for (const BlockRow& b : blocks) {
         out += "B\t" + QByteArray::number(b.id) + '\t' + QByteArray::number(b.rez1) + '\t'
                + QByteArray::number(b.rez2) + '\t' + QByteArray::number(b.rez3) + '\n';
     }
-    for (int row : t.shownTopics()) {
-        const TopicRow& r = t.topics().at(row);
+    for (const TopicRow& r : topics) {
+        if (r.rez == 0)
+            continue;
         out += "T\t" + QByteArray::number(r.blockId) + '\t' + QByteArray::number(r.temaId) + '\t'
                + QByteArray::number(r.rez) + '\n';
     }
@@ -160,8 +302,10 @@ bool exportAll(StatisticsTables& tables, const Options& o, const ShownState& sho
     tables.AnalizFilter(1);
 
     bool ok = true;
-    const auto fail = [&](const QString& path) {
-        printError(exportFailedText(QFileInfo(path).fileName()) + QStringLiteral(" (") + path + u')');
+    // The fixed sentence, the file, and why it failed.
+    const auto fail = [&](const QString& path, const QString& reason) {
+        printError(exportFailedText(QFileInfo(path).fileName()) + QStringLiteral(" (") + path + QStringLiteral("): ")
+                   + reason);
         ok = false;
     };
     const auto workbook = [&](int tab, const QString& path) {
@@ -181,8 +325,8 @@ bool exportAll(StatisticsTables& tables, const Options& o, const ShownState& sho
                                  tab == 0 ? blocksShownText({})
                                           : topicsShownText(-1, int(tables.shownTopics().size()), tables.topicsChosen()));
         sheet.totals = totalsRow(tables, tab, columns);
-        if (!xls::writeWorkbook(path, sheet).isEmpty())
-            fail(path);
+        if (const QString error = xls::writeWorkbook(path, sheet); !error.isEmpty())
+            fail(path, error);
     };
     workbook(0, o.xlsBlocks);
     workbook(1, o.xlsTopics);
@@ -199,12 +343,15 @@ bool exportAll(StatisticsTables& tables, const Options& o, const ShownState& sho
         BlockChartOptions options;
         options.subtitle = subtitle;
         fillBlockChart(chart, tables, options);
-        if (!saveChartPicture(chart, pictureSize, path, format))
-            fail(path);
+        if (const QString error = saveChartPicture(chart, pictureSize, path, format); !error.isEmpty())
+            fail(path, error);
     };
     const auto topics = [&](const QString& path, const char* format) {
-        if (!path.isEmpty() && !saveTopicChartPicture(tables, pictureSize.width(), subtitle, path, format))
-            fail(path);
+        if (path.isEmpty())
+            return;
+        if (const QString error = saveTopicChartPicture(tables, pictureSize.width(), subtitle, path, format);
+            !error.isEmpty())
+            fail(path, error);
     };
     blocks(o.pngBlocks, "PNG");
     blocks(o.bmpBlocks, "BMP");
@@ -213,60 +360,154 @@ bool exportAll(StatisticsTables& tables, const Options& o, const ShownState& sho
     return ok;
 }
 
+bool writeDistrictReport(const std::vector<FolderCount>& counts, const Options& o)
+{
+    report::ReportSetup setup;
+    setup.made = QDate::currentDate();
+    for (const FolderCount& c : counts)
+        setup.folders.append(QFileInfo(c.folder).absoluteFilePath());
+    if (const std::optional<SiteConfig> site = readSiteConfig(counts.front().folder))
+        setup.area = site->area;
+    if (o.school) {
+        setup.school = *o.school;
+        setup.schoolFiltered = true;
+    }
+    setup.period = o.period;
+    setup.onlyCurrent = !o.allInterviews;
+    setup.anonymous = o.anonymous;
+    std::vector<const StatisticsTables*> tables;
+    for (const FolderCount& c : counts)
+        tables.push_back(c.tables.get());
+    const QString error = report::writeReport(report::districtReport(setup, tables), o.report);
+    if (!error.isEmpty()) {
+        printError(QStringLiteral("Отчёт не сохранён: %1: %2").arg(o.report, error));
+        return false;
+    }
+    return true;
+}
+
 int run(const Options& o)
 {
-    StatisticsTables tables(o.programFolder);
-    tables.setThreadCount(o.threads);
-    if (!tables.AnalizLoad())
-        return 1;
-
-    SelectionList list;
-    CalcRequest request;
-    request.tab = 0;
-    if (!o.personalFile.isEmpty()) {
-        request.mode = StatsMode::Personal;
-        request.currentTeacherFile = o.personalFile;
-    } else {
-        request.mode = StatsMode::Common;
-        request.onlyCurrent = !o.allInterviews;
+    std::vector<FolderCount> counts;
+    QList<TopicRow> templateTopics;
+    ListInfo info;
+    for (const QString& folder : o.programFolders) {
+        if (const QString problem = folderProblem(folder); !problem.isEmpty()) {
+            printError(problem);
+            return 1;
+        }
     }
-    const ListInfo info = refreshSelection(list, request.mode, o.programFolder, request.currentTeacherFile, SchoolFilter{});
-    list.setAllChecked(true);
-    request.entries = list.entries();
-    if (!tables.AnalizCalc(request))
-        return 1;
-    printTables(tables);
+    for (const QString& folder : o.programFolders) {
+        FolderCount count{folder, std::make_unique<StatisticsTables>(folder)};
+        StatisticsTables& tables = *count.tables;
+        tables.setThreadCount(o.threads);
+        if (!tables.AnalizLoad())
+            return 1;
+        if (counts.empty()) {
+            templateTopics = tables.topics();
+        } else if (const QString difference = report::methodologyDifference(*counts.front().tables, tables);
+                   !difference.isEmpty()) {
+            printError(QStringLiteral("Папка %1: методика (файл стандартных настроек) отличается от методики папки %2: %3.")
+                           .arg(folder, counts.front().folder, difference));
+            return 1;
+        }
 
-    ShownState shown;
-    shown.mode = request.mode;
-    shown.teacherName = info.teacherName;
-    shown.teachers = tables.summary().teachers;
-    shown.interviews = tables.summary().interviews;
-    shown.onlyCurrent = request.onlyCurrent;
-    shown.school = QStringLiteral("Все");
-    shown.subject = QStringLiteral("Все");
-    shown.when = QDateTime::currentDateTime();
-    const bool exports = !o.xlsBlocks.isEmpty() || !o.xlsTopics.isEmpty() || o.pictures();
-    if (exports && !exportAll(tables, o, shown))
-        return 3;
-    return 0;
+        SelectionList list;
+        CalcRequest request;
+        request.tab = 0;
+        request.period = o.period;
+        request.details = !o.report.isEmpty();
+        if (!o.personalFile.isEmpty()) {
+            request.mode = StatsMode::Personal;
+            request.currentTeacherFile = o.personalFile;
+        } else {
+            request.mode = StatsMode::Common;
+            request.onlyCurrent = !o.allInterviews;
+        }
+        SchoolFilter filter;
+        if (o.school)
+            filter = {false, *o.school};
+        info = refreshSelection(list, request.mode, folder, request.currentTeacherFile, filter);
+        list.setAllChecked(true);
+        request.entries = list.entries();
+        // No teacher of the chosen school: nothing to count, which is a count of nothing.
+        if (o.school && request.entries.isEmpty()) {
+            counts.push_back(std::move(count));
+            continue;
+        }
+        if (!tables.AnalizCalc(request))
+            return 1;
+        counts.push_back(std::move(count));
+    }
+    printCounts(counts, templateTopics);
+
+    int status = 0;
+    if (o.exports()) {
+        const StatisticsTables& tables = *counts.front().tables;
+        ShownState shown;
+        shown.mode = o.personalFile.isEmpty() ? StatsMode::Common : StatsMode::Personal;
+        shown.teacherName = info.teacherName;
+        shown.teachers = tables.summary().teachers;
+        shown.interviews = tables.summary().interviews;
+        shown.onlyCurrent = !o.allInterviews;
+        shown.school = o.school.value_or(QStringLiteral("Все"));
+        shown.subject = QStringLiteral("Все");
+        shown.when = QDateTime::currentDateTime();
+        if (!exportAll(*counts.front().tables, o, shown))
+            status = 3;
+    }
+    if (!o.report.isEmpty() && !writeDistrictReport(counts, o))
+        status = 3;
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Options options;
+    QStringList args;
     QString problem;
-    if (!parse(argc, argv, options, problem))
+    if (!decodeArguments(argc, argv, args, problem))
         return usage(problem);
+    Options options;
+    bool help = false, version = false;
+    if (!parse(args, options, problem, help, version))
+        return usage(problem);
+    if (help) {
+        printOut(QString::fromLatin1(kUsage) + QStringLiteral(
+            "\n\nCounts the statistics of the statistics page over the registered teachers of each\n"
+            "PROGRAM_FOLDER (summed) and prints them: a line \"B id rez_1 rez_2 rez_3\" per block and\n"
+            "\"T block_id tema_id rez\" per chosen topic, tab-separated.\n\n"
+            "  --personal FILE      the finished interviews of one teacher file instead\n"
+            "  --all-interviews     every finished interview, not only each teacher's latest\n"
+            "  --from, --to DATE    only the interviews dated within the period (DD.MM.YYYY)\n"
+            "  --school N           only the teachers of school N\n"
+            "  --threads N          read the teacher files on N threads (default: one per core)\n"
+            "  --xls-blocks FILE, --xls-topics FILE, --png-blocks FILE, --png-topics FILE,\n"
+            "  --bmp-blocks FILE, --bmp-topics FILE\n"
+            "                       the page's exports, every row shown\n"
+            "  --report FILE        the district report, .docx or .pdf by the file's extension\n"
+            "  --anonymous          the report without the teachers' names\n"
+            "  --help, --version\n\n"
+            "Exit status: 0 computed, 1 not computed, 2 bad arguments, 3 an export or the report\n"
+            "could not be written.\n"));
+        return 0;
+    }
+    if (version) {
+        printOut(QStringLiteral("limentor-stats " LIMENTOR_VERSION "\n"));
+        return 0;
+    }
 
-    // Pictures need a GUI application; without them a core one will do.
+    // Pictures and reports need a GUI application (fonts, painting); the
+    // counts alone a core one.
     std::unique_ptr<QCoreApplication> app;
-    if (options.pictures()) {
+    if (options.pictures() || !options.report.isEmpty()) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
+        if (options.pictures())
+            app = std::make_unique<QApplication>(argc, argv);
+        else
+            app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }

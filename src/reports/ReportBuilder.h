@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ReportDocument.h"
+#include "ReportNumbers.h"
+
+#include <QColor>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace limentor {
+class StatisticsTables;
+struct CalcRequest;
+} // namespace limentor
+
+namespace limentor::report {
+
+// The district report: title, participants, assessment by block, deficits,
+// topics in demand, change over time, training plans and the appendix.
+Document buildDistrictReport(const ReportSetup& setup, const ReportNumbers& numbers);
+
+// Counts a program folder for a report as "Показать" counts it with the
+// request's choices, gathering the report's details in the same pass. Null
+// when the count did not complete (its messages were shown); throws
+// DataError for a broken file as the count does.
+// `progress` is called now and then meanwhile on the calling thread (see
+// StatisticsTables::setProgressHook); returning false cancels the count.
+std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, CalcRequest request, int threads = 0,
+                                                 std::function<bool(int done, int total)> progress = {});
+
+// The district report over the folders counted (their numbers summed).
+Document districtReport(const ReportSetup& setup, const std::vector<const StatisticsTables*>& folders);
+
+// How many ranked rows the report shows.
+inline constexpr int kDeficitsShown = 10;
+inline constexpr int kTopicsShown = 20;
+
+} // namespace limentor::report

@@ -1,0 +1,280 @@
+#include "ReportNumbers.h"
+
+#include "statistics/StatisticsTables.h"
+#include "statistics/StatisticsText.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace limentor::report {
+
+namespace {
+
+quint64 topicKey(int blockId, int temaId) { return (quint64(quint32(blockId)) << 32) | quint32(temaId); }
+
+void addTo(QList<GroupCount>& groups, const QString& name, int interviews)
+{
+    for (GroupCount& g : groups) {
+        if (g.name == name) {
+            ++g.teachers;
+            g.interviews += interviews;
+            return;
+        }
+    }
+    groups.append({name, 1, interviews});
+}
+
+void addHours(QList<QPair<QString, qint64>>& list, const QString& name, qint64 hours)
+{
+    for (auto& entry : list) {
+        if (entry.first == name) {
+            entry.second += hours;
+            return;
+        }
+    }
+    list.append({name, hours});
+}
+
+QString personName(const RegisterEntry& e)
+{
+    QStringList parts;
+    for (const QString& p : {e.lastname, e.firstname, e.fathername})
+        if (!p.trimmed().isEmpty())
+            parts.append(p.trimmed());
+    return parts.join(u' ');
+}
+
+// Numbers in their order (school 2 before school 10), then texts.
+bool schoolLess(const QString& a, const QString& b)
+{
+    bool aNumber = false, bNumber = false;
+    const qlonglong x = a.toLongLong(&aNumber);
+    const qlonglong y = b.toLongLong(&bNumber);
+    if (aNumber && bNumber && x != y)
+        return x < y;
+    if (aNumber != bNumber)
+        return aNumber;
+    return QString::localeAwareCompare(a, b) < 0;
+}
+
+const QString kNotChosen = QStringLiteral("Не выбрано");
+const QString kNoYear = QStringLiteral("Год не указан");
+
+} // namespace
+
+QString shareText(int part, int whole)
+{
+    return whole > 0 ? limentor::shareText(double(part) / whole) : QStringLiteral("—");
+}
+
+void addFolder(ReportNumbers& n, const StatisticsTables& t)
+{
+    const QList<BlockRow>& rows = t.blocks();
+    if (n.blocks.isEmpty()) {
+        for (const BlockRow& r : rows)
+            n.blocks.append({r.id, r.blockname, r.blockfullname, {0, 0, 0}});
+    }
+    QHash<int, QString> numberById;
+    for (qsizetype i = 0; i < rows.size() && i < n.blocks.size(); ++i) {
+        n.blocks[i].counts[0] += rows[i].rez1;
+        n.blocks[i].counts[1] += rows[i].rez2;
+        n.blocks[i].counts[2] += rows[i].rez3;
+        if (!numberById.contains(rows[i].id))
+            numberById.insert(rows[i].id, rows[i].blockname);
+    }
+
+    QHash<quint64, qsizetype> topicAt;
+    for (qsizetype i = 0; i < n.topics.size(); ++i)
+        topicAt.insert(topicKey(n.topics[i].blockId, n.topics[i].temaId), i);
+    for (const TopicRow& r : t.topics()) {
+        const quint64 key = topicKey(r.blockId, r.temaId);
+        if (const auto found = topicAt.constFind(key); found != topicAt.constEnd()) {
+            n.topics[*found].count += r.rez;
+        } else {
+            topicAt.insert(key, n.topics.size());
+            n.topics.append({r.blockId, r.temaId, numberById.value(r.blockId), r.temaname, r.rez});
+        }
+    }
+
+    const CountDetails& d = t.details();
+    n.undated += d.undated;
+    for (const CountedTeacher& teacher : d.teachers) {
+        if (!teacher.present) {
+            ++n.missingFiles;
+            continue;
+        }
+        if (teacher.interviews.isEmpty())
+            continue;
+        const int interviews = int(teacher.interviews.size());
+        ++n.teachers;
+        n.interviews += interviews;
+        const QString school = teacher.entry.numberSchool.trimmed();
+        const QString subject = teacher.entry.discipline.trimmed();
+        const QString area = teacher.area.trimmed();
+        addTo(n.bySchool, school.isEmpty() ? QStringLiteral("не указана") : school, interviews);
+        addTo(n.bySubject, subject.isEmpty() ? QStringLiteral("не указан") : subject, interviews);
+        addTo(n.byDistrict, area.isEmpty() ? QStringLiteral("не указан") : area, interviews);
+
+        // Once a year: the interview of the highest id in that year.
+        QMap<int, const CountedInterview*> latestOfYear;
+        bool planned = false;
+        TeacherLine line{personName(teacher.entry), school, subject, area, {}};
+        // Forms are matched across files by their text.
+        QStringList forms;
+        for (const QString& f : teacher.educationForms)
+            forms.append(f.trimmed().isEmpty() ? kNotChosen : f.trimmed());
+        // Each form's hours of this teacher, under the first entry of its label.
+        QList<int> labelAt;
+        for (const QString& f : forms)
+            labelAt.append(int(forms.indexOf(f)));
+        QList<qint64> formHours(forms.size(), 0);
+        QList<bool> formUsed(forms.size(), false);
+        qint64 notChosenHours = 0;
+        bool notChosenUsed = false;
+        for (const CountedInterview& interview : teacher.interviews) {
+            line.dates.append(interview.date);
+            const QDate date = parseInterviewDate(interview.date);
+            if (!date.isValid()) {
+                ++n.undatedForYears;
+            } else {
+                const CountedInterview*& latest = latestOfYear[date.year()];
+                if (!latest || interview.id > latest->id)
+                    latest = &interview;
+            }
+            if (!interview.plan.isEmpty())
+                planned = true;
+            for (const PlanTopic& topic : interview.plan) {
+                ++n.planTopics;
+                if (!topic.hours)
+                    ++n.topicsWithoutHours;
+                const qint64 hours = topic.hours.value_or(0);
+                n.planHours += hours;
+                // A topic with several forms counts under each of them, a
+                // label twice in a list once.
+                QList<int> counted;
+                topic.forms.forEachChosen(int(forms.size()), [&](int i) {
+                    const int label = labelAt[i];
+                    if (!counted.contains(label)) {
+                        counted.append(label);
+                        formHours[label] += hours;
+                        formUsed[label] = true;
+                    }
+                });
+                if (counted.isEmpty()) {
+                    notChosenHours += hours;
+                    notChosenUsed = true;
+                }
+                if (topic.planYear)
+                    n.hoursByYearNumber[*topic.planYear] += hours;
+                else
+                    n.hoursWithoutYear += hours, n.topicsWithoutYear += 1;
+            }
+        }
+        if (planned)
+            ++n.teachersWithPlan;
+        for (qsizetype i = 0; i < forms.size(); ++i)
+            if (formUsed[i])
+                addHours(n.hoursByForm, forms[i], formHours[i]);
+        if (notChosenUsed)
+            addHours(n.hoursByForm, kNotChosen, notChosenHours);
+        for (auto it = latestOfYear.cbegin(); it != latestOfYear.cend(); ++it) {
+            QList<std::array<int, 3>>& counts = n.byYear[it.key()];
+            if (counts.isEmpty())
+                counts.resize(n.blocks.size(), {0, 0, 0});
+            for (const auto& [row, level] : it.value()->levels)
+                if (row >= 0 && row < counts.size())
+                    ++counts[row][level];
+        }
+        n.appendix.append(line);
+    }
+}
+
+void finish(ReportNumbers& n)
+{
+    // Most chosen first; equal counts in methodology order.
+    QHash<int, int> blockOrder;
+    for (int i = 0; i < n.blocks.size(); ++i)
+        if (!blockOrder.contains(n.blocks[i].id))
+            blockOrder.insert(n.blocks[i].id, i);
+    std::stable_sort(n.topics.begin(), n.topics.end(), [&](const TopicLine& a, const TopicLine& b) {
+        if (a.count != b.count)
+            return a.count > b.count;
+        const int x = blockOrder.value(a.blockId), y = blockOrder.value(b.blockId);
+        return x != y ? x < y : a.temaId < b.temaId;
+    });
+    const auto byName = [](const GroupCount& a, const GroupCount& b) { return QString::localeAwareCompare(a.name, b.name) < 0; };
+    std::sort(n.bySchool.begin(), n.bySchool.end(), [](const GroupCount& a, const GroupCount& b) { return schoolLess(a.name, b.name); });
+    std::sort(n.bySubject.begin(), n.bySubject.end(), byName);
+    std::sort(n.byDistrict.begin(), n.byDistrict.end(), byName);
+    n.districtsNamed = 0;
+    for (const GroupCount& g : n.byDistrict)
+        if (g.name != QStringLiteral("не указан"))
+            ++n.districtsNamed;
+    // "Не выбрано" after the forms; years in order, a text that is no year last.
+    std::stable_sort(n.hoursByForm.begin(), n.hoursByForm.end(),
+                     [](const auto& a, const auto& b) { return a.first != kNotChosen && b.first == kNotChosen; });
+    n.hoursByYear.clear();
+    for (auto it = n.hoursByYearNumber.cbegin(); it != n.hoursByYearNumber.cend(); ++it)
+        n.hoursByYear.append({QString::number(it.key()), it.value()});
+    if (n.topicsWithoutYear > 0)
+        n.hoursByYear.append({kNoYear, n.hoursWithoutYear});
+    std::stable_sort(n.appendix.begin(), n.appendix.end(), [](const TeacherLine& a, const TeacherLine& b) {
+        if (a.school != b.school)
+            return schoolLess(a.school, b.school);
+        return QString::localeAwareCompare(a.name, b.name) < 0;
+    });
+}
+
+QString methodologyDifference(const StatisticsTables& first, const StatisticsTables& other)
+{
+    const QList<BlockRow>& a = first.blocks();
+    const QList<BlockRow>& b = other.blocks();
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i) {
+        if (a[i].id != b[i].id)
+            return QStringLiteral("блок на месте %1 имеет номер (id) %2, а не %3").arg(i + 1).arg(b[i].id).arg(a[i].id);
+        if (a[i].blockname != b[i].blockname)
+            return QStringLiteral("у блока %1 номер «%2», а не «%3»").arg(a[i].id).arg(b[i].blockname, a[i].blockname);
+        if (a[i].blockfullname != b[i].blockfullname)
+            return QStringLiteral("у блока %1 название «%2», а не «%3»")
+                .arg(a[i].blockname, b[i].blockfullname, a[i].blockfullname);
+    }
+    if (a.size() != b.size())
+        return QStringLiteral("в методике блоков: %1, а не %2").arg(b.size()).arg(a.size());
+
+    const auto sorted = [](QList<TopicRow> topics) {
+        std::stable_sort(topics.begin(), topics.end(), [](const TopicRow& x, const TopicRow& y) {
+            return topicKey(x.blockId, x.temaId) < topicKey(y.blockId, y.temaId);
+        });
+        return topics;
+    };
+    const QList<TopicRow> x = sorted(first.topics());
+    const QList<TopicRow> y = sorted(other.topics());
+    for (qsizetype i = 0; i < std::min(x.size(), y.size()); ++i) {
+        if (x[i].blockId != y[i].blockId || x[i].temaId != y[i].temaId) {
+            const TopicRow& missing = topicKey(x[i].blockId, x[i].temaId) < topicKey(y[i].blockId, y[i].temaId) ? x[i] : y[i];
+            const bool inFirst = &missing == &x[i];
+            return QStringLiteral("тема %1 блока %2 («%3») %4")
+                .arg(missing.temaId)
+                .arg(missing.blockId)
+                .arg(missing.temaname, inFirst ? QStringLiteral("есть только в первой папке")
+                                               : QStringLiteral("есть только в этой папке"));
+        }
+        if (x[i].temaname != y[i].temaname)
+            return QStringLiteral("у темы %1 блока %2 текст «%3», а не «%4»")
+                .arg(x[i].temaId)
+                .arg(x[i].blockId)
+                .arg(y[i].temaname, x[i].temaname);
+    }
+    if (x.size() != y.size()) {
+        const TopicRow& extra = x.size() > y.size() ? x[y.size()] : y[x.size()];
+        return QStringLiteral("тема %1 блока %2 («%3») %4")
+            .arg(extra.temaId)
+            .arg(extra.blockId)
+            .arg(extra.temaname, x.size() > y.size() ? QStringLiteral("есть только в первой папке")
+                                                     : QStringLiteral("есть только в этой папке"));
+    }
+    return {};
+}
+
+} // namespace limentor::report

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "data/TeacherFile.h"
+#include "data/TeacherRegister.h"
+
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace limentor {
+
+// A period of interview dates, both ends included; an invalid date leaves
+// its end open, and with both ends open there is no period at all.
+struct Period {
+    QDate from;
+    QDate to;
+
+    bool isSet() const { return from.isValid() || to.isValid(); }
+    // Whether a date text lies within the period. A text that is no date
+    // lies outside it.
+    bool contains(const QString& dateText) const;
+};
+
+// A date as the register and the teacher files write it, DD.MM.YYYY (one
+// digit for the day or month is taken too); an invalid date when the text is
+// no such date.
+QDate parseInterviewDate(const QString& text);
+
+// One topic record of a counted interview's plan.
+struct PlanTopic {
+    int blockId = 0;
+    std::optional<int> hours;    // none when the text is no integer
+    SelectionSet forms;          // over the teacher's educationForms
+    std::optional<int> planYear; // none when the text is no integer
+};
+
+// One interview counted, with what a report takes from it.
+struct CountedInterview {
+    int id = 0;
+    QString date; // the interview's date attribute in the file
+    // The assessments counted: block row (in the block table) and level 0..2.
+    QList<QPair<int, int>> levels;
+    QList<PlanTopic> plan; // every topic record, in file order
+};
+
+// A teacher whose interviews were looked for, in counting order.
+struct CountedTeacher {
+    RegisterEntry entry; // common mode: as the register lists the teacher
+    QString path;        // the file read
+    bool present = false; // the file was there
+    QString area;         // personal_info/areaname of the file
+    QStringList educationForms; // the labels of the file's forms of education
+    QList<CountedInterview> interviews;
+};
+
+// What a computation gathers for a report, in the same pass as the counts.
+struct CountDetails {
+    QList<CountedTeacher> teachers;
+    // Interviews left out because a period is set and their date text is
+    // no date.
+    int undated = 0;
+};
+
+} // namespace limentor

@@ -1,0 +1,393 @@
+#include "statistics/StatisticsFixtures.h"
+#include "support/TestSupport.h"
+#include "data/QtPrinters.h"
+
+#include "formats/DocxConversion.h"
+
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace limentor {
+
+namespace {
+
+using test::ProcessResult;
+using test::TeacherSpec;
+
+ProcessResult runStats(const QStringList& args) { return test::runProgram(QStringLiteral(LIMENTOR_STATS_RUNNER), args); }
+
+QString tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+// The text of a PDF as pdftotext gives it, in reading order.
+QString pdfText(const QString& pdf, bool layout = false)
+{
+    QStringList args;
+    if (layout)
+        args.append(QStringLiteral("-layout"));
+    args += {pdf, QStringLiteral("-")};
+    const ProcessResult r = test::runProgram(tool("pdftotext"), args);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return r.out;
+}
+
+// Each page of a PDF as a picture (pdftoppm at 50 dots per inch).
+QList<QImage> pdfPages(const QString& pdf, const QString& folder)
+{
+    const ProcessResult r = test::runProgram(
+        tool("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), pdf, folder + QStringLiteral("/page")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QList<QImage> pages;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
+    for (const QString& name : names)
+        pages.append(QImage(folder + u'/' + name));
+    return pages;
+}
+
+// The share of a page's pixels that are not white, and whether the page
+// holds the colour of a level (a chart).
+double inkOf(const QImage& page)
+{
+    qint64 ink = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 200)
+                ++ink;
+    return double(ink) / (qint64(page.width()) * page.height());
+}
+
+bool hasColour(const QImage& page, QColor colour)
+{
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 20 && std::abs(c.green() - colour.green()) < 20
+                && std::abs(c.blue() - colour.blue()) < 20)
+                return true;
+        }
+    return false;
+}
+
+// What python-docx finds in a report: every table's rows, the headings, the
+// pictures with their shown width and pixels, the repeated header rows, the
+// footer's fields, and all the text of every part of the package.
+const char* kReadDocx = R"PY(
+import sys, json, zipfile, struct
+import docx
+W = '{http://schemas.openxmlformats.org/wordprocessingml/2006/main}'
+d = docx.Document(sys.argv[1])
+pictures = []
+for s in d.inline_shapes:
+    blob = d.part.related_parts[s._inline.graphic.graphicData.pic.blipFill.blip.embed].blob
+    width = struct.unpack('>I', blob[16:20])[0]
+    pictures.append([s.width, width])
+footer = d.sections[-1].footer._element
+z = zipfile.ZipFile(sys.argv[1])
+print(json.dumps({
+    'tables': [[[c.text for c in r.cells] for r in t.rows] for t in d.tables],
+    'repeated': [t.rows[0]._tr.find(W + 'trPr/' + W + 'tblHeader') is not None for t in d.tables],
+    'headings': [p.text for p in d.paragraphs if p.style.name.startswith('Heading')],
+    'title': [p.text for p in d.paragraphs if p.style.name == 'Title'],
+    'pictures': pictures,
+    'footer': ''.join(footer.itertext()) + ' ' + ' '.join(i.text for i in footer.iter(W + 'instrText')),
+    'parts': '\n'.join(z.read(n).decode('utf-8', 'replace') for n in z.namelist() if not n.endswith('.png')),
+}))
+)PY";
+
+QJsonObject readDocx(const QString& path)
+{
+    QString out, err;
+    EXPECT_EQ(test::runPython(QString::fromUtf8(kReadDocx), {path}, &out, &err), 0) << err.toStdString();
+    return QJsonDocument::fromJson(out.toUtf8()).object();
+}
+
+// A table whose header row starts with these captions.
+QList<QStringList> docxTable(const QJsonObject& docx, const QStringList& header)
+{
+    for (const QJsonValue& t : docx["tables"].toArray()) {
+        QList<QStringList> rows;
+        for (const QJsonValue& r : t.toArray()) {
+            QStringList cells;
+            for (const QJsonValue& c : r.toArray())
+                cells.append(c.toString());
+            rows.append(cells);
+        }
+        if (!rows.isEmpty() && rows.first().mid(0, header.size()) == header)
+            return rows;
+    }
+    ADD_FAILURE() << "no table headed " << header.join(u'|').toStdString();
+    return {};
+}
+
+// The counts limentor-stats prints: block id -> the three counts; and the
+// topics as "block/topic" -> count.
+struct Printed {
+    QMap<int, QStringList> blocks;
+    QMap<QString, int> topics;
+};
+
+Printed printed(const QString& out)
+{
+    Printed p;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(u'\t');
+        if (f.value(0) == u"B")
+            p.blocks.insert(f.value(1).toInt(), f.mid(2));
+        else if (f.value(0) == u"T")
+            p.topics.insert(f.value(1) + u'/' + f.value(2), f.value(3).toInt());
+    }
+    return p;
+}
+
+TeacherSpec person(const char* lastname, const char* school, const char* area, QList<test::InterviewSpec> interviews)
+{
+    TeacherSpec t;
+    t.lastname = QString::fromUtf8(lastname);
+    t.firstname = QStringLiteral("Зоя");
+    t.fathername = QStringLiteral("Игнатьевна");
+    t.school = QString::fromUtf8(school);
+    t.area = QString::fromUtf8(area);
+    t.interviews = std::move(interviews);
+    return t;
+}
+
+void writeFolder(const test::TempFolder& folder, const QList<TeacherSpec>& teachers)
+{
+    test::writeTemplate(folder, test::sampleBlocks());
+    QList<test::RegisteredSpec> reg;
+    for (int i = 0; i < teachers.size(); ++i)
+        reg.append(test::writeCopy(folder, test::sampleBlocks(), i + 1, teachers[i]));
+    test::writeRegister(folder, reg);
+    folder.write(QStringLiteral("config.ini"), "[place]\r\nschool=12\r\narea=Северный\r\n");
+}
+
+class ReportFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeFolder(first, {person("Абрикосова", "12", "Северный",
+                                   {{1, "01.02.2023", true, {{1, "2", {1, 3}}, {2, "1", {}}, {3, "0", {}}}},
+                                    {2, "05.03.2024", true, {{1, "1", {3}}, {2, "0", {1}}, {3, "0", {}}}}}),
+                            person("Брусникин", "7", "Южный",
+                                   {{1, "12.12.2024", true, {{1, "0", {3}}, {2, "2", {}}, {3, "1", {1, 2}}}}})});
+        writeFolder(second, {person("Вишневская", "3", "Северный",
+                                    {{1, "01.09.2024", true, {{1, "2", {1}}, {2, "2", {1}}, {3, "-1", {2}}}}})});
+    }
+
+    // The folder's counts, and the report of the same arguments.
+    Printed report(const QStringList& args, const QString& file)
+    {
+        ProcessResult r = runStats(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const Printed counts = printed(r.out);
+        r = runStats(QStringList(args) << QStringLiteral("--report") << file);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(printed(r.out).blocks, counts.blocks) << "the report changes the counts";
+        return counts;
+    }
+
+    test::TempFolder first, second, out;
+};
+
+// The .docx: its tables read back hold the counts that limentor-stats prints,
+// with the header row repeated, the charts as pictures of at least 200 dots
+// per inch, and page numbers in the footer.
+TEST_F(ReportFiles, DocxTablesHoldTheCounts)
+{
+    LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("docx")), "python3-docx");
+    const QString file = out.file(QStringLiteral("report.docx"));
+    const Printed counts = report({first.path(), QStringLiteral("--all-interviews")}, file);
+    const QJsonObject docx = readDocx(file);
+
+    EXPECT_EQ(docx["headings"].toArray(),
+              (QJsonArray{"1. Участники", "По школам", "По предметам", "По районам", "2. Оценка по блокам",
+                          "3. Дефициты", "4. Востребованные темы", "5. Изменения по годам", "6. Планы обучения",
+                          "Часы по формам обучения", "Часы по годам обучения", "Приложение. Учтённые педагоги"}));
+    const QList<QStringList> blocks =
+        docxTable(docx, {QStringLiteral("№"), QStringLiteral("Блок"), QStringLiteral("Вполне владеет")});
+    ASSERT_EQ(blocks.size(), 1 + 3 + 1);
+    const QStringList ids{"1", "2", "3"};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(blocks[1 + i].mid(2, 3), counts.blocks.value(i + 1)) << i;
+    // Block 1 was assessed 2, 1, 0: a third each.
+    EXPECT_EQ(blocks[1].mid(5), (QStringList{"33,3\u00a0%", "33,3\u00a0%", "33,3\u00a0%"}));
+
+    // The topics: "1/3" was chosen three times, in 3 interviews of 3.
+    const QList<QStringList> topics = docxTable(docx, {QStringLiteral("Место"), QStringLiteral("Тема")});
+    ASSERT_GE(topics.size(), 2);
+    EXPECT_EQ(topics[1], (QStringList{"1", "Цифровые ресурсы", "1.1", "3", "100\u00a0%"}));
+    int listed = 0;
+    for (const QStringList& row : topics.mid(1))
+        listed += row[3].toInt();
+    int total = 0;
+    for (int c : counts.topics)
+        total += c;
+    EXPECT_EQ(listed, total); // fewer than 20 topics: every chosen one is listed
+
+    const QList<QStringList> schools = docxTable(docx, {QStringLiteral("Школа"), QStringLiteral("Педагогов")});
+    EXPECT_EQ(schools, (QList<QStringList>{{"Школа", "Педагогов", "Собеседований"}, {"7", "1", "1"}, {"12", "1", "2"},
+                                           {"Всего", "2", "3"}}));
+    const QList<QStringList> teachers = docxTable(docx, {QStringLiteral("№"), QStringLiteral("Педагог")});
+    EXPECT_EQ(teachers.value(2), (QStringList{"2", "Абрикосова Зоя Игнатьевна", "12", "Физика", "01.02.2023, 05.03.2024"}));
+
+    for (const QJsonValue& repeated : docx["repeated"].toArray())
+        EXPECT_TRUE(repeated.toBool());
+    const QJsonArray pictures = docx["pictures"].toArray();
+    ASSERT_GE(pictures.size(), 3); // levels, topics, years
+    for (const QJsonValue& p : pictures) {
+        const double inches = p[0].toDouble() / 914400.0;
+        EXPECT_GE(p[1].toDouble() / inches, 200.0);
+    }
+    EXPECT_TRUE(docx["footer"].toString().contains(QStringLiteral("PAGE")));
+    EXPECT_TRUE(docx["parts"].toString().contains(QStringLiteral("Северный")));
+}
+
+// The PDF: A4 pages with their numbers, the same numbers in its text, the
+// charts drawn, no page blank.
+TEST_F(ReportFiles, PdfHoldsTheNumbersOnA4Pages)
+{
+    LIMENTOR_REQUIRE_READER(!tool("pdftotext").isEmpty() && !tool("pdftoppm").isEmpty(), "poppler-utils");
+    const QString file = out.file(QStringLiteral("report.pdf"));
+    const Printed counts = report({first.path(), QStringLiteral("--all-interviews")}, file);
+
+    const ProcessResult info = test::runProgram(tool("pdfinfo"), {file});
+    EXPECT_TRUE(info.out.contains(QRegularExpression(QStringLiteral("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)"))))
+        << info.out.toStdString();
+    const QString text = pdfText(file, true);
+    // Each block's row: its number, name and three counts in a line.
+    for (int id = 1; id <= 3; ++id) {
+        const QStringList c = counts.blocks.value(id);
+        const QRegularExpression row(QStringLiteral("%1\\s+\\S.*\\s%2\\s+%3\\s+%4\\s").arg(
+            QRegularExpression::escape(test::sampleBlocks()[id - 1].number), c[0], c[1], c[2]));
+        EXPECT_TRUE(text.contains(row)) << id;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Учтено педагогов: 2, собеседований: 3.")));
+    // Plans: 2 + 2 + 3 topics of 36 hours.
+    EXPECT_TRUE(text.simplified().contains(QStringLiteral("всего запланировано часов: 252."))) << text.toStdString();
+    const QList<QImage> pages = pdfPages(file, out.path());
+    ASSERT_GE(pages.size(), 2);
+    const QString plain = pdfText(file);
+    EXPECT_TRUE(plain.contains(QStringLiteral("Страница 1 из %1").arg(pages.size())));
+    EXPECT_TRUE(plain.contains(QStringLiteral("Страница %1 из %1").arg(pages.size())));
+    bool chart = false;
+    for (const QImage& page : pages) {
+        EXPECT_GT(inkOf(page), 0.01);
+        chart = chart || (hasColour(page, QColor(46, 139, 60)) && hasColour(page, QColor(206, 44, 44)));
+    }
+    EXPECT_TRUE(chart) << "no chart in the levels' colours";
+}
+
+TEST_F(ReportFiles, LibreOfficeOpensTheDocx)
+{
+    const QString writer = test::soffice(test::Office::Writer);
+    LIMENTOR_REQUIRE_READER(!writer.isEmpty(), "LibreOffice Writer (libreoffice-writer-nogui)");
+    LIMENTOR_REQUIRE_READER(!tool("pdftotext").isEmpty(), "poppler-utils");
+    const QString file = out.file(QStringLiteral("report.docx"));
+    report({first.path(), QStringLiteral("--all-interviews")}, file);
+    QString pdf;
+    ASSERT_NO_THROW(pdf = docx::convertWithOffice(writer, file, QStringLiteral("pdf"), out.file(QStringLiteral("lo"))));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("2. Оценка по блокам")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Абрикосова Зоя Игнатьевна")));
+    const QList<QImage> pages = pdfPages(pdf, out.path());
+    ASSERT_FALSE(pages.isEmpty());
+    bool chart = false;
+    for (const QImage& page : pages)
+        chart = chart || hasColour(page, QColor(240, 165, 0));
+    EXPECT_TRUE(chart) << "LibreOffice shows no chart";
+}
+
+// Two program folders: each counted alone, the sums printed and reported.
+TEST_F(ReportFiles, TwoFoldersGiveTheSums)
+{
+    LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("docx")), "python3-docx");
+    const Printed a = printed(runStats({first.path()}).out);
+    const Printed b = printed(runStats({second.path()}).out);
+    const QString file = out.file(QStringLiteral("both.docx"));
+    const Printed both = report({first.path(), second.path()}, file);
+    for (int id = 1; id <= 3; ++id)
+        for (int level = 0; level < 3; ++level)
+            EXPECT_EQ(both.blocks.value(id).value(level).toInt(),
+                      a.blocks.value(id).value(level).toInt() + b.blocks.value(id).value(level).toInt())
+                << id << ' ' << level;
+    for (const QString& key : both.topics.keys())
+        EXPECT_EQ(both.topics.value(key), a.topics.value(key) + b.topics.value(key)) << key.toStdString();
+    EXPECT_EQ(both.topics.value(QStringLiteral("1/1")), 1);
+
+    const QJsonObject docx = readDocx(file);
+    const QList<QStringList> schools = docxTable(docx, {QStringLiteral("Школа"), QStringLiteral("Педагогов")});
+    EXPECT_EQ(schools.last(), (QStringList{"Всего", "3", "3"}));
+    EXPECT_TRUE(docx["parts"].toString().contains(QDir::toNativeSeparators(second.path())));
+}
+
+// A folder of another methodology is refused, named with the first difference.
+TEST_F(ReportFiles, AnotherMethodologyIsRefused)
+{
+    QList<test::BlockSpec> blocks = test::sampleBlocks();
+    blocks[1].name = QStringLiteral("Контроль");
+    test::writeTemplate(second, blocks);
+    const ProcessResult r = runStats({first.path(), second.path(), QStringLiteral("--report"), out.file(QStringLiteral("r.pdf"))});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(second.path())) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("у блока 1.2 название «Контроль», а не «Оценивание»"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out.file(QStringLiteral("r.pdf"))));
+}
+
+// A period leaves out the interviews outside it, and the title says how many
+// were left out for a date that is no date.
+TEST_F(ReportFiles, PeriodLeavesOutInterviews)
+{
+    LIMENTOR_REQUIRE_READER(!tool("pdftotext").isEmpty(), "poppler-utils");
+    TeacherSpec undated = person("Голубева", "12", "Северный", {{1, "весной", true, {{1, "2", {}}}}});
+    writeFolder(second, {person("Вишневская", "3", "Северный", {{1, "01.09.2024", true, {{1, "2", {1}}}}}), undated});
+    const QString file = out.file(QStringLiteral("period.pdf"));
+    const Printed p = report({first.path(), second.path(), QStringLiteral("--all-interviews"), QStringLiteral("--from"),
+                              QStringLiteral("01.01.2024"), QStringLiteral("--to"), QStringLiteral("12.12.2024")},
+                             file);
+    // Block 1 in 2024: 1 (05.03), 0 (12.12, the last day), 2 (01.09); not 01.02.2023 nor "весной".
+    EXPECT_EQ(p.blocks.value(1), (QStringList{"1", "1", "1"}));
+    const QString text = pdfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Период: с 01.01.2024 по 12.12.2024")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Не учтено собеседований с нераспознанной датой: 1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Учтено педагогов: 3, собеседований: 3.")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Голубева")));
+}
+
+// "--anonymous": no surname anywhere in either file, metadata included.
+TEST_F(ReportFiles, AnonymousReportHoldsNoSurname)
+{
+    LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("docx")), "python3-docx");
+    LIMENTOR_REQUIRE_READER(!tool("pdftotext").isEmpty(), "poppler-utils");
+    const QStringList surnames{QStringLiteral("Абрикосова"), QStringLiteral("Брусникин"), QStringLiteral("Вишневская"),
+                               QStringLiteral("Зоя"), QStringLiteral("Игнатьевна")};
+    for (const char* name : {"a.docx", "a.pdf"}) {
+        const QString file = out.file(QString::fromLatin1(name));
+        const ProcessResult r = runStats({first.path(), second.path(), QStringLiteral("--all-interviews"),
+                                          QStringLiteral("--report"), file, QStringLiteral("--anonymous")});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QString text;
+        if (file.endsWith(u"docx")) {
+            text = readDocx(file)["parts"].toString();
+        } else {
+            text = pdfText(file) + test::runProgram(tool("pdfinfo"), {file}).out;
+            QFile raw(file);
+            ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+            text += QString::fromUtf8(raw.readAll());
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("без фамилий"))) << name;
+        for (const QString& s : surnames)
+            EXPECT_FALSE(text.contains(s)) << name << ' ' << s.toStdString();
+    }
+}
+
+} // namespace
+} // namespace limentor
