@@ -2,11 +2,8 @@
 
 #include "ComboBox.h"
 #include "DateEdit.h"
-#include "InterviewPage.h"
-#include "MainForm.h"
+#include "PageHost.h"
 #include "Platform.h"
-#include "ResultsPage.h"
-#include "StatisticsPage.h"
 #include "shell/Messages.h"
 
 #include <QCheckBox>
@@ -149,14 +146,14 @@ QHBoxLayout* columnRow(QGridLayout* grid, int row, QLabel* caption)
 
 } // namespace
 
-InfoPage::InfoPage(TMainForm& form) : QObject(&form), m_form(form), m_session(form.state())
+InfoPage::InfoPage(PageHost& form) : QObject(form.hostWidget()), m_form(form), m_session(form.state())
 {
     buildControls();
     buildLayout();
     connectControls();
     m_session.setFormListsHandler(
         [this](const QList<TeacherFile::FormEntry>& education, const QList<TeacherFile::FormEntry>& result) {
-            m_form.results()->setFormLists(education, result);
+            m_form.setResultsFormLists(education, result);
         });
     showCard();
 }
@@ -421,13 +418,13 @@ void InfoPage::BNextClick()
     }
     if (!firstBlock)
         return;
-    m_form.interview()->EnterInterview(*firstBlock);
+    m_form.enterInterview(*firstBlock);
     m_form.switchPage(Page::Questions);
 }
 
-void InfoPage::BResultsClick() { m_form.results()->enterResults(); }
+void InfoPage::BResultsClick() { m_form.enterResults(); }
 
-void InfoPage::BAnalizClick() { m_form.statistics()->BAnalizClick(); }
+void InfoPage::BAnalizClick() { m_form.enterStatistics(); }
 
 bool InfoPage::resultsShown() const { return !BResults->isHidden(); }
 

@@ -15,7 +15,7 @@ class QPushButton;
 namespace limentor {
 
 class DateEdit;
-class TMainForm;
+class PageHost;
 
 // The information page (page 0): the teacher's personal data inside gb_info
 // and the buttons that open a teacher file, start or continue the interview,
@@ -24,7 +24,7 @@ class TMainForm;
 class InfoPage : public QObject {
     Q_OBJECT
 public:
-    explicit InfoPage(TMainForm& form);
+    explicit InfoPage(PageHost& form);
 
     // Start-up loading: replaces the item lists, and presets the district.
     void setReferenceLists(const QStringList& subjects, const QStringList& districts);
@@ -88,7 +88,7 @@ private:
     void showCard();
     void showNextState();
 
-    TMainForm& m_form;
+    PageHost& m_form;
     CardSession m_session;
     bool m_showingCard = false; // the editors change because the card is shown, not typed into
 };

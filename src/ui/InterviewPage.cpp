@@ -1,8 +1,7 @@
 #include "InterviewPage.h"
 
 #include "InterviewGrid.h"
-#include "MainForm.h"
-#include "ResultsPage.h"
+#include "PageHost.h"
 #include "interview/InterviewSession.h"
 #include "shell/Messages.h"
 
@@ -90,7 +89,7 @@ void setUpGrid(QTableView* grid, int checkColumn, int textColumn, const QList<in
 
 } // namespace
 
-InterviewPage::InterviewPage(TMainForm& form) : QObject(&form), m_form(form)
+InterviewPage::InterviewPage(PageHost& form) : QObject(form.hostWidget()), m_form(form)
 {
     setObjectName(QStringLiteral("InterviewPage"));
     m_session = new InterviewSession(form.state(), this);
@@ -385,7 +384,7 @@ void InterviewPage::combo_quesPropertiesChange()
 void InterviewPage::BQues_stopClick()
 {
     if (m_session->finish() == InterviewSession::FinishOutcome::ToResults)
-        m_form.results()->enterResults();
+        m_form.enterResults();
 }
 
 } // namespace limentor

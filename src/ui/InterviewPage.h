@@ -11,7 +11,7 @@ class QTableView;
 
 namespace limentor {
 
-class TMainForm;
+class PageHost;
 class InterviewSession;
 class TextColumnDelegate;
 
@@ -22,7 +22,7 @@ class TextColumnDelegate;
 class InterviewPage : public QObject {
     Q_OBJECT
 public:
-    explicit InterviewPage(TMainForm& form);
+    explicit InterviewPage(PageHost& form);
     ~InterviewPage() override;
 
     // Starts or continues the interview of the current teacher file and
@@ -69,7 +69,7 @@ private:
     void showJumpMarks();
     void startAtFirstIndicator();
 
-    TMainForm& m_form;
+    PageHost& m_form;
     InterviewSession* m_session = nullptr;
     TextColumnDelegate* m_temaText = nullptr;
     bool m_jumpSuspended = false;

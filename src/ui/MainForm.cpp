@@ -38,8 +38,6 @@ namespace limentor {
 namespace {
 
 constexpr int BarHeight = 38;
-constexpr int BarButtonWidth = 150;
-constexpr int BarButtonHeight = 32;
 constexpr int InfoBoxWidth = 796;
 constexpr int InfoBoxHeight = 226;
 constexpr int InfoBoxTop = 264;
@@ -52,23 +50,6 @@ QFont windowFont()
     font.setPixelSize(16);
     return font;
 }
-
-// A bar button is 150 wide where its bar has room and gives way down to the
-// width of its caption where it has not, so that a bar keeps every button
-// whole in a small window.
-class BarButton : public QPushButton {
-public:
-    BarButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
-    {
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-        setFixedHeight(BarButtonHeight);
-    }
-    QSize sizeHint() const override { return {qMax(BarButtonWidth, captionWidth()), BarButtonHeight}; }
-    QSize minimumSizeHint() const override { return {captionWidth(), BarButtonHeight}; }
-
-private:
-    int captionWidth() const { return QPushButton::sizeHint().width(); }
-};
 
 // A chevron pointing up (fold the instructions away) or down (show them).
 QIcon chevronIcon(bool up)
@@ -152,15 +133,6 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
 
 TMainForm::~TMainForm() = default;
 
-QPushButton* TMainForm::barButton(QWidget* parent, const char* name, const QString& caption, const QString& hint)
-{
-    auto* b = new BarButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
-    return b;
-}
-
 QSize TMainForm::preferredSize() { return {qMax(1120, ResultsPage::wholePlanWidth()), 820}; }
 
 InterviewPage* TMainForm::interview()
@@ -185,6 +157,38 @@ StatisticsPage* TMainForm::statistics()
         m_statistics->setSchoolText(m_later.school);
     }
     return m_statistics;
+}
+
+QString TMainForm::cardFile() const { return m_info->loadedFile(); }
+
+results::PrintTexts TMainForm::cardPrintTexts() const
+{
+    const InfoPage::PrintTexts t = m_info->printTexts();
+    return {t.fio, t.discipline, t.dtNow, t.dtNext, t.school, t.area};
+}
+
+bool TMainForm::cardHasResults() const { return m_info->resultsShown(); }
+
+void TMainForm::cardRulesChanged() { m_info->nomerPropertiesChange(); }
+
+void TMainForm::enterInterview(int firstBlockId) { interview()->EnterInterview(firstBlockId); }
+
+void TMainForm::enterResults(PageOrigin origin) { results()->enterResults(origin); }
+
+void TMainForm::enterStatistics() { statistics()->BAnalizClick(); }
+
+void TMainForm::returnToStatistics() { statistics()->returnFromDetail(); }
+
+bool TMainForm::saveResultsEdits()
+{
+    // A plan never built holds no edits.
+    return !m_results || !m_results->hasUnsavedEdits() || m_results->BOkClick();
+}
+
+void TMainForm::setResultsFormLists(const QList<TeacherFile::FormEntry>& education,
+                                    const QList<TeacherFile::FormEntry>& result)
+{
+    results()->setFormLists(education, result);
 }
 
 bool TMainForm::resultsUnsaved()

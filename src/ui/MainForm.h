@@ -1,9 +1,7 @@
 #pragma once
 
-#include "shell/AppState.h"
-#include "shell/PageSwitch.h"
+#include "PageHost.h"
 #include "shell/Startup.h"
-#include "shell/WindowRules.h"
 
 #include <QMainWindow>
 #include <QPixmap>
@@ -34,8 +32,8 @@ class PictureBox;
 // The one main window: four pages with hidden tabs, the bottom bar of each
 // page, the application state, start-up loading, geometry and the close flow.
 // The pages' own controls and logic live in the page classes, which reach
-// each other through this window.
-class TMainForm : public QMainWindow {
+// each other through this window as their PageHost.
+class TMainForm : public QMainWindow, public PageHost {
     Q_OBJECT
 public:
     // programFolder: where the data files are; the program passes the folder
@@ -43,8 +41,9 @@ public:
     explicit TMainForm(const QString& programFolder, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    AppState& state() { return m_state; }
-    const AppState& state() const { return m_state; }
+    QWidget* hostWidget() override { return this; }
+    AppState& state() override { return m_state; }
+    const AppState& state() const override { return m_state; }
 
     // The information page is built with the window, so that the window
     // shows sooner; the other pages when they are first needed.
@@ -56,11 +55,24 @@ public:
     bool pageBuilt(Page page) const;
 
     // Shows a page with its bottom bar (the only way pages change).
-    void switchPage(Page page, PageOrigin origin = PageOrigin::Other);
+    void switchPage(Page page, PageOrigin origin = PageOrigin::Other) override;
     Page currentPage() const;
     // The area of a page below its logo and instruction text, for the page's
     // controls; the page's frame is built if it was not yet.
-    QWidget* workArea(Page page);
+    QWidget* workArea(Page page) override;
+
+    // What the pages ask of one another.
+    QString cardFile() const override;
+    results::PrintTexts cardPrintTexts() const override;
+    bool cardHasResults() const override;
+    void cardRulesChanged() override;
+    void enterInterview(int firstBlockId) override;
+    void enterResults(PageOrigin origin = PageOrigin::Other) override;
+    void enterStatistics() override;
+    void returnToStatistics() override;
+    bool saveResultsEdits() override;
+    void setResultsFormLists(const QList<TeacherFile::FormEntry>& education,
+                             const QList<TeacherFile::FormEntry>& result) override;
 
     // Handlers of the frame.
     void FormCreate(StartupFiles files);
@@ -80,12 +92,7 @@ public:
     // The button that folds and unfolds a page's instructions (F1 does too).
     QToolButton* helpButton(Page page) const { return m_helpButtons[int(page)]; }
     // The stored sizes of the pages' splitters, for the pages built later.
-    const StoredLayout& storedLayout() const { return m_layout; }
-
-    // A button of a bottom bar: 150 pixels wide where the bar has room, down
-    // to the width of its caption where it has not.
-    static QPushButton* barButton(QWidget* parent, const char* name, const QString& caption,
-                                  const QString& hint = {});
+    const StoredLayout& storedLayout() const override { return m_layout; }
 
     // The size the window opens at on first start, where the screen allows:
     // wide enough for the whole training plan.
@@ -113,34 +120,8 @@ public:
     QTextEdit* re_instr_3 = nullptr;
     QTextEdit* re_instr_4 = nullptr;
 
-    // Page 0 frame.
-    QGroupBox* gb_info = nullptr;
+    // Page 0 frame; the bottom bars are the PageHost's.
     ClickableLabel* img_dev = nullptr;
-    QPushButton* BNew = nullptr;
-    QPushButton* BCancel2 = nullptr;
-
-    // Bottom bars and their buttons.
-    QFrame* pnl_ques = nullptr;
-    QPushButton* BQues_back = nullptr;
-    QComboBox* combo_ques = nullptr;
-    QPushButton* BQues_stop = nullptr;
-    QPushButton* BQues_next = nullptr;
-
-    QFrame* pnl_rez = nullptr;
-    QPushButton* BBack = nullptr;
-    QPushButton* BCopy = nullptr;
-    QComboBox* rez_combo = nullptr;
-    QPushButton* BProgress = nullptr;
-    QPushButton* BOk = nullptr;
-    QPushButton* BPrint = nullptr;
-    QPushButton* BCancel = nullptr;
-
-    QFrame* pnl_analiz = nullptr;
-    QPushButton* BBack1 = nullptr;
-    QRadioButton* rb_personal = nullptr;
-    QRadioButton* rb_common = nullptr;
-    QPushButton* BExport = nullptr;
-    QPushButton* BCancel3 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,11 +1,9 @@
 #include "ResultsPage.h"
 
-#include "InfoPage.h"
-#include "MainForm.h"
+#include "PageHost.h"
 #include "PlanDelegate.h"
 #include "Platform.h"
 #include "ProgressView.h"
-#include "StatisticsPage.h"
 #include "formats/DocxTemplate.h"
 #include "formats/RichTextWriter.h"
 #include "results/PlanTable.h"
@@ -103,7 +101,7 @@ QStringList labelsOf(const QList<TeacherFile::FormEntry>& entries)
 
 } // namespace
 
-ResultsPage::ResultsPage(TMainForm& form) : QObject(&form), m_form(form)
+ResultsPage::ResultsPage(PageHost& form) : QObject(form.hostWidget()), m_form(form)
 {
     buildPage();
     m_session = std::make_unique<results::ResultsSession>(*m_text, *dt_rez);
@@ -116,7 +114,7 @@ ResultsPage::ResultsPage(TMainForm& form) : QObject(&form), m_form(form)
     connect(m_form.BProgress, &QPushButton::clicked, this, [this] { guarded([this] { BProgressClick(); }); });
     connect(m_delegate, &PlanDelegate::editingStarted, this, [this] { DBTable_rezEditing(); });
     connect(BBackAnaliz, &QPushButton::clicked, this,
-            [this] { guarded([this] { m_form.statistics()->returnFromDetail(); }); });
+            [this] { guarded([this] { m_form.returnToStatistics(); }); });
 }
 
 ResultsPage::~ResultsPage() = default;
@@ -137,7 +135,7 @@ void ResultsPage::buildPage()
 
     // From the detailed view of a registered teacher the way leads back to
     // the statistics, in the place of "В начало".
-    BBackAnaliz = TMainForm::barButton(m_form.pnl_rez, "BBackAnaliz", QStringLiteral("К статистике"),
+    BBackAnaliz = PageHost::barButton(m_form.pnl_rez, "BBackAnaliz", QStringLiteral("К статистике"),
                                        QStringLiteral("Вернуться к подсчитанной статистике"));
     BBackAnaliz->hide();
     auto* bar = static_cast<QHBoxLayout*>(m_form.pnl_rez->layout());
@@ -517,9 +515,8 @@ std::optional<ResultsPage::PrintSource> ResultsPage::printSource() const
 {
     const AppState& state = m_form.state();
     PrintSource source;
-    if (sameFile(state.currentTeacherFile, m_form.info()->loadedFile())) {
-        const InfoPage::PrintTexts t = m_form.info()->printTexts();
-        source.texts = {t.fio, t.discipline, t.dtNow, t.dtNext, t.school, t.area};
+    if (sameFile(state.currentTeacherFile, m_form.cardFile())) {
+        source.texts = m_form.cardPrintTexts();
         source.templateName = state.printTemplateName;
         return source;
     }

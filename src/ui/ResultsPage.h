@@ -20,7 +20,7 @@ class QTextEdit;
 
 namespace limentor {
 
-class TMainForm;
+class PageHost;
 class PlanTable;
 class PlanDelegate;
 class ProgressView;
@@ -34,7 +34,7 @@ class ResultsSession;
 class ResultsPage : public QObject {
     Q_OBJECT
 public:
-    explicit ResultsPage(TMainForm& form);
+    explicit ResultsPage(PageHost& form);
     ~ResultsPage() override;
 
     // The results page entry: lists the current teacher file's interviews,
@@ -118,7 +118,7 @@ private:
     void setComboIndexQuietly(int index);
     void showPlan();
 
-    TMainForm& m_form;
+    PageHost& m_form;
     QTextDocument* m_text = nullptr;
     PlanDelegate* m_delegate = nullptr;
     QObject* m_gridViewport = nullptr;

@@ -1,10 +1,8 @@
 #include "StatisticsPage.h"
 
 #include "ComboBox.h"
-#include "InfoPage.h"
-#include "MainForm.h"
+#include "PageHost.h"
 #include "Platform.h"
-#include "ResultsPage.h"
 #include "DateEdit.h"
 #include "StatisticsReport.h"
 #include "StatisticsViews.h"
@@ -154,8 +152,8 @@ QString workbookFilter() { return QStringLiteral("Книга Excel 97-2003 (*.xl
 
 } // namespace
 
-StatisticsPage::StatisticsPage(TMainForm& form)
-    : QObject(&form), m_form(form), m_clock([] { return QDateTime::currentDateTime(); })
+StatisticsPage::StatisticsPage(PageHost& form)
+    : QObject(form.hostWidget()), m_form(form), m_clock([] { return QDateTime::currentDateTime(); })
 {
     m_selection = new SelectionList(this);
     m_listFilter = new SelectionFilter(this);
@@ -186,7 +184,7 @@ StatisticsPage::StatisticsPage(TMainForm& form)
     // The list as wide as the user left it, else near a third of the window.
     int listWidth = form.storedLayout().analizListWidth;
     if (listWidth <= 0)
-        listWidth = std::clamp(form.width() * 3 / 10, 300, 440);
+        listWidth = std::clamp(form.hostWidget()->width() * 3 / 10, 300, 440);
     spl_analiz->setSizes({qMax(MinListWidth, listWidth), 10000});
     gb_rezults->resize(qMax(MinListWidth, listWidth), gb_rezults->height());
 
@@ -498,7 +496,7 @@ void StatisticsPage::connectControls()
     // The information page's BNext rule also listens to this box.
     connect(cb_analiz_actual, &QCheckBox::toggled, this, [this] {
         guarded([this] {
-            m_form.info()->nomerPropertiesChange();
+            m_form.cardRulesChanged();
             updateShown();
         });
     });
@@ -689,7 +687,7 @@ void StatisticsPage::BAnaliz_addClick()
 {
     addToRegister(*m_selection, m_form.state().programFolder, schoolFilter(), [this] {
         OpenFileRequest request;
-        request.parent = &m_form;
+        request.parent = m_form.hostWidget();
         request.title = teacherFileDialogTitle();
         request.filter = teacherFileFilter();
         return openFileDialog(request);
@@ -716,15 +714,14 @@ void StatisticsPage::BAnaliz_viewClick()
         showMessage(statstext::teacherFileMissing(), MsgKind::Error);
         return;
     }
-    m_form.results()->enterResults(PageOrigin::Statistics);
+    m_form.enterResults(PageOrigin::Statistics);
 }
 
 void StatisticsPage::returnFromDetail()
 {
-    ResultsPage* results = m_form.results();
     // Plan edits go into the copy they were made on, as "В начало" saves them;
     // a save that fails keeps the user there with them.
-    if (results->hasUnsavedEdits() && !results->BOkClick())
+    if (!m_form.saveResultsEdits())
         return;
     if (m_beforeDetail) {
         m_form.state().currentTeacherFile = m_beforeDetail->teacherFile;
@@ -756,7 +753,7 @@ void StatisticsPage::BAnalizClick()
 {
     guarded([this] {
         const bool registerExists = TeacherRegister(m_form.state().programFolder).exists();
-        const bool fileOpened = m_form.info()->resultsShown();
+        const bool fileOpened = m_form.cardHasResults();
         m_entered = false;
         if (registerExists) {
             m_form.rb_common->show();
@@ -849,7 +846,7 @@ void StatisticsPage::BAnaliz_runClick()
     m_tables->setProgressHook([&](int done, int total) {
         if (!progress && sinceStart.elapsed() >= m_progressDelayMs) {
             progress = std::make_unique<QProgressDialog>(QStringLiteral("Подсчёт статистики…"), QStringLiteral("Отмена"),
-                                                         0, total, &m_form);
+                                                         0, total, m_form.hostWidget());
             progress->setObjectName(QStringLiteral("pd_analiz"));
             progress->setWindowTitle(applicationTitle());
             progress->setWindowModality(Qt::WindowModal);
@@ -1056,7 +1053,7 @@ void StatisticsPage::BExportClick()
     const QString folder = m_form.state().programFolder;
 
     SaveFileRequest request;
-    request.parent = &m_form;
+    request.parent = m_form.hostWidget();
     request.title = QStringLiteral("Сохранить как");
     const QString base = exportBaseName(tab, m_clock().date());
     if (table) {

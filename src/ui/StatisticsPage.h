@@ -37,7 +37,7 @@ class StatisticsReport;
 class StatisticsTables;
 class TableFooter;
 class TopicBarChart;
-class TMainForm;
+class PageHost;
 
 // The statistics page (page 3) with its bar pnl_analiz: the check list of
 // interviews or registered teachers on the left, the block and topic counts
@@ -51,7 +51,7 @@ class TMainForm;
 class StatisticsPage : public QObject {
     Q_OBJECT
 public:
-    explicit StatisticsPage(TMainForm& form);
+    explicit StatisticsPage(PageHost& form);
     ~StatisticsPage() override;
 
     // Start-up loading: "Все" first, then the school numbers of the lists file.
@@ -181,7 +181,7 @@ private:
     QList<QWidget*> lockedViews() const;
     QString chartSubtitle() const;
 
-    TMainForm& m_form;
+    PageHost& m_form;
     StatsMode m_mode = StatsMode::Common;
     SelectionList* m_selection = nullptr;
     SelectionFilter* m_listFilter = nullptr;

@@ -1,7 +1,7 @@
 #include "StatisticsReport.h"
 
 #include "DateEdit.h"
-#include "MainForm.h"
+#include "PageHost.h"
 #include "Platform.h"
 #include "StatisticsPage.h"
 
@@ -44,7 +44,7 @@ struct BusyCursor {
 
 } // namespace
 
-StatisticsReport::StatisticsReport(StatisticsPage& page, TMainForm& form)
+StatisticsReport::StatisticsReport(StatisticsPage& page, PageHost& form)
     : QObject(&page), m_page(page), m_form(form), m_today([] { return QDate::currentDate(); })
 {
     // The period, under the list: both modes count by it.
@@ -185,7 +185,7 @@ void StatisticsReport::BAnaliz_reportClick()
     if (!checkPeriod())
         return;
     SaveFileRequest request;
-    request.parent = &m_form;
+    request.parent = m_form.hostWidget();
     request.title = QStringLiteral("Сохранить отчёт");
     request.path = QDir(m_form.state().programFolder)
                        .filePath(QStringLiteral("Отчёт %1.docx").arg(m_today().toString(QStringLiteral("dd.MM.yyyy"))));
@@ -225,7 +225,7 @@ void StatisticsReport::BAnaliz_report_printClick()
     const std::optional<report::Document> doc = reportFor(m_page.mode());
     if (!doc)
         return;
-    printPreview(&m_form, doc->title, [&](QPrinter& printer) {
+    printPreview(m_form.hostWidget(), doc->title, [&](QPrinter& printer) {
         // The pages are laid out on the paper's own corner, margins included.
         printer.setFullPage(true);
         report::paintReport(*doc, printer);

@@ -18,7 +18,7 @@ namespace limentor {
 
 class DateEdit;
 class StatisticsPage;
-class TMainForm;
+class PageHost;
 
 namespace report {
 struct Document;
@@ -32,7 +32,7 @@ struct Document;
 class StatisticsReport : public QObject {
     Q_OBJECT
 public:
-    StatisticsReport(StatisticsPage& page, TMainForm& form);
+    StatisticsReport(StatisticsPage& page, PageHost& form);
 
     // The period of the date fields; unset while both are empty.
     Period period() const;
@@ -62,7 +62,7 @@ private:
     std::optional<report::Document> districtReport();
 
     StatisticsPage& m_page;
-    TMainForm& m_form;
+    PageHost& m_form;
     std::function<QDate()> m_today;
 };
 
