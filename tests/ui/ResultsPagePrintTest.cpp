@@ -158,8 +158,9 @@ TEST_F(ResultsPrint, FillsTheTemplateAndOpensTheNewDocument)
             EXPECT_FALSE(marks.contains(name)) << name.toStdString();
         // A template without the district's bookmarks gains none of them.
         for (const QString& name : {QStringLiteral("HOURS"), QStringLiteral("SCHOOL"), QStringLiteral("AREA")})
-            if (!QString::fromUtf8(c.layout).contains(name))
+            if (!QString::fromUtf8(c.layout).contains(name)) {
                 EXPECT_FALSE(marks.contains(name)) << name.toStdString();
+            }
 
         ASSERT_EQ(printed().size(), 1);
         EXPECT_TRUE(printed().first().startsWith(QStringLiteral("print_plan_Петрова_А_С_")));
