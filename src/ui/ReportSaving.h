@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/ReportDocument.h"
+
 #include <QDate>
 #include <QString>
 
@@ -10,11 +12,7 @@ class QWidget;
 
 namespace limentor {
 
-namespace report {
-struct Document;
-}
-
-// The busy cursor for the life of the object.
+// The busy cursor for the length of a scope, whatever way it is left.
 struct BusyCursor {
     BusyCursor();
     ~BusyCursor();

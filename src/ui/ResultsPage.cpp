@@ -66,15 +66,6 @@ QFont pageFont()
     return font;
 }
 
-// The busy cursor for the length of a scope, whatever way it is left.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 QString comparablePath(const QString& path)
 {
     if (path.isEmpty())
