@@ -386,11 +386,12 @@ TEST_F(ResultsPageInput, KeyboardStartsOnThePlan)
     // From the bar's first button the order is that of the bar.
     form->BBack->setFocus();
     QStringList order;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         pressKey(Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(order, (QStringList{"BCopy", "rez_combo", "BProgress", "BPrint", "BCancel"})) << "Сохранить is disabled";
+    EXPECT_EQ(order, (QStringList{"BCopy", "rez_combo", "BProgress", "BRez_report", "BPrint", "BCancel"}))
+        << "Сохранить is disabled";
 }
 
 // A wheel turned over the interview list, which has no focus, keeps the
