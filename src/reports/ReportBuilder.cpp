@@ -11,9 +11,9 @@
 
 namespace limentor::report {
 
-namespace {
-
 QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
+
+namespace {
 
 QString periodText(const Period& p)
 {
@@ -43,6 +43,8 @@ Table groupTable(const QString& what, const QList<GroupCount>& groups)
     return t;
 }
 
+} // namespace
+
 QList<ChartSeries> levelSeries()
 {
     QList<ChartSeries> s;
@@ -59,6 +61,8 @@ QList<double> shares(const std::array<int, 3>& counts)
         v.append(sum > 0 ? double(c) / sum : 0.0);
     return v;
 }
+
+namespace {
 
 // Whether block a's deficit share (poor and medium of all its assessments)
 // is larger than b's, exactly.
@@ -278,6 +282,8 @@ void years(Document& doc, const ReportNumbers& n)
     doc.chart(chart);
 }
 
+} // namespace
+
 Table hoursTable(const QString& what, const QList<QPair<QString, qint64>>& hours, const QString& total, qint64 sum)
 {
     Table t;
@@ -290,6 +296,8 @@ Table hoursTable(const QString& what, const QList<QPair<QString, qint64>>& hours
     t.totalRow = true;
     return t;
 }
+
+namespace {
 
 void plans(Document& doc, const ReportNumbers& n)
 {

@@ -32,6 +32,15 @@ std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, C
 // The district report over the folders counted (their numbers summed).
 Document districtReport(const ReportSetup& setup, const std::vector<const StatisticsTables*>& folders);
 
+// Pieces the reports share.
+QString dateText(const QDate& date); // 01.02.2025
+// The three levels, named and coloured as the statistics show them.
+QList<ChartSeries> levelSeries();
+// Each level's share of the counts, 0..1; all 0 when there are none.
+QList<double> shares(const std::array<int, 3>& counts);
+// Hours by a name, and their total in the last row.
+Table hoursTable(const QString& what, const QList<QPair<QString, qint64>>& hours, const QString& total, qint64 sum);
+
 // How many ranked rows the report shows.
 inline constexpr int kDeficitsShown = 10;
 inline constexpr int kTopicsShown = 20;

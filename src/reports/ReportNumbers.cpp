@@ -68,6 +68,53 @@ QString shareText(int part, int whole)
     return whole > 0 ? limentor::shareText(double(part) / whole) : QStringLiteral("—");
 }
 
+void addPlan(ReportNumbers& n, const QStringList& educationForms, const QList<PlanTopic>& topics)
+{
+    // Forms are matched across files by their text.
+    QStringList forms;
+    for (const QString& f : educationForms)
+        forms.append(f.trimmed().isEmpty() ? kNotChosen : f.trimmed());
+    // Each form's hours of this teacher, under the first entry of its label.
+    QList<int> labelAt;
+    for (const QString& f : forms)
+        labelAt.append(int(forms.indexOf(f)));
+    QList<qint64> formHours(forms.size(), 0);
+    QList<bool> formUsed(forms.size(), false);
+    qint64 notChosenHours = 0;
+    bool notChosenUsed = false;
+    for (const PlanTopic& topic : topics) {
+        ++n.planTopics;
+        if (!topic.hours)
+            ++n.topicsWithoutHours;
+        const qint64 hours = topic.hours.value_or(0);
+        n.planHours += hours;
+        // A topic with several forms counts under each of them, a label
+        // twice in a list once.
+        QList<int> counted;
+        topic.forms.forEachChosen(int(forms.size()), [&](int i) {
+            const int label = labelAt[i];
+            if (!counted.contains(label)) {
+                counted.append(label);
+                formHours[label] += hours;
+                formUsed[label] = true;
+            }
+        });
+        if (counted.isEmpty()) {
+            notChosenHours += hours;
+            notChosenUsed = true;
+        }
+        if (topic.planYear)
+            n.hoursByYearNumber[*topic.planYear] += hours;
+        else
+            n.hoursWithoutYear += hours, n.topicsWithoutYear += 1;
+    }
+    for (qsizetype i = 0; i < forms.size(); ++i)
+        if (formUsed[i])
+            addHours(n.hoursByForm, forms[i], formHours[i]);
+    if (notChosenUsed)
+        addHours(n.hoursByForm, kNotChosen, notChosenHours);
+}
+
 void addFolder(ReportNumbers& n, const StatisticsTables& t)
 {
     const QList<BlockRow>& rows = t.blocks();
@@ -118,20 +165,8 @@ void addFolder(ReportNumbers& n, const StatisticsTables& t)
 
         // Once a year: the interview of the highest id in that year.
         QMap<int, const CountedInterview*> latestOfYear;
-        bool planned = false;
         TeacherLine line{personName(teacher.entry), school, subject, area, {}};
-        // Forms are matched across files by their text.
-        QStringList forms;
-        for (const QString& f : teacher.educationForms)
-            forms.append(f.trimmed().isEmpty() ? kNotChosen : f.trimmed());
-        // Each form's hours of this teacher, under the first entry of its label.
-        QList<int> labelAt;
-        for (const QString& f : forms)
-            labelAt.append(int(forms.indexOf(f)));
-        QList<qint64> formHours(forms.size(), 0);
-        QList<bool> formUsed(forms.size(), false);
-        qint64 notChosenHours = 0;
-        bool notChosenUsed = false;
+        QList<PlanTopic> plan;
         for (const CountedInterview& interview : teacher.interviews) {
             line.dates.append(interview.date);
             const QDate date = parseInterviewDate(interview.date);
@@ -142,42 +177,11 @@ void addFolder(ReportNumbers& n, const StatisticsTables& t)
                 if (!latest || interview.id > latest->id)
                     latest = &interview;
             }
-            if (!interview.plan.isEmpty())
-                planned = true;
-            for (const PlanTopic& topic : interview.plan) {
-                ++n.planTopics;
-                if (!topic.hours)
-                    ++n.topicsWithoutHours;
-                const qint64 hours = topic.hours.value_or(0);
-                n.planHours += hours;
-                // A topic with several forms counts under each of them, a
-                // label twice in a list once.
-                QList<int> counted;
-                topic.forms.forEachChosen(int(forms.size()), [&](int i) {
-                    const int label = labelAt[i];
-                    if (!counted.contains(label)) {
-                        counted.append(label);
-                        formHours[label] += hours;
-                        formUsed[label] = true;
-                    }
-                });
-                if (counted.isEmpty()) {
-                    notChosenHours += hours;
-                    notChosenUsed = true;
-                }
-                if (topic.planYear)
-                    n.hoursByYearNumber[*topic.planYear] += hours;
-                else
-                    n.hoursWithoutYear += hours, n.topicsWithoutYear += 1;
-            }
+            plan += interview.plan;
         }
-        if (planned)
+        if (!plan.isEmpty())
             ++n.teachersWithPlan;
-        for (qsizetype i = 0; i < forms.size(); ++i)
-            if (formUsed[i])
-                addHours(n.hoursByForm, forms[i], formHours[i]);
-        if (notChosenUsed)
-            addHours(n.hoursByForm, kNotChosen, notChosenHours);
+        addPlan(n, teacher.educationForms, plan);
         for (auto it = latestOfYear.cbegin(); it != latestOfYear.cend(); ++it) {
             QList<std::array<int, 3>>& counts = n.byYear[it.key()];
             if (counts.isEmpty())

@@ -94,7 +94,12 @@ struct ReportNumbers {
 // AnalizCalc gathered its details) to the numbers. The folders must share
 // one methodology (see methodologyDifference).
 void addFolder(ReportNumbers& numbers, const StatisticsTables& tables);
-// Orders what addFolder gathered; call once, after the last folder.
+// Adds one teacher's plan topics to the plan numbers: the forms of education
+// are matched by their text (an empty one is "Не выбрано"), a topic with
+// several forms counts under each and once in the total, a topic with none
+// under "Не выбрано"; hours that are no number count as 0.
+void addPlan(ReportNumbers& numbers, const QStringList& educationForms, const QList<PlanTopic>& topics);
+// Orders what addFolder and addPlan gathered; call once, after the last folder.
 void finish(ReportNumbers& numbers);
 
 // The first difference between two folders' methodologies (each block's id,

@@ -403,6 +403,8 @@ void TMainForm::buildBars(QWidget* central)
     BProgress->setCheckable(true);
     BOk = barButton(pnl_rez, "BOk", QStringLiteral("Сохранить"));
     BOk->setEnabled(false);
+    BRez_report = barButton(pnl_rez, "BRez_report", QStringLiteral("Отчёт…"),
+                            QStringLiteral("Отчёт педагога в формате Word (.docx) или PDF"));
     BPrint = barButton(pnl_rez, "BPrint", QStringLiteral("Печать"), QStringLiteral("Печать документа в шаблон"));
     BCancel = barButton(pnl_rez, "BCancel", QStringLiteral("Закрыть"));
     auto* rl = static_cast<QHBoxLayout*>(pnl_rez->layout());
@@ -412,6 +414,7 @@ void TMainForm::buildBars(QWidget* central)
     rl->addWidget(BProgress);
     rl->addStretch(1);
     rl->addWidget(BOk);
+    rl->addWidget(BRez_report);
     rl->addWidget(BPrint);
     rl->addWidget(BCancel);
 

@@ -79,6 +79,7 @@ public:
     QComboBox* rez_combo = nullptr;
     QPushButton* BProgress = nullptr;
     QPushButton* BOk = nullptr;
+    QPushButton* BRez_report = nullptr;
     QPushButton* BPrint = nullptr;
     QPushButton* BCancel = nullptr;
 

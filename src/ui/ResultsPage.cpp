@@ -4,6 +4,7 @@
 #include "PlanDelegate.h"
 #include "Platform.h"
 #include "ProgressView.h"
+#include "ReportSaving.h"
 #include "formats/DocxTemplate.h"
 #include "formats/RichTextWriter.h"
 #include "results/PlanTable.h"
@@ -63,15 +64,6 @@ QFont pageFont()
     return font;
 }
 
-// The busy cursor for the length of a scope, whatever way it is left.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 QString comparablePath(const QString& path)
 {
     if (path.isEmpty())
@@ -111,6 +103,7 @@ ResultsPage::ResultsPage(PageHost& form) : QObject(form.hostWidget()), m_form(fo
     connect(m_form.BOk, &QPushButton::clicked, this, [this] { guarded([this] { BOkClick(); }); });
     connect(m_form.BCopy, &QPushButton::clicked, this, [this] { guarded([this] { BCopyClick(); }); });
     connect(m_form.BPrint, &QPushButton::clicked, this, [this] { guarded([this] { BPrintClick(); }); });
+    connect(m_form.BRez_report, &QPushButton::clicked, this, [this] { guarded([this] { BRez_reportClick(); }); });
     connect(m_form.BProgress, &QPushButton::clicked, this, [this] { guarded([this] { BProgressClick(); }); });
     connect(m_delegate, &PlanDelegate::editingStarted, this, [this] { DBTable_rezEditing(); });
     connect(BBackAnaliz, &QPushButton::clicked, this,
@@ -238,7 +231,8 @@ void ResultsPage::buildPage()
     // The reading order: the text, the plan, then the bar from left to right.
     QWidget* const order[] = {re_rez,           DBTable_rez,        m_form.BBack,
                               m_form.BCopy,     m_form.rez_combo,   m_form.BProgress,
-                              m_form.BOk,       m_form.BPrint,      m_form.BCancel};
+                              m_form.BOk,       m_form.BRez_report, m_form.BPrint,
+                              m_form.BCancel};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -530,6 +524,32 @@ std::optional<ResultsPage::PrintSource> ResultsPage::printSource() const
     if (source.templateName.isEmpty())
         source.templateName = state.printTemplateName;
     return source;
+}
+
+void ResultsPage::BRez_reportClick()
+{
+    m_delegate->commitOpenEditor();
+    const QString path = m_form.state().currentTeacherFile;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        showMessage(results::missingTeacherFileText(), MsgKind::Error);
+        return;
+    }
+    // The report reads the file: edits on show would be missing from it.
+    if (hasUnsavedEdits()) {
+        const Answer answer = showMessage(unsavedBeforeReportText(), MsgKind::Confirmation, Buttons::YesNoCancel);
+        if (answer == Answer::Cancel || (answer == Answer::Yes && !BOkClick()))
+            return;
+    }
+    const QString folder = m_form.state().programFolder;
+    const QDate today = QDate::currentDate();
+    saveReportAs(m_form.hostWidget(), QDir(folder).filePath(teacherReportFileName(path, today)),
+                 [&] { return makeTeacherReport(folder, path, today); });
+}
+
+QString ResultsPage::unsavedBeforeReportText()
+{
+    return QStringLiteral("План изменён и не сохранён, а в отчёт войдёт план из файла педагога. "
+                          "Сохранить изменения перед отчётом?");
 }
 
 void ResultsPage::BPrintClick()

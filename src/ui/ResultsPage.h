@@ -55,6 +55,10 @@ public:
     void DBTable_rezEditing();
     void BCopyClick();
     void BPrintClick();
+    // The teacher's own report of the file on show, as Word or PDF; unsaved
+    // plan edits are offered to be saved first.
+    void BRez_reportClick();
+    static QString unsavedBeforeReportText();
     // BProgress pressed in: reads the teacher file on show and puts its
     // progress in place of the text and the plan; pressed again, or another
     // interview chosen, brings them back.

@@ -8,6 +8,7 @@
 #include "data/ReferenceLists.h"
 #include "reports/ReportBuilder.h"
 #include "reports/ReportWriter.h"
+#include "ReportSaving.h"
 #include "shell/Messages.h"
 #include "statistics/SelectionList.h"
 #include "statistics/StatisticsTables.h"
@@ -21,28 +22,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrinter>
 #include <QPushButton>
-#include <QUrl>
 
 #include <exception>
 
 namespace limentor {
-
-namespace {
-
-const QString kDocxFilter = QStringLiteral("Документ Word (*.docx)");
-const QString kPdfFilter = QStringLiteral("Документ PDF (*.pdf)");
-
-// The busy cursor for the life of the object.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-} // namespace
 
 StatisticsReport::StatisticsReport(StatisticsPage& page, PageHost& form)
     : QObject(&page), m_page(page), m_form(form), m_today([] { return QDate::currentDate(); })
@@ -100,20 +84,24 @@ Period StatisticsReport::period() const { return {dt_analiz_from->date(), dt_ana
 
 void StatisticsReport::setMode(StatsMode mode)
 {
-    const bool available = mode == StatsMode::Common;
-    const QString why = available ? QString() : QStringLiteral("Отчёт по одному педагогу пока не составляется");
-    for (QWidget* w : {static_cast<QWidget*>(BAnaliz_report), static_cast<QWidget*>(BAnaliz_report_print),
-                       static_cast<QWidget*>(cb_report_anonymous)}) {
-        w->setEnabled(available);
-        w->setStatusTip(why);
-    }
+    // Personal mode makes the report of the teacher on show, which names them.
+    const bool common = mode == StatsMode::Common;
+    BAnaliz_report->setToolTip(common ? QStringLiteral("Отчёт для района в формате Word (.docx) или PDF")
+                                      : QStringLiteral("Отчёт педагога в формате Word (.docx) или PDF"));
+    cb_report_anonymous->setEnabled(common);
+    cb_report_anonymous->setStatusTip(common ? QString() : QStringLiteral("Отчёт педагога называет педагога"));
 }
 
 std::optional<report::Document> StatisticsReport::reportFor(StatsMode mode)
 {
     if (mode == StatsMode::Common)
         return districtReport();
-    return std::nullopt;
+    return teacherReport();
+}
+
+std::optional<report::Document> StatisticsReport::teacherReport()
+{
+    return makeTeacherReport(m_form.state().programFolder, m_form.state().currentTeacherFile, m_today());
 }
 
 std::optional<report::Document> StatisticsReport::districtReport()
@@ -153,10 +141,7 @@ std::optional<report::Document> StatisticsReport::districtReport()
         const BusyCursor busy;
         try {
             // The window keeps repainting; the user's input waits for the count.
-            counted = report::countForReport(folder, request, 0, [](int, int) {
-                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                return true;
-            });
+            counted = report::countForReport(folder, request, 0, repaintWhileCounting);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -182,54 +167,22 @@ bool StatisticsReport::checkPeriod() const
 
 void StatisticsReport::BAnaliz_reportClick()
 {
-    if (!checkPeriod())
+    const StatsMode mode = m_page.mode();
+    if (mode == StatsMode::Common && !checkPeriod())
         return;
-    SaveFileRequest request;
-    request.parent = m_form.hostWidget();
-    request.title = QStringLiteral("Сохранить отчёт");
-    request.path = QDir(m_form.state().programFolder)
-                       .filePath(QStringLiteral("Отчёт %1.docx").arg(m_today().toString(QStringLiteral("dd.MM.yyyy"))));
-    request.filters = {kDocxFilter, kPdfFilter};
-    request.selectedFilter = kDocxFilter;
-    const SaveFileChoice choice = saveFileDialog(request);
-    if (choice.path.isEmpty())
-        return;
-    // The format is the file's; a name without one takes the filter's.
-    QString path = choice.path;
-    if (!report::formatOf(path))
-        path += choice.filter == kPdfFilter ? QStringLiteral(".pdf") : QStringLiteral(".docx");
-
-    const std::optional<report::Document> doc = reportFor(m_page.mode());
-    if (!doc)
-        return;
-    QString failure;
-    {
-        const BusyCursor busy;
-        failure = report::writeReport(*doc, path);
-    }
-    if (!failure.isEmpty()) {
-        showMessage(QStringLiteral("Отчёт не сохранён: %1\r\n%2").arg(QDir::toNativeSeparators(path), failure),
-                    MsgKind::Error);
-        return;
-    }
-    if (showMessage(QStringLiteral("Отчёт сохранён в файл %1. Открыть?").arg(QDir::toNativeSeparators(path)),
-                    MsgKind::Confirmation, Buttons::YesNo)
-        == Answer::Yes)
-        shellOpen(QUrl::fromLocalFile(path));
+    const QString date = m_today().toString(QStringLiteral("dd.MM.yyyy"));
+    const QString name = mode == StatsMode::Common
+                             ? QStringLiteral("Отчёт %1.docx").arg(date)
+                             : teacherReportFileName(m_form.state().currentTeacherFile, m_today());
+    saveReportAs(m_form.hostWidget(), QDir(m_form.state().programFolder).filePath(name), [&] { return reportFor(mode); });
 }
 
 void StatisticsReport::BAnaliz_report_printClick()
 {
-    if (!checkPeriod())
+    if (m_page.mode() == StatsMode::Common && !checkPeriod())
         return;
-    const std::optional<report::Document> doc = reportFor(m_page.mode());
-    if (!doc)
-        return;
-    printPreview(m_form.hostWidget(), doc->title, [&](QPrinter& printer) {
-        // The pages are laid out on the paper's own corner, margins included.
-        printer.setFullPage(true);
-        report::paintReport(*doc, printer);
-    });
+    if (const std::optional<report::Document> doc = reportFor(m_page.mode()))
+        previewReport(m_form.hostWidget(), *doc);
 }
 
 } // namespace limentor

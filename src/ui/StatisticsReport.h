@@ -26,9 +26,9 @@ struct Document;
 
 // The statistics page's report: the period "с" and "по" that "Показать"
 // counts by too, the button "Отчёт…" with its option "без фамилий", and the
-// print preview. The report counts what "Показать" counts with the page's
-// choices. Common mode makes the district report; reportFor() is where the
-// teacher's own report joins for personal mode, which until then has none.
+// print preview. Common mode makes the district report, counted as "Показать"
+// counts with the page's choices; personal mode the report of the teacher on
+// show, which covers all of their finished interviews.
 class StatisticsReport : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +38,7 @@ public:
     Period period() const;
     // False, with a warning, when the period ends before it begins.
     bool checkPeriod() const;
-    // The buttons follow the mode: a report only where there is one.
+    // The buttons follow the mode: "без фамилий" in common mode only.
     void setMode(StatsMode mode);
 
     void BAnaliz_reportClick();
@@ -60,6 +60,7 @@ private:
     // there is none or the count did not complete (its messages were shown).
     std::optional<report::Document> reportFor(StatsMode mode);
     std::optional<report::Document> districtReport();
+    std::optional<report::Document> teacherReport();
 
     StatisticsPage& m_page;
     PageHost& m_form;

@@ -10,6 +10,8 @@ set_target_properties(limentor_statistics_views PROPERTIES AUTOMOC ON)
 target_include_directories(limentor_statistics_views PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(limentor_statistics_views PUBLIC limentor_statistics Qt6::Widgets Qt6::Charts)
 target_link_libraries(limentor_ui PUBLIC limentor_statistics limentor_statistics_views)
-# The page's report: the period, "Отчёт…" and its print preview.
-target_sources(limentor_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/StatisticsReport.cpp ${CMAKE_CURRENT_LIST_DIR}/StatisticsReport.h)
+# The page's report: the period, "Отчёт…" and its print preview; saving and
+# previewing a report, which the results page's teacher report shares.
+target_sources(limentor_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/StatisticsReport.cpp ${CMAKE_CURRENT_LIST_DIR}/StatisticsReport.h
+    ${CMAKE_CURRENT_LIST_DIR}/ReportSaving.cpp ${CMAKE_CURRENT_LIST_DIR}/ReportSaving.h)
 target_link_libraries(limentor_ui PUBLIC limentor_reports)

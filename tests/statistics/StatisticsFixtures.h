@@ -32,6 +32,7 @@ struct PlanSpec {
     QString hours = QStringLiteral("36");
     QString eduForms; // selection text
     QString planYear = QStringLiteral("2025");
+    QString name = QStringLiteral("Тема"); // the topic as worded for the teacher
 };
 
 // What one interview holds for one block.

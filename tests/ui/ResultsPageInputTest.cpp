@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStandardPaths>
 
 using namespace limentor;
 namespace fx = limentor::test::results;
@@ -248,14 +249,12 @@ TEST_F(ResultsPageInput, PlanColumnsShareTheWidth)
 }
 
 // The results bar keeps every button whole in the smallest windows, also
-// with "Динамика" and one more button beside it; where there is room its
-// buttons take their full 150 pixels.
-TEST_F(ResultsPageInput, BarKeepsEveryButtonWholeWithRoomForOneMore)
+// with "Динамика" and "Отчёт…" on it; where there is room its buttons take
+// their full 150 pixels.
+TEST_F(ResultsPageInput, BarKeepsEveryButtonWhole)
 {
     showWindow();
     enter(path);
-    auto* bar = static_cast<QHBoxLayout*>(form->pnl_rez->layout());
-    bar->insertWidget(bar->indexOf(form->BPrint), TMainForm::barButton(form->pnl_rez, "BExtra", QStringLiteral("Отчёт…")));
     for (const QSize size : {QSize(900, 700), QSize(1024, 700), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
         form->resize(size);
@@ -266,6 +265,7 @@ TEST_F(ResultsPageInput, BarKeepsEveryButtonWholeWithRoomForOneMore)
                 controls.append(w);
         ASSERT_EQ(controls.size(), 8);
         EXPECT_TRUE(controls.contains(form->BProgress));
+        EXPECT_TRUE(controls.contains(form->BRez_report));
         std::sort(controls.begin(), controls.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
         for (int i = 0; i < controls.size(); ++i) {
             QWidget* w = controls[i];
@@ -386,11 +386,12 @@ TEST_F(ResultsPageInput, KeyboardStartsOnThePlan)
     // From the bar's first button the order is that of the bar.
     form->BBack->setFocus();
     QStringList order;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         pressKey(Qt::Key_Tab);
         order << QApplication::focusWidget()->objectName();
     }
-    EXPECT_EQ(order, (QStringList{"BCopy", "rez_combo", "BProgress", "BPrint", "BCancel"})) << "Сохранить is disabled";
+    EXPECT_EQ(order, (QStringList{"BCopy", "rez_combo", "BProgress", "BRez_report", "BPrint", "BCancel"}))
+        << "Сохранить is disabled";
 }
 
 // A wheel turned over the interview list, which has no focus, keeps the
@@ -411,4 +412,48 @@ TEST_F(ResultsPageInput, WheelOverTheInterviewListWithoutFocusKeepsTheInterview)
     EXPECT_EQ(page().shownResultId(), 2);
     EXPECT_EQ(plan().rowCount(), 3);
     EXPECT_FALSE(list->hasFocus());
+}
+
+// "Отчёт…" makes the teacher's report from the file: plan edits on show are
+// offered to be saved first, and once saved they are in the report.
+TEST_F(ResultsPageInput, ReportButtonWritesTheTeachersReport)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    LIMENTOR_REQUIRE_READER(!pdftotext.isEmpty(), "poppler-utils");
+    QList<SaveFileRequest> requests;
+    const QString file = folder.file(QStringLiteral("отчёт.pdf"));
+    const SaveFileHandler previous = setSaveFileHandler([&](const SaveFileRequest& r) {
+        requests.append(r);
+        return SaveFileChoice{file, QStringLiteral("Документ PDF (*.pdf)")};
+    });
+    showWindow({1024, 700});
+    enter(path);
+    editCell(0, PlanTable::ColComments, QStringLiteral("Правка плана"));
+    ASSERT_TRUE(form->BOk->isEnabled());
+
+    messages.answer(Answer::Cancel);
+    clickWhere(form->BRez_report, form->BRez_report->rect().center());
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.texts()[0], ResultsPage::unsavedBeforeReportText());
+    EXPECT_TRUE(requests.isEmpty());
+    EXPECT_TRUE(form->BOk->isEnabled());
+
+    messages.clear();
+    messages.answer(Answer::Yes); // save first
+    messages.answer(Answer::No);  // do not open the report
+    clickWhere(form->BRez_report, form->BRez_report->rect().center());
+    EXPECT_FALSE(form->BOk->isEnabled());
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].path.startsWith(folder.path()));
+    EXPECT_TRUE(QFileInfo(requests[0].path).fileName().startsWith(QStringLiteral("Отчёт педагога Петрова_А_С ")));
+    ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("Открыть?")));
+    EXPECT_TRUE(opened.isEmpty());
+    setSaveFileHandler(previous);
+
+    const test::ProcessResult r = test::runProgram(pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Отчёт о собеседованиях педагога")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Правка плана"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QRegularExpression(QStringLiteral("Всего\\s+126")))) << r.out.toStdString();
 }

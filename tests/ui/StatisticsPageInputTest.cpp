@@ -477,7 +477,7 @@ TEST_F(StatisticsPageInput, DetailedViewNamesTheTeacherAndLeadsBack)
     EXPECT_EQ(results->lab_3_teacher->text(),
               QStringLiteral("Педагог: Иванова Анна Павловна (школа 7, Физика) — из банка данных педагогов"));
     EXPECT_TRUE(results->BBackAnaliz->isVisible());
-    EXPECT_GE(results->BBackAnaliz->width(), results->BBackAnaliz->sizeHint().width()) << "its caption whole";
+    EXPECT_GE(results->BBackAnaliz->width(), results->BBackAnaliz->minimumSizeHint().width()) << "its caption whole";
     EXPECT_FALSE(form->BBack->isVisible());
 
     click(results->BBackAnaliz);

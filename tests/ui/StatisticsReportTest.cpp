@@ -238,9 +238,12 @@ TEST_F(StatisticsReportTest, PrintPreviewDrawsTheReport)
     EXPECT_EQ(messages.count(), 0);
 }
 
-// Personal mode has no report yet: its buttons are disabled.
-TEST_F(StatisticsReportTest, PersonalModeHasNoReport)
+// Personal mode makes the report of the teacher on show, compared with the
+// register without naming its teachers; "без фамилий" is for the district.
+TEST_F(StatisticsReportTest, PersonalModeMakesTheTeachersReport)
 {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    LIMENTOR_REQUIRE_READER(!pdftotext.isEmpty(), "poppler-utils");
     TeacherSpec t;
     t.interviews = {{1, "01.02.2024", true, {{1, "0", {1}}}}};
     folder.write(QStringLiteral("teacher.xml"), test::teacherXml(test::sampleBlocks(), t));
@@ -249,14 +252,24 @@ TEST_F(StatisticsReportTest, PersonalModeHasNoReport)
     form->rb_personal->show();
     QTest::mouseClick(form->rb_personal, Qt::LeftButton);
     ASSERT_EQ(page->mode(), StatsMode::Personal);
-    EXPECT_FALSE(report().BAnaliz_report->isEnabled());
-    EXPECT_FALSE(report().BAnaliz_report_print->isEnabled());
-    // The period is there for "Показать" in this mode too.
-    EXPECT_TRUE(report().dt_analiz_from->isVisible());
-    test::clickWhere(report().BAnaliz_report, report().BAnaliz_report->rect().center());
-    EXPECT_TRUE(saveRequests.isEmpty());
-    QTest::mouseClick(form->rb_common, Qt::LeftButton);
     EXPECT_TRUE(report().BAnaliz_report->isEnabled());
+    EXPECT_TRUE(report().BAnaliz_report_print->isEnabled());
+    EXPECT_FALSE(report().cb_report_anonymous->isEnabled());
+
+    saveAnswer = {out.file(QStringLiteral("личный")), QStringLiteral("Документ PDF (*.pdf)")};
+    messages.answer(Answer::No);
+    test::clickWhere(report().BAnaliz_report, report().BAnaliz_report->rect().center());
+    ASSERT_EQ(saveRequests.size(), 1);
+    EXPECT_TRUE(QFileInfo(saveRequests[0].path).fileName().startsWith(QStringLiteral("Отчёт педагога teacher ")));
+    const test::ProcessResult r = test::runProgram(pdftotext, {out.file(QStringLiteral("личный.pdf")), QStringLiteral("-")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Педагог: Смирнова Анна Павловна")));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Учтено педагогов: 3, собеседований: 3."))) << r.out.toStdString();
+    for (const char* other : {"Абрикосова", "Брусникин", "Вишневская"})
+        EXPECT_FALSE(r.out.contains(QString::fromUtf8(other))) << other;
+
+    QTest::mouseClick(form->rb_common, Qt::LeftButton);
+    EXPECT_TRUE(report().cb_report_anonymous->isEnabled());
 }
 
 } // namespace

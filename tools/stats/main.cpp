@@ -1,5 +1,5 @@
 // limentor-stats: the statistics of the statistics page without the window,
-// and the district report.
+// the district report and a teacher's own report.
 //
 //   limentor-stats PROGRAM_FOLDER... [--personal TEACHER_FILE] [--all-interviews]
 //                  [--from DD.MM.YYYY] [--to DD.MM.YYYY] [--school N] [--threads N]
@@ -10,7 +10,8 @@
 //
 // Common mode with every registered teacher checked (those of school N with
 // --school) and "Только актуальные" on, unless --all-interviews turns it off;
-// --personal counts every finished interview of the given teacher file.
+// --personal counts every finished interview of the given teacher file; with
+// --report it writes that teacher's own report instead of the district's.
 // --from and --to count only the interviews dated within the period. Several
 // program folders are counted each as it would be alone and summed; their
 // methodologies must be the same. Prints one line per block ("B", id, rez_1,
@@ -36,6 +37,7 @@
 #include "formats/XlsWriter.h"
 #include "reports/ReportBuilder.h"
 #include "reports/ReportWriter.h"
+#include "reports/TeacherReport.h"
 
 #include <QApplication>
 #include <QChart>
@@ -213,9 +215,15 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
         return false;
     }
     if (!o.personalFile.isEmpty()) {
-        if (o.programFolders.size() > 1 || o.school || !o.report.isEmpty()) {
-            problem = QStringLiteral("--personal counts one teacher file of one program folder, without --school "
-                                     "or --report");
+        if (o.programFolders.size() > 1 || o.school) {
+            problem = QStringLiteral("--personal counts one teacher file of one program folder, without --school");
+            return false;
+        }
+        // The teacher's report covers the teacher's finished interviews and
+        // names the teacher.
+        if (!o.report.isEmpty() && (o.period.isSet() || o.anonymous)) {
+            problem = QStringLiteral("--personal with --report makes the teacher's own report, which takes neither "
+                                     "--from, --to nor --anonymous");
             return false;
         }
     }
@@ -386,6 +394,19 @@ bool writeDistrictReport(const std::vector<FolderCount>& counts, const Options& 
     return true;
 }
 
+bool writeTeacherReport(const Options& o)
+{
+    report::TeacherReportSetup setup;
+    setup.made = QDate::currentDate();
+    const QString error = report::writeReport(
+        report::teacherReport(setup, o.programFolders.first(), o.personalFile, o.threads), o.report);
+    if (!error.isEmpty()) {
+        printError(QStringLiteral("Отчёт не сохранён: %1: %2").arg(o.report, error));
+        return false;
+    }
+    return true;
+}
+
 int run(const Options& o)
 {
     std::vector<FolderCount> counts;
@@ -416,7 +437,7 @@ int run(const Options& o)
         CalcRequest request;
         request.tab = 0;
         request.period = o.period;
-        request.details = !o.report.isEmpty();
+        request.details = !o.report.isEmpty() && o.personalFile.isEmpty();
         if (!o.personalFile.isEmpty()) {
             request.mode = StatsMode::Personal;
             request.currentTeacherFile = o.personalFile;
@@ -425,8 +446,10 @@ int run(const Options& o)
             request.onlyCurrent = !o.allInterviews;
         }
         SchoolFilter filter;
-        if (o.school)
-            filter = {false, *o.school};
+        if (o.school) {
+            filter.all = false;
+            filter.text = *o.school;
+        }
         info = refreshSelection(list, request.mode, folder, request.currentTeacherFile, filter);
         list.setAllChecked(true);
         request.entries = list.entries();
@@ -456,7 +479,7 @@ int run(const Options& o)
         if (!exportAll(*counts.front().tables, o, shown))
             status = 3;
     }
-    if (!o.report.isEmpty() && !writeDistrictReport(counts, o))
+    if (!o.report.isEmpty() && !(o.personalFile.isEmpty() ? writeDistrictReport(counts, o) : writeTeacherReport(o)))
         status = 3;
     return status;
 }
@@ -486,7 +509,8 @@ int main(int argc, char** argv)
             "  --xls-blocks FILE, --xls-topics FILE, --png-blocks FILE, --png-topics FILE,\n"
             "  --bmp-blocks FILE, --bmp-topics FILE\n"
             "                       the page's exports, every row shown\n"
-            "  --report FILE        the district report, .docx or .pdf by the file's extension\n"
+            "  --report FILE        the district report, .docx or .pdf by the file's extension;\n"
+            "                       with --personal the teacher's own report\n"
             "  --anonymous          the report without the teachers' names\n"
             "  --help, --version\n\n"
             "Exit status: 0 computed, 1 not computed, 2 bad arguments, 3 an export or the report\n"

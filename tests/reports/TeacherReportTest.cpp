@@ -1,0 +1,295 @@
+#include "ReportReading.h"
+#include "statistics/StatisticsFixtures.h"
+#include "support/TestSupport.h"
+
+#include "data/TeacherFile.h"
+#include "reports/TeacherReport.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+namespace limentor {
+
+namespace {
+
+using namespace test;
+
+const QString kNbsp = QStringLiteral("\u00a0%");
+QString pct(const char* number) { return QString::fromLatin1(number) + kNbsp; }
+
+ProcessResult runStats(const QStringList& args) { return runProgram(QStringLiteral(LIMENTOR_STATS_RUNNER), args); }
+
+TeacherSpec other(const char* lastname, const char* school, QList<BlockResult> blocks)
+{
+    TeacherSpec t;
+    t.lastname = QString::fromUtf8(lastname);
+    t.firstname = QStringLiteral("Ефросинья");
+    t.fathername = QStringLiteral("Лукинична");
+    t.school = QString::fromUtf8(school);
+    t.interviews = {{1, QStringLiteral("10.10.2024"), true, std::move(blocks)}};
+    return t;
+}
+
+// Two finished interviews on one day (ids 1 and 2) and an unfinished later
+// one: the latest is 2, the previous 1. Block 3 is not assessed in the latest.
+TeacherSpec teacher()
+{
+    TeacherSpec t;
+    t.area = QStringLiteral("Северный");
+    t.educationForms = {QStringLiteral("Курсы"), QStringLiteral("Семинар"), QStringLiteral("Стажировка")};
+    t.interviews = {
+        {1, QStringLiteral("01.09.2024"), true, {{1, "2", {}}, {2, "1", {}}, {3, "0", {}}}},
+        {2, QStringLiteral("01.09.2024"), true,
+         {{1, "1", {1, 3},
+           {{"36", "110", "2025", "Проектирование урока"}, {"72", "", "2026", "Цифровые ресурсы"}}},
+          {2, "1", {1}, {{"18", "011", "2025", "Формирующее оценивание"}}},
+          {3, "-1", {}}}},
+        {3, QStringLiteral("05.10.2024"), false, {{1, "0", {2}, {{"500", "100", "2030", "Незавершённое"}}}}},
+    };
+    return t;
+}
+
+class TeacherReport : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        writeTemplate(folder, sampleBlocks());
+        folder.write(QStringLiteral("Смирнова А.П.xml"), teacherXml(sampleBlocks(), teacher()));
+        // In the register: two other teachers, and this one as added after
+        // the first interview.
+        TeacherSpec registered = teacher();
+        registered.interviews = registered.interviews.mid(0, 1);
+        registerTeachers({other("Брусникин", "7", {{1, "0"}, {2, "2"}, {3, "1"}}),
+                          other("Вишневская", "3", {{1, "2"}, {2, "2"}, {3, "0"}}), registered});
+    }
+
+    void registerTeachers(const QList<TeacherSpec>& teachers)
+    {
+        QList<RegisteredSpec> reg;
+        for (int i = 0; i < teachers.size(); ++i)
+            reg.append(writeCopy(folder, sampleBlocks(), i + 1, teachers[i]));
+        writeRegister(folder, reg);
+    }
+
+    QString teacherPath() const { return folder.file(QStringLiteral("Смирнова А.П.xml")); }
+
+    // The report written by limentor-stats.
+    QString write(const QString& name)
+    {
+        const QString file = out.file(name);
+        const ProcessResult r =
+            runStats({folder.path(), QStringLiteral("--personal"), teacherPath(), QStringLiteral("--report"), file});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return file;
+    }
+
+    // The report's document, built without a file.
+    report::Document document()
+    {
+        return report::teacherReport({QDate(2025, 2, 1)}, folder.path(), teacherPath());
+    }
+
+    TempFolder folder, out;
+};
+
+// The .docx read back: the teacher's levels beside the previous ones, the
+// deficits, the plan with its totals by form and by year, and the
+// register's shares beside the teacher's level.
+TEST_F(TeacherReport, DocxTablesHoldLevelsPlanAndTotals)
+{
+    LIMENTOR_REQUIRE_READER(pythonHasModule(QStringLiteral("docx")), "python3-docx");
+    const QJsonObject docx = readDocx(write(QStringLiteral("teacher.docx")));
+    EXPECT_EQ(docx["title"].toArray(), QJsonArray{"Отчёт о собеседованиях педагога"});
+    const QString parts = docx["parts"].toString();
+    for (const char* line : {"Педагог: Смирнова Анна Павловна", "Предмет: Физика", "Школа: 12", "Район: Северный"})
+        EXPECT_TRUE(parts.contains(QString::fromUtf8(line))) << line;
+
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("№"), QStringLiteral("Блок"), QStringLiteral("Предыдущее (01.09.2024 (№1))")}),
+              (QList<QStringList>{
+                  {"№", "Блок", "Предыдущее (01.09.2024 (№1))", "Последнее (01.09.2024 (№2))", "Изменение"},
+                  {"1.1", "Планирование", "Не владеет", "Не вполне владеет", "улучшилось"},
+                  {"1.2", "Оценивание", "Не вполне владеет", "Не вполне владеет", "без изменений"},
+                  {"2.1", "Классное руководство", "Вполне владеет", "—", "нет данных"},
+              }));
+    EXPECT_TRUE(parts.contains(QStringLiteral("улучшилось — 1, без изменений — 1, ухудшилось — 0, нет данных — 1.")));
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("№"), QStringLiteral("Блок"), QStringLiteral("Уровень")}),
+              (QList<QStringList>{{"№", "Блок", "Уровень"},
+                                  {"1.1", "Планирование", "Не вполне владеет"},
+                                  {"1.2", "Оценивание", "Не вполне владеет"}}));
+
+    // The plan of interview 2 only: the unfinished interview 3 adds nothing.
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("№ блока"), QStringLiteral("Тема")}),
+              (QList<QStringList>{
+                  {"№ блока", "Тема", "Часы", "Форма обучения", "Форма результата", "Год", "Комментарии"},
+                  {"1.1", "Проектирование урока", "36", "Курсы; Семинар", "", "2025", ""},
+                  {"1.1", "Цифровые ресурсы", "72", "Не выбрано", "", "2026", ""},
+                  {"1.2", "Формирующее оценивание", "18", "Семинар; Стажировка", "", "2025", ""},
+                  {"", "Всего", "126", "", "", "", ""},
+              }));
+    // A topic of two forms counts under each of them and once in the total.
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("Форма обучения"), QStringLiteral("Часов")}),
+              (QList<QStringList>{{"Форма обучения", "Часов"},
+                                  {"Курсы", "36"},
+                                  {"Семинар", "54"},
+                                  {"Стажировка", "18"},
+                                  {"Не выбрано", "72"},
+                                  {"Всего часов", "126"}}));
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("Год обучения"), QStringLiteral("Часов")}),
+              (QList<QStringList>{{"Год обучения", "Часов"}, {"2025", "54"}, {"2026", "72"}, {"Всего часов", "126"}}));
+
+    // The register: the two others and this teacher's registered interview 1.
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("№"), QStringLiteral("Блок"), QStringLiteral("Оценок")}),
+              (QList<QStringList>{
+                  {"№", "Блок", "Оценок", "Вполне владеет, доля", "Не вполне владеет, доля", "Не владеет, доля",
+                   "Уровень педагога"},
+                  {"1.1", "Планирование", "3", pct("33,3"), pct("0"), pct("66,7"), "Не вполне владеет"},
+                  {"1.2", "Оценивание", "3", pct("0"), pct("33,3"), pct("66,7"), "Не вполне владеет"},
+                  {"2.1", "Классное руководство", "3", pct("66,7"), pct("33,3"), pct("0"), "—"},
+              }));
+    EXPECT_TRUE(parts.contains(QStringLiteral("Учтено педагогов: 3, собеседований: 3.")));
+    EXPECT_TRUE(parts.contains(QStringLiteral("Педагог есть в реестре и учтён в этих долях")));
+    EXPECT_EQ(docx["pictures"].toArray().size(), 1) << "the register's chart";
+}
+
+// The PDF: the same levels, plan and totals in its text.
+TEST_F(TeacherReport, PdfTextHoldsLevelsPlanAndTotals)
+{
+    LIMENTOR_REQUIRE_READER(!tool("pdftotext").isEmpty() && !tool("pdftoppm").isEmpty(), "poppler-utils");
+    const QString file = write(QStringLiteral("teacher.pdf"));
+    const QString text = pdfText(file, true);
+    const auto line = [&](const QString& pattern) {
+        EXPECT_TRUE(text.contains(QRegularExpression(pattern))) << pattern.toStdString() << "\n" << text.toStdString();
+    };
+    line(QStringLiteral("1\\.1\\s+Планирование\\s+Не владеет\\s+Не вполне владеет\\s+улучшилось"));
+    line(QStringLiteral("2\\.1\\s+Классное руководство\\s+Вполне владеет\\s+—\\s+нет данных"));
+    line(QStringLiteral("Проектирование урока\\s+36\\s+Курсы; Семинар\\s+2025"));
+    line(QStringLiteral("Цифровые ресурсы\\s+72\\s+Не выбрано\\s+2026"));
+    line(QStringLiteral("Всего\\s+126"));
+    line(QStringLiteral("Семинар\\s+54"));
+    line(QStringLiteral("2026\\s+72"));
+    line(QStringLiteral("Планирование\\s+3\\s+33,3\\s*%\\s+0\\s*%\\s+66,7\\s*%\\s+Не вполне владеет"));
+    const QList<QImage> pages = pdfPages(file, out.path());
+    ASSERT_FALSE(pages.isEmpty());
+    bool chart = false;
+    for (const QImage& page : pages)
+        chart = chart || (hasColour(page, QColor(46, 139, 60)) && hasColour(page, QColor(206, 44, 44)));
+    EXPECT_TRUE(chart);
+}
+
+// No other teacher's name anywhere in either file, metadata included; the
+// teacher's own name is there.
+TEST_F(TeacherReport, NamesNoOtherTeacher)
+{
+    LIMENTOR_REQUIRE_READER(pythonHasModule(QStringLiteral("docx")), "python3-docx");
+    LIMENTOR_REQUIRE_READER(!tool("pdftotext").isEmpty(), "poppler-utils");
+    const QStringList others{QStringLiteral("Брусникин"), QStringLiteral("Вишневская"), QStringLiteral("Ефросинья"),
+                             QStringLiteral("Лукинична")};
+    for (const char* name : {"t.docx", "t.pdf"}) {
+        const QString file = write(QString::fromLatin1(name));
+        QString text;
+        if (file.endsWith(u"docx")) {
+            text = readDocx(file)["parts"].toString();
+        } else {
+            text = pdfText(file) + runProgram(tool("pdfinfo"), {file}).out;
+            QFile raw(file);
+            ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+            text += QString::fromUtf8(raw.readAll());
+        }
+        EXPECT_TRUE(text.contains(QStringLiteral("Смирнова"))) << name;
+        for (const QString& s : others)
+            EXPECT_FALSE(text.contains(s)) << name << ' ' << s.toStdString();
+    }
+}
+
+// Whether the register is compared, and what the report says of it.
+TEST_F(TeacherReport, RegisterComparisonFollowsTheRegister)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TeacherReport&)> arrange;
+        const char* says;
+        bool table;
+    };
+    const Case cases[] = {
+        {"the teacher in the register", [](TeacherReport&) {}, "Педагог есть в реестре и учтён", true},
+        {"the teacher not in the register",
+         [](TeacherReport& t) { t.registerTeachers({other("Брусникин", "7", {{1, "0"}})}); },
+         "Педагога нет в реестре: в этих долях он не учтён.", true},
+        {"only the teacher in the register",
+         [](TeacherReport& t) { t.registerTeachers({teacher()}); },
+         "Сравнение не приводится: в реестре педагогов нет других педагогов.", false},
+        {"no register", [](TeacherReport& t) { QFile::remove(t.folder.file(QStringLiteral("Files/AnalysisData.xml"))); },
+         "Сравнение не приводится: в папке программы нет реестра педагогов.", false},
+        {"a broken register",
+         [](TeacherReport& t) { t.folder.write(QStringLiteral("Files/AnalysisData.xml"), "<analysis><teachers"); },
+         "Сравнение не приводится: реестр педагогов не прочитан (файл повреждён).", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.arrange(*this);
+        const report::Document doc = document();
+        QStringList paragraphs;
+        bool table = false;
+        for (const report::Piece& p : doc.pieces) {
+            paragraphs.append(p.text);
+            table = table || p.table.header.contains(QStringLiteral("Уровень педагога"));
+        }
+        EXPECT_TRUE(paragraphs.join(u'\n').contains(QString::fromUtf8(c.says))) << paragraphs.join(u'\n').toStdString();
+        EXPECT_EQ(table, c.table);
+    }
+}
+
+// A teacher with one finished interview, or none: nothing to compare, the
+// rest as far as there is something to show.
+TEST_F(TeacherReport, FewInterviews)
+{
+    TeacherSpec one = teacher();
+    one.interviews = one.interviews.mid(1, 1);
+    folder.write(QStringLiteral("Смирнова А.П.xml"), teacherXml(sampleBlocks(), one));
+    report::Document doc = document();
+    const auto table = [](const report::Document& d, const QString& first, const QString& third) {
+        for (const report::Piece& p : d.pieces)
+            if (p.kind == report::Piece::Kind::Table && p.table.header.value(0) == first
+                && p.table.header.value(2) == third)
+                return p.table;
+        return report::Table{};
+    };
+    const report::Table levels = table(doc, QStringLiteral("№"), QStringLiteral("Последнее (01.09.2024)"));
+    EXPECT_EQ(levels.header.size(), 3);
+    EXPECT_EQ(levels.rows.value(0), (QStringList{"1.1", "Планирование", "Не вполне владеет"}));
+    EXPECT_EQ(table(doc, QStringLiteral("Форма обучения"), QString()).rows.value(0),
+              (QStringList{"Курсы", "36"}));
+
+    TeacherSpec none = teacher();
+    none.interviews = none.interviews.mid(2);
+    folder.write(QStringLiteral("Смирнова А.П.xml"), teacherXml(sampleBlocks(), none));
+    doc = document();
+    QStringList paragraphs;
+    for (const report::Piece& p : doc.pieces)
+        paragraphs.append(p.text);
+    EXPECT_TRUE(paragraphs.contains(QStringLiteral("У педагога нет завершённых собеседований.")));
+    EXPECT_TRUE(table(doc, QStringLiteral("№ блока"), QStringLiteral("Часы")).rows.isEmpty()) << "no plan";
+}
+
+// The runner refuses what the teacher's report does not take, and writes
+// nothing for a missing teacher file.
+TEST_F(TeacherReport, RunnerRefusesWhatDoesNotApply)
+{
+    const QString file = out.file(QStringLiteral("r.pdf"));
+    const QStringList base{folder.path(), QStringLiteral("--personal"), teacherPath(), QStringLiteral("--report"), file};
+    for (const QStringList& extra : {QStringList{QStringLiteral("--anonymous")},
+                                     QStringList{QStringLiteral("--from"), QStringLiteral("01.01.2024")}}) {
+        const ProcessResult r = runStats(base + extra);
+        EXPECT_EQ(r.exitCode, 2) << extra.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("teacher's own report"))) << r.err.toStdString();
+    }
+    QFile::remove(teacherPath());
+    EXPECT_EQ(runStats(base).exitCode, 1);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+} // namespace
+} // namespace limentor
