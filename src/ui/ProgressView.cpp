@@ -27,6 +27,33 @@ using results::Change;
 
 namespace {
 
+// A legend name on one line, cut with "…" where the column is too narrow and
+// whole in its tooltip: wrapped names would push the chart down to nothing
+// on a small screen.
+class OneLineLabel : public QLabel {
+public:
+    OneLineLabel(const QString& text, QWidget* parent) : QLabel(parent), m_full(text)
+    {
+        setToolTip(text);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setText(text);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        const QString shown = fontMetrics().elidedText(m_full, Qt::ElideRight, contentsRect().width());
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString m_full;
+};
+
+
 QFont pageFont(int pixels)
 {
     QFont font(QStringLiteral("Arial"));
@@ -238,8 +265,7 @@ void ProgressView::fillLegend(const QList<QPair<QColor, QString>>& entries)
         swatch->setPixmap(line);
         swatch->setAlignment(Qt::AlignTop);
         swatch->setContentsMargins(0, 3, 0, 0);
-        auto* name = new QLabel(entries[i].second, pnl_progress_legend);
-        name->setWordWrap(true);
+        auto* name = new OneLineLabel(entries[i].second, pnl_progress_legend);
         grid->addWidget(swatch, i, 0);
         grid->addWidget(name, i, 1);
     }

@@ -13,6 +13,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
@@ -268,4 +269,45 @@ TEST_F(ResultsProgress, AMissingOrBrokenFileIsReportedAndThePlanStays)
             EXPECT_EQ(m.text, c.message);
         }
     }
+}
+
+// Eight main blocks with long names, in a laptop's window: the legend keeps a
+// line per name, none over another, and leaves the chart room to be read.
+TEST_F(ResultsProgress, LongLegendKeepsTheChartReadableAtLaptopSize)
+{
+    QString blocks;
+    QList<fx::Record> first, second;
+    for (int i = 1; i <= 8; ++i) {
+        blocks += QStringLiteral("<block id=\"%1\" main_block=\"Трудовая функция %1. Планирует, организует и оценивает "
+                                 "учебные занятия по программам общего образования\"><nomer_block>%1.1</nomer_block>"
+                                 "<name_block>Блок %1</name_block><questions/><temas/></block>")
+                      .arg(i);
+        const QByteArray id = QByteArray::number(i);
+        first.append(fx::assessed(id.constData(), i % 2 ? "0" : "2"));
+        second.append(fx::assessed(id.constData(), i % 3 ? "1" : "2"));
+    }
+    writeTeacher(fx::teacherXml({{QStringLiteral("01.09.2023"), first}, {QStringLiteral("01.09.2024"), second}}, blocks));
+    showWindow({1024, 700});
+    enter(path);
+    clickProgress();
+    ASSERT_TRUE(showsProgress());
+
+    // The legend's names stand in its second column, a row each: all blocks,
+    // then each main block.
+    auto* grid = static_cast<QGridLayout*>(view().pnl_progress_legend->layout());
+    ASSERT_EQ(grid->rowCount(), 9);
+    QList<QLabel*> names;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        names.append(qobject_cast<QLabel*>(grid->itemAtPosition(row, 1)->widget()));
+    ASSERT_FALSE(names.contains(nullptr));
+    EXPECT_EQ(names[1]->toolTip(), QStringLiteral("Трудовая функция 1. Планирует, организует и оценивает учебные занятия "
+                                                  "по программам общего образования"));
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]->toolTip().toStdString());
+        EXPECT_LE(names[i]->height(), names[i]->fontMetrics().height() * 3 / 2) << "one line";
+        if (i > 0)
+            EXPECT_GE(names[i]->y(), names[i - 1]->geometry().bottom()) << "below the one before";
+        EXPECT_TRUE(names[i]->text() == names[i]->toolTip() || names[i]->text().endsWith(u'…'));
+    }
+    EXPECT_GE(view().DBChart_progress->height(), 180);
 }
