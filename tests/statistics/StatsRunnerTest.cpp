@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QProcess>
 
@@ -317,6 +318,23 @@ TEST_F(StatsRunner, ProgramFolderProblemsAreNamed)
 
 constexpr uid_t kOtherUser = 61237;
 
+// The build folder may lie where only the suite's user may enter (a clone in
+// root's own home, mode 0700), so another user runs a copy of the runner
+// from a folder that anyone may enter.
+QString runnerForOthers()
+{
+    static QTemporaryDir place;
+    static const QString copy = [] {
+        const QString path = QDir(place.path()).filePath(QStringLiteral("limentor-stats"));
+        if (!place.isValid() || ::chmod(QFile::encodeName(place.path()).constData(), 0755) != 0
+            || !QFile::copy(QStringLiteral(LIMENTOR_STATS_RUNNER), path)
+            || ::chmod(QFile::encodeName(path).constData(), 0755) != 0)
+            return QString();
+        return path;
+    }();
+    return copy;
+}
+
 // Runs the runner as another user (the suite runs as root, who reads and
 // writes everything).
 RunResult runStatsAs(uid_t user, const QStringList& args)
@@ -331,7 +349,9 @@ RunResult runStatsAs(uid_t user, const QStringList& args)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     p.setProcessEnvironment(environment);
-    p.start(QStringLiteral(LIMENTOR_STATS_RUNNER), args);
+    const QString runner = runnerForOthers();
+    EXPECT_FALSE(runner.isEmpty()) << "no copy of the runner that another user may start";
+    p.start(runner, args);
     RunResult r;
     if (!p.waitForFinished(120000))
         return r;
