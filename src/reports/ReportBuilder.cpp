@@ -282,8 +282,7 @@ void years(Document& doc, const ReportNumbers& n)
     doc.chart(chart);
 }
 
-} // namespace
-
+// Hours by a name, and their total in the last row.
 Table hoursTable(const QString& what, const QList<QPair<QString, qint64>>& hours, const QString& total, qint64 sum)
 {
     Table t;
@@ -295,6 +294,17 @@ Table hoursTable(const QString& what, const QList<QPair<QString, qint64>>& hours
     t.rows.append({total, number(sum)});
     t.totalRow = true;
     return t;
+}
+
+} // namespace
+
+void appendPlanHours(Document& doc, const ReportNumbers& n, const QString& formTotal, const QString& yearTotal)
+{
+    doc.heading(QStringLiteral("Часы по формам обучения"), 2);
+    doc.paragraph(QStringLiteral("Тема с несколькими формами учтена в каждой из них, а в общем итоге — один раз."));
+    doc.table(hoursTable(QStringLiteral("Форма обучения"), n.hoursByForm, formTotal, n.planHours));
+    doc.heading(QStringLiteral("Часы по годам обучения"), 2);
+    doc.table(hoursTable(QStringLiteral("Год обучения"), n.hoursByYear, yearTotal, n.planHours));
 }
 
 namespace {
@@ -314,11 +324,7 @@ void plans(Document& doc, const ReportNumbers& n)
         doc.paragraph(QStringLiteral("Тем, у которых часы не указаны числом (учтены как 0): %1.").arg(n.topicsWithoutHours));
     if (n.planTopics == 0)
         return;
-    doc.heading(QStringLiteral("Часы по формам обучения"), 2);
-    doc.paragraph(QStringLiteral("Тема с несколькими формами учтена в каждой из них, а в общем итоге — один раз."));
-    doc.table(hoursTable(QStringLiteral("Форма обучения"), n.hoursByForm, QStringLiteral("Всего часов в планах"), n.planHours));
-    doc.heading(QStringLiteral("Часы по годам обучения"), 2);
-    doc.table(hoursTable(QStringLiteral("Год обучения"), n.hoursByYear, QStringLiteral("Всего"), n.planHours));
+    appendPlanHours(doc, n, QStringLiteral("Всего часов в планах"), QStringLiteral("Всего"));
 }
 
 void appendix(Document& doc, const ReportSetup& setup, const ReportNumbers& n)

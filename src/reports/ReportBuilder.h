@@ -38,8 +38,9 @@ QString dateText(const QDate& date); // 01.02.2025
 QList<ChartSeries> levelSeries();
 // Each level's share of the counts, 0..1; all 0 when there are none.
 QList<double> shares(const std::array<int, 3>& counts);
-// Hours by a name, and their total in the last row.
-Table hoursTable(const QString& what, const QList<QPair<QString, qint64>>& hours, const QString& total, qint64 sum);
+// The plans' hours by form of education and by year, each table with its
+// total row under the given caption.
+void appendPlanHours(Document& doc, const ReportNumbers& n, const QString& formTotal, const QString& yearTotal);
 
 // How many ranked rows the report shows.
 inline constexpr int kDeficitsShown = 10;

@@ -245,11 +245,7 @@ void plan(Document& doc, const TeacherFile& file, const TeacherProgress& progres
         doc.paragraph(QStringLiteral("Тем, у которых часы не указаны числом (в итоги вошли как 0): %1.")
                           .arg(n.topicsWithoutHours));
     doc.table(t);
-    doc.heading(QStringLiteral("Часы по формам обучения"), 2);
-    doc.paragraph(QStringLiteral("Тема с несколькими формами учтена в каждой из них, а в общем итоге — один раз."));
-    doc.table(hoursTable(QStringLiteral("Форма обучения"), n.hoursByForm, QStringLiteral("Всего часов"), n.planHours));
-    doc.heading(QStringLiteral("Часы по годам обучения"), 2);
-    doc.table(hoursTable(QStringLiteral("Год обучения"), n.hoursByYear, QStringLiteral("Всего часов"), n.planHours));
+    appendPlanHours(doc, n, QStringLiteral("Всего часов"), QStringLiteral("Всего часов"));
 }
 
 void comparison(Document& doc, const TeacherProgress& progress, const RegisterShares& reg)
