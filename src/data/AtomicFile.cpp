@@ -7,11 +7,13 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -105,6 +107,29 @@ QString folderOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 bool isPermissionError(int code) { return code == EACCES || code == EPERM; }
 
+QString nativePath(const QString& path) { return QDir::toNativeSeparators(path); }
+
+QString otherNamesText(const QString& path)
+{
+    return QStringLiteral("Файл %1 заменить нельзя, а переписать его на месте программа не будет: у него есть и "
+                          "другие имена (жёсткие ссылки), которые могут вести за пределы папки. Ничего не записано.")
+        .arg(nativePath(path));
+}
+
+QString anotherUsersFileText(const QString& path)
+{
+    return QStringLiteral("Файл %1 принадлежит другому пользователю, и заменить его в этой папке нельзя, а "
+                          "переписывать чужой файл программа не будет. Ничего не записано.")
+        .arg(nativePath(path));
+}
+
+QString stickyLinkText(const QString& link)
+{
+    return QStringLiteral("Файл %1 является символической ссылкой, которую оставил другой пользователь в общей "
+                          "папке. По чужой ссылке в такой папке запись не выполняется, ничего не записано.")
+        .arg(nativePath(link));
+}
+
 // ---------------------------------------------------------------- system calls
 
 // Plain system calls on descriptors: they tell the exact error number, where
@@ -120,6 +145,7 @@ struct Existing {
     bool link = false;
     unsigned mode = 0; // permission bits
     qint64 group = -1;
+    qint64 owner = -1;
 };
 
 #ifdef Q_OS_WIN
@@ -190,6 +216,9 @@ int syncFolderOnly(const QString&) { return ENOTSUP; }
 bool takeOverGroupAndMode(int, const Existing&) { return true; }
 int makeOneFolder(const QString& folder) { return QDir().mkdir(folder) ? 0 : (QFileInfo(folder).exists() ? EEXIST : EACCES); }
 void shareLikeParent(const QString&, const QString&) {}
+// Owners and links are not checked on Windows, whose files carry ACLs instead.
+QString inPlaceRefusal(int, const QString&) { return {}; }
+QString stickyLinkRefusal(const QString&) { return {}; }
 #else
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
@@ -205,6 +234,7 @@ Existing inspect(const QString& path)
     e.link = S_ISLNK(st.st_mode);
     e.mode = unsigned(st.st_mode) & 07777u;
     e.group = qint64(st.st_gid);
+    e.owner = qint64(st.st_uid);
     return e;
 }
 // With the effective ids: a process that took another user's id asks for that user.
@@ -286,6 +316,64 @@ void shareLikeParent(const QString& folder, const QString& parent)
     if (f.st_gid != p.st_gid)
         (void)::chown(native(folder).constData(), uid_t(-1), p.st_gid);
     ::chmod(native(folder).constData(), p.st_mode & 03777);
+}
+
+bool isOwnGroup(gid_t group)
+{
+    if (group == ::getegid())
+        return true;
+    const int count = ::getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(size_t(count));
+    const int n = ::getgroups(count, groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(n, 0), group) != groups.begin() + std::max(n, 0);
+}
+
+bool isOpenToAll(const struct stat& folder) { return (folder.st_mode & S_IWOTH) != 0; }
+
+// A rewrite in place writes into the file itself, whoever owns it and
+// wherever else it is named. It is for the saver's own file, or, in a folder
+// that not everyone may write, for a file of a group the saver belongs to (a
+// group's shared folder). A file of another user, or one with other names (a
+// hard link may lead to a file in someone's home), is refused: the file is
+// looked at through the descriptor that would be written, whatever the
+// kernel's own protection of such folders says.
+QString inPlaceRefusal(int fd, const QString& path)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return describeSystemError(errno);
+    if (!S_ISREG(st.st_mode))
+        return notAFileText(path, unsigned(st.st_mode));
+    if (st.st_nlink != 1)
+        return otherNamesText(path);
+    if (st.st_uid == ::geteuid())
+        return {};
+    struct stat folder {};
+    const bool folderKnown = ::stat(native(folderOf(path)).constData(), &folder) == 0;
+    if (folderKnown && !isOpenToAll(folder) && isOwnGroup(st.st_gid))
+        return {};
+    return anotherUsersFileText(path);
+}
+
+// As the kernel's protection of links in shared folders does, whether it is
+// on or not: a link in a folder that everyone may write and that keeps
+// others' files (sticky) is followed only when it is the user's own or the
+// folder owner's. Anyone may plant a link there that leads to the user's files.
+QString stickyLinkRefusal(const QString& link)
+{
+    struct stat l {};
+    struct stat folder {};
+    if (::lstat(native(link).constData(), &l) != 0 || !S_ISLNK(l.st_mode))
+        return {};
+    if (::stat(native(folderOf(link)).constData(), &folder) != 0)
+        return {};
+    if (!(folder.st_mode & S_ISVTX) || !isOpenToAll(folder))
+        return {};
+    if (l.st_uid == ::geteuid() || l.st_uid == folder.st_uid)
+        return {};
+    return stickyLinkText(link);
 }
 #endif
 
@@ -453,6 +541,8 @@ Destination destinationOf(const QString& path)
     for (int hops = 0; inspect(current).link; ++hops) {
         if (hops >= 40)
             return {{}, describeSystemError(ELOOP)};
+        if (QString refusal = stickyLinkRefusal(current); !refusal.isEmpty())
+            return {{}, refusal};
 #ifdef Q_OS_WIN
         const QString target = QFileInfo(current).symLinkTarget();
 #else
@@ -546,6 +636,8 @@ QString writeInPlace(const QString& path, const QByteArray& bytes, const WriteOp
     if (const int error = openInPlace(path, fd))
         return describeSystemError(error);
     const Descriptor closer(fd);
+    if (QString refusal = inPlaceRefusal(fd, path); !refusal.isEmpty())
+        return refusal;
     QByteArray old;
     if (const int error = readAll(fd, old))
         return describeSystemError(error);
@@ -616,7 +708,7 @@ QString writeThroughTemporary(const QString& path, const QByteArray& bytes, cons
 {
     const Existing old = inspect(path);
     if (old.directory)
-        return describeSystemError(EISDIR);
+        return notAFileText(path, S_IFDIR);
     if (old.link) // put there after the link was looked at
         return describeSystemError(ELOOP);
     if (old.exists && options.keepExisting)
@@ -707,11 +799,59 @@ void clearWriteFaultsForTests()
 
 void setProgramFolderForWrites(const QString& folder) { programFolderForWrites() = folder; }
 
+QString canonicalPath(const QString& path) { return canonicalOf(absolute(path)); }
+
+bool isInsideFolder(const QString& path, const QString& folder) { return isInside(path, folder); }
+
+QString outputIntoProgramDataText(const QString& output, const QString& programFolder)
+{
+    if (output.isEmpty() || programFolder.isEmpty())
+        return {};
+    const QString data = canonicalPath(QDir(programFolder).filePath(QStringLiteral("Files")));
+    if (!isInside(canonicalPath(output), data))
+        return {};
+    return QStringLiteral("Файл %1 лежит в папке данных программы %2. Там хранятся банк данных педагогов, копии "
+                          "файлов педагогов, методика и шаблон печати, и отчёты и выгрузки туда не сохраняются. "
+                          "Выберите другую папку.")
+        .arg(nativePath(output), nativePath(data));
+}
+
 QString linkOutsideText(const QString& link, const QString& target)
 {
-    return QStringLiteral("Файл %1 является символической ссылкой на %2, за пределы папки программы. "
+    // Without a program folder (the command-line runner) only the link's own folder counts.
+    const QString beyond = programFolderForWrites().isEmpty() ? QStringLiteral("за пределы папки, в которой лежит сама ссылка")
+                                                              : QStringLiteral("за пределы папки программы");
+    return QStringLiteral("Файл %1 является символической ссылкой на %2, %3. "
                           "Запись по такой ссылке не выполняется, ничего не записано.")
-        .arg(QDir::toNativeSeparators(link), QDir::toNativeSeparators(target));
+        .arg(QDir::toNativeSeparators(link), QDir::toNativeSeparators(target), beyond);
+}
+
+QString notAFileText(const QString& path, unsigned statMode)
+{
+#ifndef Q_OS_WIN
+    if (statMode == 0) {
+        struct stat st {};
+        if (::stat(native(path).constData(), &st) == 0 || ::lstat(native(path).constData(), &st) == 0)
+            statMode = unsigned(st.st_mode);
+    }
+    const mode_t type = mode_t(statMode) & S_IFMT;
+    if (type == S_IFDIR)
+        return QStringLiteral("На месте файла находится папка: %1").arg(nativePath(path));
+    QString kind = QStringLiteral("Особый объект файловой системы");
+    if (type == S_IFIFO)
+        kind = QStringLiteral("Именованный канал (FIFO)");
+    else if (type == S_IFCHR || type == S_IFBLK)
+        kind = QStringLiteral("Устройство");
+    else if (type == S_IFSOCK)
+        kind = QStringLiteral("Сокет");
+    else if (type == S_IFLNK)
+        kind = QStringLiteral("Символическая ссылка");
+    return QStringLiteral("%1 не является файлом: %2").arg(kind, nativePath(path));
+#else
+    if (QFileInfo(path).isDir() || (statMode & S_IFDIR))
+        return QStringLiteral("На месте файла находится папка: %1").arg(nativePath(path));
+    return QStringLiteral("Особый объект файловой системы не является файлом: %1").arg(nativePath(path));
+#endif
 }
 
 QString writeFileAtomically(const QString& path, const QByteArray& bytes)
@@ -736,6 +876,7 @@ bool readWholeFile(const QString& path, QByteArray& bytes, QString* error)
             *error = text;
         return false;
     };
+#ifdef Q_OS_WIN
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failed(describeFileError(file));
@@ -747,6 +888,25 @@ bool readWholeFile(const QString& path, QByteArray& bytes, QString* error)
     if (QFileInfo(path).isFile() && bytes.size() < expected)
         return failed(QStringLiteral("Файл прочитан не полностью: %1 байт из %2").arg(bytes.size()).arg(expected));
     return true;
+#else
+    // Opened without waiting: a named pipe or a device put where a file is
+    // expected would otherwise hold the program in open() or read() for good.
+    const int fd = ::open(native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failed(describeSystemError(errno));
+    const Descriptor closer(fd);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return failed(describeSystemError(errno));
+    if (!S_ISREG(st.st_mode))
+        return failed(notAFileText(path, unsigned(st.st_mode)));
+    if (const int error = readAll(fd, bytes))
+        return failed(describeSystemError(error));
+    // A regular file read short without an error was cut while it was read.
+    if (bytes.size() < qint64(st.st_size))
+        return failed(QStringLiteral("Файл прочитан не полностью: %1 байт из %2").arg(bytes.size()).arg(qint64(st.st_size)));
+    return true;
+#endif
 }
 
 QString copyFileAtomically(const QString& from, const QString& to)

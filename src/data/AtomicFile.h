@@ -45,8 +45,28 @@ QString writeFileAtomically(const QString& path, const QByteArray& bytes, const 
 QString copyFileAtomically(const QString& from, const QString& to);
 QString copyFileAtomically(const QString& from, const QString& to, const WriteOptions& options);
 
-// Reads a whole file. Returns false and sets the error text on failure.
+// Reads a whole file. Returns false and sets the error text on failure. Only
+// a regular file is read: a named pipe or a device at the path is refused at
+// once (notAFileText), never waited on.
 bool readWholeFile(const QString& path, QByteArray& bytes, QString* error = nullptr);
+
+// "Именованный канал (FIFO) не является файлом: <path>", or for a folder
+// "На месте файла находится папка: <path>". The kind is taken from the
+// st_mode given, or else looked up at the path.
+QString notAFileText(const QString& path, unsigned statMode = 0);
+
+// The path with every link and "." or ".." resolved, also when its last parts
+// do not exist yet (they are appended to the deepest part that does).
+QString canonicalPath(const QString& path);
+// Whether a canonical path is the folder or lies under it; "/a/program-old"
+// does not lie under "/a/program".
+bool isInsideFolder(const QString& path, const QString& folder);
+
+// Reports, exports and pictures are never written into the program folder's
+// Files/, which holds the register, the teachers' copies, the methodology
+// and the print template. The refusal naming the file, or empty when the
+// output lies elsewhere.
+QString outputIntoProgramDataText(const QString& output, const QString& programFolder);
 
 // Makes the folder and those missing above it. A new folder takes the
 // permission bits and the group of the folder it is made in, so that a folder

@@ -1,11 +1,13 @@
 #include "RegisterLock.h"
 
+#include "AtomicFile.h"
+#include "ErrorText.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSysInfo>
 #include <QThread>
 #include <QUuid>
@@ -49,14 +51,42 @@ qint64 modifiedMs(const struct stat& st)
     return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
 }
 
-// The whole of a small file; the lock file may be anything another program
-// left there, so no more than a lock file ever holds is read.
-QByteArray readSmallFile(const QString& path)
+// What lies at one of the lock's paths. The lock file and the files beside it
+// may be anything that someone else put there: a named pipe or a device is
+// never opened in a way that waits, and a link is not followed.
+struct SmallFile {
+    bool exists = false;
+    bool regular = false;
+    unsigned mode = 0;
+    qint64 modified = 0; // ms since the epoch, by the file system's clock
+    QByteArray bytes;    // no more than a lock file ever holds; empty when unreadable
+};
+
+SmallFile readSmallFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    SmallFile f;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return f;
+    f.exists = true;
+    f.mode = unsigned(st.st_mode);
+    f.regular = S_ISREG(st.st_mode);
+    f.modified = modifiedMs(st);
+    if (!f.regular)
+        return f;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return {};
-    QByteArray bytes(4096, Qt::Uninitialized);
+        return f;
+    // Swapped for something else since it was looked at: not a file.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        f.regular = false;
+        f.mode = unsigned(st.st_mode);
+        ::close(fd);
+        return f;
+    }
+    QByteArray& bytes = f.bytes;
+    bytes.resize(4096);
     qsizetype size = 0;
     while (size < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + size, size_t(bytes.size() - size));
@@ -68,19 +98,36 @@ QByteArray readSmallFile(const QString& path)
     }
     ::close(fd);
     bytes.truncate(size);
-    return bytes;
+    return f;
+}
+
+// The text for a lock path taken by something that is not a file.
+QString lockNotAFileText(const QString& path, unsigned mode)
+{
+    return QStringLiteral("Банк данных педагогов не изменён: на месте файла блокировки находится не файл. %1. "
+                          "Удалите его или попросите об этом администратора.")
+        .arg(notAFileText(path, mode));
 }
 
 // The file system's own "now": the time it stamps on a file written just
 // then beside the lock. On a shared folder that is the file server's clock,
-// the one that stamped the lock file too. Nothing when it cannot be written.
-std::optional<qint64> fileSystemNowMs(const QString& probe)
+// the one that stamped the lock file too. Nothing when it cannot be written;
+// a problem text when something that is not a file stands at its place.
+std::optional<qint64> fileSystemNowMs(const QString& probe, QString& problem)
 {
     const QByteArray name = QFile::encodeName(probe);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        problem = lockNotAFileText(probe, unsigned(st.st_mode));
+        return std::nullopt;
+    }
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return std::nullopt;
-    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd); // put there meanwhile by someone else: theirs
+        return std::nullopt;
+    }
     const bool stamped = ::write(fd, "t", 1) == 1 && ::fstat(fd, &st) == 0;
     ::close(fd);
     ::unlink(name.constData());
@@ -111,6 +158,102 @@ Holder holderOf(const QByteArray& contents)
     h.boot = lines.value(4);
     return h;
 }
+
+// Whether the holder a lock file names is known to be gone: on this computer,
+// a process that no longer runs, or whose number now stands for another
+// program, or one from before the computer last started.
+bool holderGone(const Holder& holder)
+{
+    if (!holder.named || holder.host != QSysInfo::machineHostName().toUtf8()
+        || (!holder.machine.isEmpty() && holder.machine != QSysInfo::machineUniqueId()))
+        return false;
+    if (!holder.boot.isEmpty() && holder.boot != QSysInfo::bootUniqueId())
+        return true;
+    if (!processRunning(holder.pid))
+        return true;
+    const QByteArray running = processName(holder.pid);
+    return !holder.program.isEmpty() && !running.isEmpty() && running != holder.program;
+}
+
+// A lock whose holder is gone that this user may not remove: another user's
+// file in a folder that lets only its owner remove it (sticky), or a folder
+// this user may not change.
+QString unremovableLockText(const QString& path, int error)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid != ::geteuid())
+        return QStringLiteral("Банк данных педагогов не изменён: файл блокировки %1 оставила копия программы, "
+                              "которая уже не работает, но удалить его нельзя: он принадлежит другому пользователю. "
+                              "Попросите этого пользователя или администратора удалить файл %1.")
+            .arg(file);
+    return QStringLiteral("Банк данных педагогов не изменён: файл блокировки %1 оставила копия программы, которая уже "
+                          "не работает, но удалить его нельзя (%2). Попросите администратора удалить этот файл.")
+        .arg(file, describeSystemError(error));
+}
+
+// Guards the removal of a stale lock, so that two takers of one stale lock
+// never remove each other's new lock. Made as the lock itself is (a link is
+// never followed, what stands there is never waited on), with the same
+// contents, which Qt's lock files of older copies of the program read too.
+// One left behind by a taker that is gone is removed.
+class RemovalLock {
+public:
+    RemovalLock(QString path, QByteArray contents) : m_path(std::move(path)), m_contents(std::move(contents)) {}
+    ~RemovalLock()
+    {
+        if (m_held)
+            ::unlink(QFile::encodeName(m_path).constData());
+    }
+    RemovalLock(const RemovalLock&) = delete;
+    RemovalLock& operator=(const RemovalLock&) = delete;
+
+    // Whether it is held now; `problem` is set when it never can be.
+    bool tryLock(QString& problem)
+    {
+        const QByteArray name = QFile::encodeName(m_path);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                const bool written = ::write(fd, m_contents.constData(), size_t(m_contents.size())) == m_contents.size();
+                ::close(fd);
+                if (!written) {
+                    ::unlink(name.constData());
+                    return false;
+                }
+                m_held = true;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+            const SmallFile f = readSmallFile(m_path);
+            if (!f.exists)
+                continue;
+            if (!f.regular) {
+                problem = lockNotAFileText(m_path, f.mode);
+                return false;
+            }
+            const qint64 now = fileSystemNowMs(m_path + QStringLiteral(".now"), problem)
+                                   .value_or(QDateTime::currentMSecsSinceEpoch());
+            if (!problem.isEmpty())
+                return false;
+            if (!holderGone(holderOf(f.bytes)) && std::abs(now - f.modified) <= kStaleMs)
+                return false;
+            if (::unlink(name.constData()) != 0 && errno != ENOENT) {
+                if (errno == EPERM || errno == EACCES)
+                    problem = unremovableLockText(m_path, errno);
+                return false;
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr qint64 kStaleMs = 30 * 1000; // it is held for a moment only
+    QString m_path;
+    QByteArray m_contents;
+    bool m_held = false;
+};
 
 } // namespace
 
@@ -181,48 +324,58 @@ void RegisterLock::refreshLoop()
     }
 }
 
-bool RegisterLock::isStale() const
+bool RegisterLock::isStale()
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(m_path).constData(), &st) != 0)
+    const SmallFile file = readSmallFile(m_path);
+    if (!file.exists)
         return false; // gone: the next try creates it
-    const Holder holder = holderOf(readSmallFile(m_path));
-    // On this computer a holder that no longer runs is known at once; the
-    // process number may since stand for another program.
-    if (holder.named && holder.host == QSysInfo::machineHostName().toUtf8()
-        && (holder.machine.isEmpty() || holder.machine == QSysInfo::machineUniqueId())) {
-        if (!holder.boot.isEmpty() && holder.boot != QSysInfo::bootUniqueId())
-            return true;
-        if (!processRunning(holder.pid))
-            return true;
-        const QByteArray running = processName(holder.pid);
-        if (!holder.program.isEmpty() && !running.isEmpty() && running != holder.program)
-            return true;
+    if (!file.regular) {
+        m_problem = lockNotAFileText(m_path, file.mode);
+        return false;
     }
+    if (holderGone(holderOf(file.bytes)))
+        return true;
     if (m_policy.staleMs <= 0)
         return false;
+    QString problem;
     const qint64 now =
-        fileSystemNowMs(m_path + QStringLiteral(".now")).value_or(QDateTime::currentMSecsSinceEpoch());
-    return std::abs(now - modifiedMs(st)) > m_policy.staleMs;
+        fileSystemNowMs(m_path + QStringLiteral(".now"), problem).value_or(QDateTime::currentMSecsSinceEpoch());
+    if (!problem.isEmpty()) {
+        m_problem = problem;
+        return false;
+    }
+    // Either way: a lock dated ahead (a clock set back, a file copied in with
+    // its times) is as old as one dated that far behind.
+    return std::abs(now - file.modified) > m_policy.staleMs;
 }
 
 RegisterLock::Attempt RegisterLock::attempt()
 {
     const Attempt first = create();
-    if (first != Attempt::Busy || !isStale())
+    if (first != Attempt::Busy)
+        return first;
+    const bool stale = isStale();
+    if (!m_problem.isEmpty())
+        return Attempt::Failed;
+    if (!stale)
         return first;
     if (const std::function<void()>& pause = takeoverPause())
         pause();
     // Two takers of one stale lock must not remove each other's new lock: the
     // second check and the removal happen under a lock of their own.
-    QLockFile removal(m_path + QStringLiteral(".rmlock"));
-    if (removal.tryLock(0) && isStale())
-        ::unlink(QFile::encodeName(m_path).constData());
+    RemovalLock removal(m_path + QStringLiteral(".rmlock"), m_contents);
+    const bool mayRemove = removal.tryLock(m_problem);
+    if (mayRemove && isStale() && ::unlink(QFile::encodeName(m_path).constData()) != 0
+        && (errno == EPERM || errno == EACCES))
+        m_problem = unremovableLockText(m_path, errno);
+    if (!m_problem.isEmpty())
+        return Attempt::Failed;
     return create();
 }
 
 QString RegisterLock::lock()
 {
+    m_problem.clear();
     Attempt result = attempt();
     if (result == Attempt::Busy) {
         // Polled at a short fixed step rather than with a growing back-off,
@@ -243,6 +396,9 @@ QString RegisterLock::lock()
     case Attempt::Busy: return registerBusyText();
     case Attempt::Failed: break;
     }
+    // Something no wait mends: said as it is, with the file to remove.
+    if (!m_problem.isEmpty())
+        return m_problem;
     const QString file = QDir::toNativeSeparators(m_path);
     if (m_error == EACCES || m_error == EPERM || m_error == EROFS)
         return registerSaveWarningPrefix() + QStringLiteral("нет прав на создание файла %1").arg(file);
@@ -258,7 +414,7 @@ bool RegisterLock::held() const
     if (::fstat(m_fd, &mine) != 0 || ::lstat(QFile::encodeName(m_path).constData(), &named) != 0)
         return false;
     // The same file, and not merely a new one under a freed number: its token is this holder's.
-    return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino && readSmallFile(m_path) == m_contents;
+    return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino && readSmallFile(m_path).bytes == m_contents;
 }
 
 void RegisterLock::unlock()

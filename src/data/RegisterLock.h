@@ -50,7 +50,10 @@ public:
 
     // Takes the lock, waiting for another holder as the policy says; a stale
     // lock is taken over. Returns an empty text on success, otherwise the
-    // warning to show.
+    // warning to show: registerBusyText() while another copy holds it, or
+    // what is wrong (and the file to remove) when no wait can help: a lock
+    // path taken by something that is no file, or a stale lock of another
+    // user that this one may not remove.
     QString lock();
     // Whether the lock file is still the one this holder made: a holder that
     // was taken over (it hung for longer than the stale time) must not write.
@@ -69,7 +72,7 @@ private:
     enum class Attempt { Locked, Busy, Failed };
     Attempt attempt();
     Attempt create();
-    bool isStale() const;
+    bool isStale(); // sets m_problem when what stands at a lock path is no lock
     void refreshLoop();
 
     QString m_path;
@@ -77,6 +80,7 @@ private:
     QByteArray m_contents;
     int m_fd = -1;
     int m_error = 0; // errno of a failed creation
+    QString m_problem; // a lock that no wait can take: the message to show
     std::thread m_refresher;
     std::mutex m_mutex;
     std::condition_variable m_stop;

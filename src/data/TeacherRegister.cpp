@@ -152,7 +152,9 @@ QString TeacherRegister::copyPath(const RegisterEntry& entry) const
     return QDir(resultsFolder()).filePath(entry.idText + QStringLiteral(".xml"));
 }
 
-bool TeacherRegister::exists() const { return QFileInfo(path()).isFile(); }
+// Anything at the path counts: a folder or a named pipe there is named for
+// what it is when the register is read, not taken for a missing register.
+bool TeacherRegister::exists() const { return QFileInfo::exists(path()); }
 
 namespace {
 std::function<void()>& beforeWriting()
@@ -172,7 +174,10 @@ void TeacherRegister::setBeforeWritingForTests(std::function<void()> hook) { bef
 int TeacherRegister::highestCopyNumber() const
 {
     int highest = 0;
-    const QFileInfoList files = QDir(resultsFolder()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    // Whatever stands at a copy's name (a folder, a pipe) takes that number too,
+    // so that a new copy never has to go where it cannot.
+    const QFileInfoList files =
+        QDir(resultsFolder()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QFileInfo& f : files) {
         int number = 0;
         if (f.suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0
@@ -288,6 +293,7 @@ RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
     }
     error = reg.save(path());
     if (!error.isEmpty()) {
+        removeUnregisteredCopy(id);
         outcome.status = RegisterAddOutcome::Status::SaveFailed;
         outcome.warning = registerSaveWarningPrefix() + error;
         return outcome;
@@ -296,6 +302,23 @@ RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
     for (const Node& t : teachers.children())
         outcome.entries.append(entryFrom(t));
     return outcome;
+}
+
+// After a register save that failed: the new copy goes, so that a refused add
+// leaves nothing behind, unless the register on the disk names it after all
+// (a save that failed only once the new register was in place). When the
+// register cannot be read back, the copy stays: a later add passes its number.
+void TeacherRegister::removeUnregisteredCopy(int id) const
+{
+    try {
+        const xml::Document written = loadRegister();
+        for (const Node& t : written.root().child("teachers").children())
+            if (t.attr("id") == decimal(id))
+                return;
+    } catch (const DataError&) {
+        return;
+    }
+    QFile::remove(copyPath(id));
 }
 
 RegisterRemoveOutcome TeacherRegister::remove(int id) { return remove(decimal(id)); }

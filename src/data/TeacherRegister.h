@@ -51,7 +51,7 @@ struct RegisterAddOutcome {
         Added,               // the copy is made and the register written
         NoFinishedInterview, // the teacher file has no interview with end_is 1: nothing done
         CopyFailed,          // the copy could not be made: the register is left as it was
-        SaveFailed,          // the copy is made but the register could not be written
+        SaveFailed,          // the register could not be written; the copy is taken away again
         Busy,                // another copy of the program holds the register: nothing done
     };
     Status status = Status::NoFinishedInterview;
@@ -115,7 +115,8 @@ public:
     // Throws DataError: MissingFile (register, with registerMissingText(), or
     // the teacher file), Io, Malformed (either file), NotInteger (max_id
     // absent or not an integer), Format (max_id negative, or no number left):
-    // then nothing is written and no copy made.
+    // then nothing is written and no copy made. An add whose register write
+    // fails or is refused takes its copy away again (SaveFailed).
     RegisterAddOutcome add(const QString& teacherFilePath);
 
     // Removes one entry: the (repeat + 1)-th whose id attribute is exactly
@@ -145,6 +146,7 @@ public:
 
 private:
     xml::Document loadRegister() const;
+    void removeUnregisteredCopy(int id) const;
 
     QString m_programFolder;
     RegisterLockPolicy m_lock;

@@ -252,9 +252,10 @@ std::optional<QByteArray> readOptionalFile(const QString& path)
         return std::nullopt;
     QByteArray bytes;
     QString error;
+    // A pipe or a device (a link to /dev/zero) is named for what it is, never read.
     if (!info.isFile())
-        error = QStringLiteral("это папка, а не файл");
-    else if (!readWholeFile(path, bytes, &error) && error.isEmpty())
+        throw DataError(DataError::Kind::Io, notAFileText(path));
+    if (!readWholeFile(path, bytes, &error) && error.isEmpty())
         error = QStringLiteral("ошибка чтения");
     if (!error.isEmpty())
         throw DataError(DataError::Kind::Io,

@@ -421,8 +421,11 @@ Document& Document::operator=(Document&& other) noexcept
 
 Document Document::load(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.exists())
         throw DataError(DataError::Kind::MissingFile, QStringLiteral("Файл не найден: %1").arg(path));
+    if (!info.isFile())
+        throw DataError(DataError::Kind::Io, notAFileText(path));
     QByteArray bytes;
     QString error;
     if (!readWholeFile(path, bytes, &error))

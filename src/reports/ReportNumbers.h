@@ -92,7 +92,7 @@ struct ReportNumbers {
 
 // Adds what one folder's computation counted (a StatisticsTables whose
 // AnalizCalc gathered its details) to the numbers. The folders must share
-// one methodology (see methodologyDifference).
+// one methodology (see methodologyDifference in data/MethodologyOutline.h).
 void addFolder(ReportNumbers& numbers, const StatisticsTables& tables);
 // Adds one teacher's plan topics to the plan numbers: the forms of education
 // are matched by their text (an empty one is "Не выбрано"), a topic with
@@ -101,11 +101,6 @@ void addFolder(ReportNumbers& numbers, const StatisticsTables& tables);
 void addPlan(ReportNumbers& numbers, const QStringList& educationForms, const QList<PlanTopic>& topics);
 // Orders what addFolder and addPlan gathered; call once, after the last folder.
 void finish(ReportNumbers& numbers);
-
-// The first difference between two folders' methodologies (each block's id,
-// number and name, each counted topic's id and text), as a sentence; empty
-// when they are the same.
-QString methodologyDifference(const StatisticsTables& first, const StatisticsTables& other);
 
 // A share as the report writes it: "45,5 %", a whole number without a decimal.
 QString shareText(int part, int whole);

@@ -3,6 +3,7 @@
 #include "ReportBuilder.h"
 
 #include "data/DataError.h"
+#include "data/MethodologyOutline.h"
 #include "data/TeacherFile.h"
 #include "data/TeacherRegister.h"
 #include "results/PlanTable.h"
@@ -301,6 +302,21 @@ void comparison(Document& doc, const TeacherProgress& progress, const RegisterSh
 
 } // namespace
 
+QString teacherMethodologyDifference(const QString& programFolder, const TeacherFile& file)
+{
+    MethodologyOutline program;
+    try {
+        program = readMethodologyOutline(QDir(programFolder).filePath(QStringLiteral("Files/DefaultSettings.xml")));
+    } catch (const DataError& e) {
+        return QStringLiteral("файл стандартных настроек программы не прочитан: %1").arg(e.message());
+    }
+    const QString difference = methodologyDifference(
+        program, methodologyOutline(file), {QStringLiteral("в методике программы"), QStringLiteral("в файле педагога")});
+    if (difference.isEmpty())
+        return {};
+    return QStringLiteral("методика файла педагога отличается от методики программы: %1").arg(difference);
+}
+
 RegisterShares countRegisterShares(const QString& programFolder, const QString& teacherPath, const TeacherFile& file,
                                    int threads, std::function<bool(int done, int total)> progress)
 {
@@ -312,6 +328,12 @@ RegisterShares countRegisterShares(const QString& programFolder, const QString& 
     }
     if (!QFileInfo(QDir(programFolder).filePath(QStringLiteral("Files/DefaultSettings.xml"))).isFile()) {
         shares.why = QStringLiteral("в папке программы нет файла стандартных настроек");
+        return shares;
+    }
+    // The teacher's levels stand beside the register's block by block: only
+    // over one methodology.
+    if (const QString difference = teacherMethodologyDifference(programFolder, file); !difference.isEmpty()) {
+        shares.why = difference;
         return shares;
     }
     QList<RegisterEntry> entries;

@@ -33,10 +33,16 @@ struct RegisterShares {
 // entry's copy, or when the surname, first name, patronymic, subject and
 // school of the entry are those of the file. No comparison, and no count,
 // when the register or the methodology template is missing, unreadable, or
-// lists no other teacher. Messages of the count itself are shown as
+// lists no other teacher, or when the teacher file's methodology is not the
+// template's. Messages of the count itself are shown as
 // "Показать" shows them. `progress` as for countForReport.
 RegisterShares countRegisterShares(const QString& programFolder, const QString& teacherPath, const TeacherFile& file,
                                    int threads = 0, std::function<bool(int done, int total)> progress = {});
+
+// Why the teacher file's methodology cannot be put beside the program
+// folder's (the first difference, or a template that cannot be read), as a
+// phrase; empty when it can.
+QString teacherMethodologyDifference(const QString& programFolder, const TeacherFile& file);
 
 struct TeacherReportSetup {
     QDate made;

@@ -108,6 +108,13 @@ Answer showMessage(const QString& text, MsgKind kind, Buttons buttons, Answer de
     return dispatch(m);
 }
 
+Answer showFileMessage(const QString& text, const QString& file, MsgKind kind)
+{
+    Message m = messageOf(text, kind, Buttons::Ok);
+    m.file = file;
+    return dispatch(m);
+}
+
 QString withFullStop(const QString& text)
 {
     if (!text.isEmpty() && text.back().unicode() > u'.')

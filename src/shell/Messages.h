@@ -33,6 +33,10 @@ struct Message {
     // The button that answers Enter, when not the set's usual one: a question
     // whose "Да" would throw away the user's work defaults to "Нет".
     std::optional<Answer> defaultButton;
+    // The file a fixed message is about ("Не удалось найти файл педагога!"),
+    // kept beside its text: the box shows the text as it always reads, the
+    // command-line runner names the file.
+    QString file;
 };
 
 // The box's default button: its own choice when the set has that button,
@@ -47,6 +51,9 @@ MessageHandler setMessageHandler(MessageHandler handler); // returns the previou
 Answer showMessage(const QString& text, MsgKind kind, Buttons buttons = Buttons::Ok);
 // The same with a default button other than the set's.
 Answer showMessage(const QString& text, MsgKind kind, Buttons buttons, Answer defaultButton);
+
+// A message with an OK button about one file (see Message::file).
+Answer showFileMessage(const QString& text, const QString& file, MsgKind kind);
 
 // The general error report: title "Лиментор", error icon, OK; a full stop is
 // appended when the text's last character has a higher code than ".".

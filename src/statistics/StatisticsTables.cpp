@@ -537,7 +537,7 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
         if (request.mode == StatsMode::Personal) {
             const QString& path = request.currentTeacherFile;
             if (path.isEmpty() || !QFileInfo(path).isFile()) {
-                showMessage(statstext::teacherFileMissing(), MsgKind::Error);
+                showFileMessage(statstext::teacherFileMissing(), path, MsgKind::Error);
                 return false;
             }
             // Each checked interview once, by its id: counting by date would count
@@ -754,7 +754,7 @@ void StatisticsTables::mergeGroup(const Group& group, const GroupResult& result)
     });
     for (int i = 0; i < interviews; ++i) {
         if (!result.present) {
-            showMessage(statstext::teacherFileMissing(), MsgKind::Error);
+            showFileMessage(statstext::teacherFileMissing(), group.path, MsgKind::Error);
             continue;
         }
         if (i < result.additions.size()) {

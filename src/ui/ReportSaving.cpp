@@ -2,6 +2,7 @@
 
 #include "Platform.h"
 
+#include "data/AtomicFile.h"
 #include "reports/ReportWriter.h"
 #include "reports/TeacherReport.h"
 #include "shell/Messages.h"
@@ -33,7 +34,7 @@ bool repaintWhileCounting(int, int)
     return true;
 }
 
-void saveReportAs(QWidget* parent, const QString& suggestedPath,
+void saveReportAs(QWidget* parent, const QString& programFolder, const QString& suggestedPath,
                   const std::function<std::optional<report::Document>()>& make)
 {
     SaveFileRequest request;
@@ -49,6 +50,10 @@ void saveReportAs(QWidget* parent, const QString& suggestedPath,
     QString path = choice.path;
     if (!report::formatOf(path))
         path += choice.filter == kPdfFilter ? QStringLiteral(".pdf") : QStringLiteral(".docx");
+    if (const QString refusal = outputIntoProgramDataText(path, programFolder); !refusal.isEmpty()) {
+        showMessage(refusal, MsgKind::Warning);
+        return;
+    }
 
     const std::optional<report::Document> doc = make();
     if (!doc)

@@ -27,8 +27,9 @@ bool repaintWhileCounting(int done, int total);
 // Asks where to save a report (Word or PDF, the format by the name's
 // extension or else by the filter chosen), makes it with `make` (none: it
 // was not made, its messages were shown) and writes it; then tells what went
-// wrong, or offers to open the file.
-void saveReportAs(QWidget* parent, const QString& suggestedPath,
+// wrong, or offers to open the file. A place inside the program folder's
+// Files/ is refused with a warning before anything is made.
+void saveReportAs(QWidget* parent, const QString& programFolder, const QString& suggestedPath,
                   const std::function<std::optional<report::Document>()>& make);
 
 // The report of the teacher file, the register of the program folder

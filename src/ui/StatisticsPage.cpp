@@ -6,6 +6,7 @@
 #include "DateEdit.h"
 #include "StatisticsReport.h"
 #include "StatisticsViews.h"
+#include "data/AtomicFile.h"
 #include "data/TeacherRegister.h"
 #include "formats/XlsWriter.h"
 #include "shell/Messages.h"
@@ -1082,6 +1083,10 @@ void StatisticsPage::BExportClick()
         path += qstrcmp(format, "BMP") == 0 ? QStringLiteral(".bmp") : QStringLiteral(".png");
     }
     const QString fileName = QFileInfo(path).fileName();
+    if (const QString refusal = outputIntoProgramDataText(path, folder); !refusal.isEmpty()) {
+        showMessage(refusal, MsgKind::Warning);
+        return;
+    }
 
     QString failure;
     bool written = false;

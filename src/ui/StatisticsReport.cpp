@@ -174,7 +174,8 @@ void StatisticsReport::BAnaliz_reportClick()
     const QString name = mode == StatsMode::Common
                              ? QStringLiteral("Отчёт %1.docx").arg(date)
                              : teacherReportFileName(m_form.state().currentTeacherFile, m_today());
-    saveReportAs(m_form.hostWidget(), QDir(m_form.state().programFolder).filePath(name), [&] { return reportFor(mode); });
+    saveReportAs(m_form.hostWidget(), m_form.state().programFolder, QDir(m_form.state().programFolder).filePath(name),
+                 [&] { return reportFor(mode); });
 }
 
 void StatisticsReport::BAnaliz_report_printClick()

@@ -4,6 +4,7 @@
 #include "data/AtomicFile.h"
 #include "data/DataError.h"
 #include "data/ErrorText.h"
+#include "data/RegisterLock.h"
 #include "data/TeacherFile.h"
 #include "data/TeacherRegister.h"
 #include "data/Xml.h"
@@ -402,6 +403,8 @@ TEST_F(LinkedFiles, ALinkOutOfTheProgramFolderIsRefusedAndNothingIsWritten)
     writeAt(victim, "the user's own file");
     const QString source = program + QStringLiteral("/Files/DefaultSettings.xml");
     writeAt(source, "<settings/>");
+    ASSERT_TRUE(QDir().mkpath(program + QStringLiteral("-old")));
+    writeAt(program + QStringLiteral("-old/victim.xml"), "the old folder's file");
     // A folder link out of the program folder, used to climb out of a link's text.
     ASSERT_TRUE(QDir().mkpath(outside + QStringLiteral("/deep/deeper")));
     link(outside + QStringLiteral("/deep/deeper"), program + QStringLiteral("/d"));
@@ -419,6 +422,9 @@ TEST_F(LinkedFiles, ALinkOutOfTheProgramFolderIsRefusedAndNothingIsWritten)
         {"inside on paper, outside in fact", "print_01032024090507.xls", QStringLiteral("d/../x.xls"),
          outside + QStringLiteral("/deep/x.xls")},
         {"a chain", "chain.xml", QStringLiteral("Петрова_А_С.xml"), victim},
+        // Beside the program folder, under a name that begins with the folder's.
+        {"a sibling named like the folder", "Files/old.xml", QStringLiteral("../../program-old/victim.xml"),
+         program + QStringLiteral("-old/victim.xml")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -431,6 +437,7 @@ TEST_F(LinkedFiles, ALinkOutOfTheProgramFolderIsRefusedAndNothingIsWritten)
         EXPECT_TRUE(QFileInfo(at).isSymLink()) << "the link itself is left alone";
     }
     EXPECT_EQ(readAt(victim), QByteArray("the user's own file"));
+    EXPECT_EQ(readAt(program + QStringLiteral("-old/victim.xml")), QByteArray("the old folder's file"));
     EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/new.xml")));
     EXPECT_FALSE(QFileInfo::exists(outside + QStringLiteral("/deep/x.xls")));
     EXPECT_EQ(filesIn(outside), QStringList{QStringLiteral("victim.xml")});
@@ -663,6 +670,22 @@ protected:
             helper);
     }
 
+    // Runs a shell script as another user, with the groups given and no
+    // umask, as that user would make their files and links.
+    void shellAs(uid_t user, std::vector<gid_t> groups, const QString& script)
+    {
+        QProcess process;
+        process.setChildProcessModifier([user, groups] {
+            ::umask(0);
+            if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(97);
+        });
+        process.setWorkingDirectory(folder.path());
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-ec"), script});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitCode(), 0) << script.toStdString() << ": " << process.readAllStandardError().toStdString();
+    }
+
     test::TempFolder folder;
     QString helper;
 };
@@ -684,7 +707,14 @@ protected:
         target = QDir(locked).filePath(QStringLiteral("Петрова_А_С.xml"));
         folder.write(QStringLiteral("shared/Петрова_А_С.xml"), fixture("teacher-interviews.xml"));
         old = folder.read(QStringLiteral("shared/Петрова_А_С.xml"));
-        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+        giveToSaver();
+    }
+
+    // The saver's own file, in a folder (root's) where the saver may create nothing.
+    void giveToSaver()
+    {
+        ASSERT_EQ(::chown(QFile::encodeName(target).constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
     }
 
     HelperResult save(const QStringList& args) { return saveAs(kNobody, {}, args); }
@@ -762,7 +792,7 @@ TEST_F(ChangeButNotCreate, AKillBetweenTheWriteAndTheCutLeavesADocumentThatLoads
             TeacherFile before = TeacherFile::fromDocument(xml::Document::parse(fixture(name), QString::fromLatin1(name)));
             before.setPersonalValue("telephone", QString(c.oldChars, u'Ж'));
             ASSERT_EQ(before.save(target), QString());
-            ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+            giveToSaver();
             const qint64 oldSize = QFileInfo(target).size();
 
             const HelperResult r = save(c.options + QStringList{QStringLiteral("teacher"), target, QString::number(c.newChars)});
@@ -814,7 +844,7 @@ TEST(InPlacePadding, EveryEncodingReadsThePaddedDocumentAsItself)
 
 TEST_F(ChangeButNotCreate, AFileThatMayNotBeChangedOrMadeIsRefused)
 {
-    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(target).constData(), 0, 0), 0);
     const HelperResult r = save({QStringLiteral("teacher"), target, QStringLiteral("5")});
     ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
     EXPECT_FALSE(r.ok);
@@ -858,9 +888,11 @@ protected:
 };
 
 // A sticky folder open to all (mode 1777) holds a file of another user that
-// everyone may write: the folder refuses to let it be replaced, so it is
-// rewritten in place and stays that user's.
-TEST_F(SharedFolder, AnotherUsersFileInAStickyFolderIsRewrittenInPlace)
+// the saver may write, because that user (or the saver's group) lets them:
+// the folder refuses to let it be replaced, and the file is not rewritten in
+// place either, since the personal data would then sit in another user's
+// file. The save is refused and names the file; nothing is written.
+TEST_F(SharedFolder, AnotherUsersFileInAStickyFolderIsRefused)
 {
     const QString sticky = folder.file(QStringLiteral("sticky"));
     ASSERT_TRUE(QDir().mkpath(sticky));
@@ -883,13 +915,123 @@ TEST_F(SharedFolder, AnotherUsersFileInAStickyFolderIsRewrittenInPlace)
 
         const HelperResult r = saveAs(kBoris, c.saverGroups, {QStringLiteral("teacher"), file, QStringLiteral("7")});
         ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
-        EXPECT_TRUE(r.ok) << r.message.toStdString();
-        EXPECT_EQ(TeacherFile::load(file).personalValue("telephone"), QString(7, u'Ж'));
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(QStringLiteral("Файл %1 принадлежит другому пользователю").arg(file)))
+            << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("Ничего не записано"))) << r.message.toStdString();
+        EXPECT_EQ(folder.read(QStringLiteral("sticky/Петрова_А_С.xml")), fixture("teacher-interviews.xml"));
         const struct stat st = statOf(file);
         EXPECT_EQ(st.st_uid, kAnna);
-        EXPECT_EQ(st.st_gid, c.group);
-        EXPECT_EQ(st.st_mode & 07777, c.mode);
         EXPECT_EQ(filesIn(sticky), QStringList{QStringLiteral("Петрова_А_С.xml")});
+    }
+}
+
+// A group's own folder that keeps each member's files (sticky, 1770, not open
+// to others): another member's file of the group is rewritten in place and
+// stays that member's.
+TEST_F(SharedFolder, AMembersFileInTheGroupsStickyFolderIsRewrittenInPlace)
+{
+    const QString shared = folder.file(QStringLiteral("group"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    own(shared, 0, kStaff, 01770);
+    const QString file = QDir(shared).filePath(QStringLiteral("Петрова_А_С.xml"));
+    folder.write(QStringLiteral("group/Петрова_А_С.xml"), fixture("teacher-interviews.xml"));
+    own(file, kAnna, kStaff, 0660);
+
+    const HelperResult r = saveAs(kBoris, {kStaff}, {QStringLiteral("teacher"), file, QStringLiteral("7")});
+    ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(TeacherFile::load(file).personalValue("telephone"), QString(7, u'Ж'));
+    const struct stat st = statOf(file);
+    EXPECT_EQ(st.st_uid, kAnna);
+    EXPECT_EQ(st.st_gid, kStaff);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    EXPECT_EQ(filesIn(shared), QStringList{QStringLiteral("Петрова_А_С.xml")});
+}
+
+// A file with a second name elsewhere (a hard link another user made to a
+// file in their home) is never rewritten in place: the report or the
+// teacher's data would land in that other file, still theirs to read.
+TEST_F(SharedFolder, AHardLinkToAnotherUsersFileIsNeverWrittenThrough)
+{
+    const QString home = folder.file(QStringLiteral("home-anna"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    own(home, kAnna, kAnna, 0755);
+    const QString sticky = folder.file(QStringLiteral("sticky"));
+    ASSERT_TRUE(QDir().mkpath(sticky));
+    own(sticky, 0, 0, 01777);
+    const QString group = folder.file(QStringLiteral("group"));
+    folder.write(QStringLiteral("group/Смирнова.xml"), fixture("teacher-interviews.xml"));
+    own(group, 0, kStaff, 02770);
+    own(group + QStringLiteral("/Смирнова.xml"), kBoris, kStaff, 0660);
+
+    struct Case {
+        const char* what;
+        QString script;  // run by Anna: her file and the link to it
+        QString mine;    // her file, in her home
+        QString saved;   // saved by Boris
+        std::vector<gid_t> groups;
+    };
+    const Case cases[] = {
+        {"a report in a sticky folder", QStringLiteral("echo Anna > home-anna/mine.pdf; ln home-anna/mine.pdf sticky/report.pdf"),
+         QStringLiteral("home-anna/mine.pdf"), sticky + QStringLiteral("/report.pdf"), {}},
+        {"a teacher file of the group's folder, replaced by a member",
+         QStringLiteral("echo Anna > home-anna/mine.xml; ln -f home-anna/mine.xml group/Смирнова.xml"),
+         QStringLiteral("home-anna/mine.xml"), group + QStringLiteral("/Смирнова.xml"), {kStaff}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shellAs(kAnna, {kStaff}, c.script);
+        ASSERT_EQ(folder.read(c.mine), QByteArray("Anna\n"));
+        const HelperResult r = saveAs(kBoris, c.groups, {QStringLiteral("bytes"), c.saved, QStringLiteral("10")});
+        ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(QStringLiteral("Файл %1 заменить нельзя").arg(c.saved))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("жёсткие ссылки"))) << r.message.toStdString();
+        EXPECT_EQ(folder.read(c.mine), QByteArray("Anna\n"));
+    }
+}
+
+// A link that another user planted in a sticky folder open to all, leading
+// to a file of the saver's beside it: not followed, whether the kernel's own
+// protection of such links is on or not. The saver's own link, and one of
+// the folder's owner, still are.
+TEST_F(SharedFolder, ALinkOfAnotherUserInAStickyFolderIsNotFollowed)
+{
+    const QString sticky = folder.file(QStringLiteral("pub"));
+    ASSERT_TRUE(QDir().mkpath(sticky));
+    own(sticky, 0, 0, 01777);
+    shellAs(kBoris, {}, QStringLiteral("echo thesis > pub/thesis.odt; chmod 644 pub/thesis.odt"));
+    struct Case {
+        const char* what;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link", kAnna, false},
+        {"the saver's own link", kBoris, true},
+        {"the folder owner's link", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString link = sticky + QStringLiteral("/report.docx");
+        QFile::remove(link);
+        if (c.linkOwner == 0)
+            ASSERT_TRUE(QFile::link(QStringLiteral("thesis.odt"), link));
+        else
+            shellAs(c.linkOwner, {}, QStringLiteral("ln -s thesis.odt pub/report.docx"));
+        folder.write(QStringLiteral("pub/thesis.odt"), "thesis\n");
+        own(sticky + QStringLiteral("/thesis.odt"), kBoris, kBoris, 0644);
+
+        const HelperResult r = saveAs(kBoris, {}, {QStringLiteral("bytes"), link, QStringLiteral("10")});
+        ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
+        EXPECT_EQ(r.ok, c.followed) << r.message.toStdString();
+        EXPECT_EQ(folder.read(QStringLiteral("pub/thesis.odt")), c.followed ? QByteArray(10, 'x') : QByteArray("thesis\n"));
+        if (!c.followed)
+            EXPECT_TRUE(r.message.startsWith(QStringLiteral("Файл %1 является символической ссылкой, которую оставил "
+                                                            "другой пользователь").arg(link)))
+                << r.message.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
 }
 
@@ -922,26 +1064,79 @@ TEST_F(SharedFolder, AGroupsRegisterStaysTheGroupsAfterEveryMembersAdd)
     EXPECT_EQ(TeacherRegister(program).entries().size(), 2);
 }
 
-// A user outside the file's group may write the file but not give a new one
-// that group: the file is rewritten in place and keeps owner, group and mode.
-TEST_F(SharedFolder, AGroupThatCannotBeGivenIsKeptByARewriteInPlace)
+// A copy of the program run by another user is killed while it holds the
+// register's lock in a sticky Files folder. The lock is stale at once (its
+// process is gone), but only its owner may remove it there: every later add
+// by someone else says so and names the file, instead of "try again in a
+// few seconds".
+TEST_F(SharedFolder, AStaleLockThatOnlyAnotherUserMayRemoveIsNamed)
+{
+    const QString program = folder.file(QStringLiteral("program"));
+    folder.write(QStringLiteral("program/Files/AnalysisData.xml"), registerWith(0));
+    folder.write(QStringLiteral("program/Смирнова.xml"), fixture("teacher-interviews.xml"));
+    own(program, 0, 0, 0755);
+    own(program + QStringLiteral("/Files"), 0, 0, 01777);
+    own(program + QStringLiteral("/Files/AnalysisData.xml"), 0, 0, 0666);
+    own(program + QStringLiteral("/Смирнова.xml"), 0, 0, 0644);
+    const QString lock = TeacherRegister(program).lockPath();
+
+    QProcess holder;
+    holder.setChildProcessModifier([] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kAnna) != 0 || ::setuid(kAnna) != 0)
+            ::_exit(97);
+    });
+    holder.start(helper, {QStringLiteral("hold"), program});
+    ASSERT_TRUE(holder.waitForReadyRead(60000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readAllStandardOutput(), QByteArray("OK\n"));
+    holder.kill();
+    holder.waitForFinished(10000);
+    ASSERT_EQ(statOf(lock).st_uid, kAnna);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const HelperResult r = saveAs(kBoris, {}, {QStringLiteral("register"), program, program + QStringLiteral("/Смирнова.xml")});
+        ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(QStringLiteral("файл блокировки %1").arg(lock))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("принадлежит другому пользователю"))) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains(QStringLiteral("удалить файл %1").arg(lock))) << r.message.toStdString();
+        EXPECT_NE(r.message, registerBusyText());
+        EXPECT_TRUE(QFileInfo::exists(lock));
+        EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("/Files/results")));
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("program/Files/AnalysisData.xml")), registerWith(0));
+}
+
+// In a folder open to all, a user outside the file's group may write the file
+// but not give a new one that group. The user's own file is rewritten in
+// place and keeps owner, group and mode; another user's is refused.
+TEST_F(SharedFolder, AGroupThatCannotBeGivenIsKeptByARewriteInPlaceOfTheUsersOwnFile)
 {
     const QString open = folder.file(QStringLiteral("open"));
     ASSERT_TRUE(QDir().mkpath(open));
     own(open, 0, kStaff, 0777);
     const QString file = QDir(open).filePath(QStringLiteral("AnalysisData.xml"));
-    folder.write(QStringLiteral("open/AnalysisData.xml"), registerWith(3));
-    own(file, 0, kStaff, 0666);
+    struct Case {
+        const char* what;
+        uid_t owner;
+        bool written;
+    };
+    const Case cases[] = {{"the saver's own file", kVera, true}, {"root's file", 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write(QStringLiteral("open/AnalysisData.xml"), registerWith(3));
+        own(file, c.owner, kStaff, 0666);
 
-    const HelperResult r = saveAs(kVera, {}, {QStringLiteral("bytes"), file, QStringLiteral("10")});
-    ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
-    EXPECT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_EQ(folder.read(QStringLiteral("open/AnalysisData.xml")), QByteArray(10, 'x'));
-    const struct stat st = statOf(file);
-    EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(st.st_gid, kStaff);
-    EXPECT_EQ(st.st_mode & 07777, 0666u);
-    EXPECT_EQ(filesIn(open), QStringList{QStringLiteral("AnalysisData.xml")});
+        const HelperResult r = saveAs(kVera, {}, {QStringLiteral("bytes"), file, QStringLiteral("10")});
+        ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
+        EXPECT_EQ(r.ok, c.written) << r.message.toStdString();
+        EXPECT_EQ(folder.read(QStringLiteral("open/AnalysisData.xml")), c.written ? QByteArray(10, 'x') : registerWith(3));
+        const struct stat st = statOf(file);
+        EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(st.st_gid, kStaff);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(filesIn(open), QStringList{QStringLiteral("AnalysisData.xml")});
+    }
 }
 
 } // namespace

@@ -100,6 +100,11 @@ TEST(TextDecoding, StrayBytesInUtf8BecomeReplacementsAndTheirLineIsReported)
          "Математика и информатика \xE5\xB8 \xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80", TextEncoding::Utf8,
          QStringLiteral("Математика и информатика ") + QString(2, bad) + u' ' + QString(2, bad) + u' ' + QString(3, bad) + u' ' + QString(4, bad), 1},
         {"a cut sequence at the end", "Физика\nХимия\xD0", TextEncoding::Utf8, QStringLiteral("Физика\nХимия") + bad, 2},
+        // The shortest form only: E0 90 80 would otherwise read as "Ѐ", F0 8F BF BF as U+FFFF.
+        {"an overlong three-byte form", "Математика и информатика \xE0\x90\x80", TextEncoding::Utf8,
+         QStringLiteral("Математика и информатика ") + QString(3, bad), 1},
+        {"an overlong four-byte form", "Математика и информатика \xF0\x8F\xBF\xBF", TextEncoding::Utf8,
+         QStringLiteral("Математика и информатика ") + QString(4, bad), 1},
         {"any line end counts", "a\rb\r\n\nc\xFFМир", TextEncoding::Utf8,
          QStringLiteral("a\rb\r\n\nc") + bad + QStringLiteral("Мир"), 4},
         {"four-byte characters are valid", "\xF0\x9F\x93\x9A Мир \xFF", TextEncoding::Utf8,

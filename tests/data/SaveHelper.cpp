@@ -17,6 +17,10 @@
 //       adds a teacher file to the register of a program folder
 //   save_helper [OPTIONS] bytes    FILE SIZE
 //       writes SIZE bytes over a file
+//   save_helper hold FOLDER
+//       takes the register's lock of a program folder as an add does, prints
+//       "locked" and waits to be killed, as a copy of the program killed in
+//       the middle of an add leaves its lock
 //
 // Output: "OK" or "ERROR" on the first line, then the message (UTF-8).
 
@@ -122,6 +126,16 @@ int main(int argc, char** argv)
         } else {
             return usage();
         }
+    }
+    if (args.size() == 2 && args[0] == QLatin1String("hold")) {
+        RegisterLock lock(TeacherRegister(args[1]).lockPath(), RegisterLockPolicy());
+        const QString error = lock.lock();
+        report(error.isEmpty() ? QString() : error);
+        std::fflush(stdout);
+        if (error.isEmpty())
+            for (;;)
+                ::pause();
+        return 0;
     }
     if (args.size() != 3)
         return usage();

@@ -352,15 +352,46 @@ TEST(TeacherRegister, FailedRegisterWriteOnAddKeepsTheOldRegister)
     EXPECT_FALSE(out.added());
     EXPECT_EQ(out.warning, registerSaveWarningPrefix() + QStringLiteral("Отказано в доступе"));
     EXPECT_EQ(p.registerBytes(), before);
-    // The copy made before the failed write stays; the next add passes its
-    // number rather than overwrite it.
-    EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/1.xml")), fixture("teacher-interviews.xml"));
+    // Nothing was written, and no copy is left: the next add takes the number.
+    EXPECT_FALSE(p.folder.exists(QStringLiteral("Files/results/1.xml")));
     const RegisterAddOutcome again = p.reg.add(p.otherTeacher());
     EXPECT_TRUE(again.added());
-    EXPECT_EQ(again.entry.idText, QStringLiteral("2"));
-    EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/1.xml")), fixture("teacher-interviews.xml"));
-    EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/2.xml")), p.folder.read(QStringLiteral("Орлов.xml")));
-    EXPECT_EQ(p.registerMaxId(), QStringLiteral("2"));
+    EXPECT_EQ(again.entry.idText, QStringLiteral("1"));
+    EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/1.xml")), p.folder.read(QStringLiteral("Орлов.xml")));
+    EXPECT_EQ(p.registerMaxId(), QStringLiteral("1"));
+}
+
+// A register that is a link out of the folder is never written through, and
+// an add refused so leaves no copy behind, however often it is tried.
+TEST(TeacherRegister, ARefusedRegisterWriteLeavesNoCopy)
+{
+    ProgramFolder p;
+    const QString outside = p.folder.temp.file(QStringLiteral("elsewhere/AnalysisData.xml"));
+    p.folder.temp.write(QStringLiteral("elsewhere/AnalysisData.xml"), fixture("register.xml"));
+    ASSERT_TRUE(QFile::remove(p.reg.path()));
+    ASSERT_TRUE(QFile::link(outside, p.reg.path()));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const RegisterAddOutcome out = p.reg.add(p.teacher());
+        EXPECT_EQ(out.status, RegisterAddOutcome::Status::SaveFailed);
+        EXPECT_EQ(out.warning, registerSaveWarningPrefix() + linkOutsideText(p.reg.path(), outside));
+        EXPECT_EQ(QDir(p.reg.resultsFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+    }
+    EXPECT_EQ(p.folder.temp.read(QStringLiteral("elsewhere/AnalysisData.xml")), fixture("register.xml"));
+}
+
+// Whatever stands at a copy's name, a folder too, keeps its number: the add
+// passes it rather than fail at it on every try.
+TEST(TeacherRegister, AFolderAtACopysNameIsPassed)
+{
+    ProgramFolder p;
+    ASSERT_TRUE(QDir().mkpath(p.folder.file(QStringLiteral("Files/results/1.xml"))));
+    const RegisterAddOutcome out = p.reg.add(p.teacher());
+    EXPECT_TRUE(out.added()) << out.warning.toStdString();
+    EXPECT_EQ(out.entry.idText, QStringLiteral("2"));
+    EXPECT_EQ(p.folder.read(QStringLiteral("Files/results/2.xml")), fixture("teacher-interviews.xml"));
+    EXPECT_TRUE(QFileInfo(p.folder.file(QStringLiteral("Files/results/1.xml"))).isDir());
 }
 
 // A hand-damaged register or a copy left behind must never make an add take

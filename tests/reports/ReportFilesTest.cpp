@@ -276,7 +276,16 @@ TEST_F(ReportFiles, AnonymousReportHoldsNoSurname)
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         QString text;
         if (file.endsWith(u"docx")) {
-            text = readDocx(file)["parts"].toString();
+            const QJsonObject docx = readDocx(file);
+            text = docx["parts"].toString();
+            // Teachers and interviews by school and subject: Абрикосова's two
+            // interviews count as two, she as one.
+            EXPECT_EQ(docxTable(docx, {QStringLiteral("Школа"), QStringLiteral("Предмет"), QStringLiteral("Педагогов")}),
+                      (QList<QStringList>{{"Школа", "Предмет", "Педагогов", "Собеседований"},
+                                          {"3", "Физика", "1", "1"},
+                                          {"7", "Физика", "1", "1"},
+                                          {"12", "Физика", "1", "2"},
+                                          {"Всего", "", "3", "4"}}));
         } else {
             text = pdfText(file) + test::runProgram(tool("pdfinfo"), {file}).out;
             QFile raw(file);

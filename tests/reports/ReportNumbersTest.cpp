@@ -6,6 +6,8 @@
 #include "reports/ReportNumbers.h"
 #include "statistics/StatisticsTables.h"
 
+#include "data/MethodologyOutline.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -173,6 +175,26 @@ TEST_F(ReportNumbersTest, EveryInterviewCounted)
     EXPECT_EQ(messages.count(), 0);
 }
 
+// A form's label listed twice in a teacher file (by hand, or " Курсы" beside
+// "Курсы") is one form: a topic that chooses both entries counts its hours
+// under it once.
+TEST(ReportPlanHours, ALabelListedTwiceCountsOnce)
+{
+    ReportNumbers n;
+    PlanTopic both;
+    both.hours = 10;
+    both.forms = SelectionSet::of(QStringLiteral("101"));
+    both.planYear = 2025;
+    PlanTopic second;
+    second.hours = 4;
+    second.forms = SelectionSet::of(QStringLiteral("001"));
+    second.planYear = 2025;
+    report::addPlan(n, {QStringLiteral("Курсы"), QStringLiteral("Семинар"), QStringLiteral(" Курсы ")}, {both, second});
+    report::finish(n);
+    EXPECT_EQ(n.planHours, 14);
+    EXPECT_EQ(n.hoursByForm, (QList<QPair<QString, qint64>>{{"Курсы", 14}}));
+}
+
 TEST_F(ReportNumbersTest, OnlyCurrentAndAPeriod)
 {
     ReportNumbers n;
@@ -205,7 +227,6 @@ TEST_F(ReportNumbersTest, FoldersAreSummed)
     report::addFolder(n, folder->count(true));
     report::addFolder(n, second.count(true));
     report::finish(n);
-    EXPECT_EQ(report::methodologyDifference(folder->tables, second.tables), QString());
     // A teacher of the same name in the other folder counts again.
     EXPECT_EQ(n.teachers, 4);
     EXPECT_EQ(n.blocks[0].counts, (std::array<int, 3>{1, 1, 2}));
@@ -213,6 +234,9 @@ TEST_F(ReportNumbersTest, FoldersAreSummed)
     EXPECT_EQ(n.topics[0].count, 2); // 1/1: b and d
 }
 
+// Two methodologies are one for the counts when their blocks and active
+// topics agree; blanks around or inside a text do not part them, a letter
+// that only looks the same does, and the message shows where and which.
 TEST(ReportMethodology, FirstDifferenceIsNamed)
 {
     const auto difference = [](const std::function<void(QList<test::BlockSpec>&)>& change) {
@@ -220,22 +244,47 @@ TEST(ReportMethodology, FirstDifferenceIsNamed)
         QList<test::BlockSpec> blocks = test::sampleBlocks();
         change(blocks);
         ReportFolder b({}, blocks);
-        EXPECT_TRUE(a.tables.AnalizLoad());
-        EXPECT_TRUE(b.tables.AnalizLoad());
-        return report::methodologyDifference(a.tables, b.tables);
+        return methodologyDifference(readMethodologyOutline(a.folder.file(QStringLiteral("Files/DefaultSettings.xml"))),
+                                     readMethodologyOutline(b.folder.file(QStringLiteral("Files/DefaultSettings.xml"))));
     };
-    EXPECT_EQ(difference([](auto&) {}), QString());
-    EXPECT_EQ(difference([](auto& b) { b[1].name = QStringLiteral("Контроль"); }),
-              QStringLiteral("у блока 1.2 название «Контроль», а не «Оценивание»"));
-    EXPECT_EQ(difference([](auto& b) { b[2].number = QStringLiteral("3.1"); }),
-              QStringLiteral("у блока 3 номер «3.1», а не «2.1»"));
-    EXPECT_EQ(difference([](auto& b) { b[2].topics[1].name = QStringLiteral("Другая"); }),
-              QStringLiteral("у темы 2 блока 3 текст «Другая», а не «Профилактика»"));
-    EXPECT_EQ(difference([](auto& b) { b[0].topics[1].active = true; }),
-              QStringLiteral("тема 2 блока 1 («Старая тема») есть только в этой папке"));
-    EXPECT_EQ(difference([](auto& b) { b.removeLast(); }), QStringLiteral("в методике блоков: 2, а не 3"));
-    // Only the main block differs: the same methodology for the counts.
-    EXPECT_EQ(difference([](auto& b) { b[0].mainBlock = QStringLiteral("Другое"); }), QString());
+    struct Case {
+        const char* what;
+        std::function<void(QList<test::BlockSpec>&)> change;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"the same", [](auto&) {}, QString()},
+        {"a trailing blank", [](auto& b) { b[2].topics[1].name += u' '; }, QString()},
+        {"blanks around", [](auto& b) { b[0].name = QStringLiteral("  Планирование \t "); }, QString()},
+        {"a non-breaking space for a blank", [](auto& b) { b[2].name = QStringLiteral("Классное\u00A0 \tруководство"); },
+         QString()},
+        {"another name", [](auto& b) { b[1].name = QStringLiteral("Контроль"); },
+         QStringLiteral("у блока 1.2 название «Контроль», а не «Оценивание» (первое различие в знаке 1: «К» (код U+041A), "
+                        "а не «О» (код U+041E))")},
+        {"a Latin letter that looks Cyrillic", [](auto& b) { b[2].topics[1].name = QStringLiteral("Прoфилактика"); },
+         QStringLiteral("у темы 2 блока 3 текст «Прoфилактика», а не «Профилактика» (первое различие в знаке 3: «o» "
+                        "(код U+006F), а не «о» (код U+043E))")},
+        {"a longer text", [](auto& b) { b[2].topics[1].name = QStringLiteral("Профилактика!"); },
+         QStringLiteral("у темы 2 блока 3 текст «Профилактика!», а не «Профилактика» (с знака 13 идёт лишнее: «!» "
+                        "(код U+0021))")},
+        {"another number", [](auto& b) { b[2].number = QStringLiteral("3.1"); },
+         QStringLiteral("у блока 3 номер «3.1», а не «2.1» (первое различие в знаке 1: «3» (код U+0033), а не «2» "
+                        "(код U+0032))")},
+        {"a topic switched on in one", [](auto& b) { b[0].topics[1].active = true; },
+         QStringLiteral("тема 2 блока 1 («Старая тема») есть в обеих методиках, но в первой папке она отключена "
+                        "(active не 1)")},
+        {"a topic switched off in one", [](auto& b) { b[2].topics[0].active = false; },
+         QStringLiteral("тема 1 блока 3 («Работа с родителями») есть в обеих методиках, но в этой папке она "
+                        "отключена (active не 1)")},
+        {"a topic only in one", [](auto& b) { b[1].topics.append({4, true, QStringLiteral("Новая")}); },
+         QStringLiteral("тема 4 блока 2 («Новая») есть только в этой папке")},
+        {"a topic inactive in one and absent in the other", [](auto& b) { b[0].topics.removeAt(1); }, QString()},
+        {"a block fewer", [](auto& b) { b.removeLast(); }, QStringLiteral("в методике блоков: 2, а не 3")},
+        // Only the main block differs: the same methodology for the counts.
+        {"another main block", [](auto& b) { b[0].mainBlock = QStringLiteral("Другое"); }, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(difference(c.change), c.expected) << c.what;
 }
 
 // The rankings keep the ties at their cut; unassessed blocks are listed

@@ -225,6 +225,16 @@ TEST_F(TeacherReport, RegisterComparisonFollowsTheRegister)
         {"a broken register",
          [](TeacherReport& t) { t.folder.write(QStringLiteral("Files/AnalysisData.xml"), "<analysis><teachers"); },
          "Сравнение не приводится: реестр педагогов не прочитан (файл повреждён).", false},
+        // The teacher's block 3 is not the register's block 3.
+        {"another methodology",
+         [](TeacherReport& t) {
+             QList<BlockSpec> blocks = sampleBlocks();
+             blocks[2].name = QStringLiteral("Воспитательная работа");
+             writeTemplate(t.folder, blocks);
+         },
+         "Сравнение не приводится: методика файла педагога отличается от методики программы: у блока 2.1 название "
+         "«Классное руководство», а не «Воспитательная работа»",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,6 +282,26 @@ TEST_F(TeacherReport, FewInterviews)
         paragraphs.append(p.text);
     EXPECT_TRUE(paragraphs.contains(QStringLiteral("У педагога нет завершённых собеседований.")));
     EXPECT_TRUE(table(doc, QStringLiteral("№ блока"), QStringLiteral("Часы")).rows.isEmpty()) << "no plan";
+}
+
+// The deficits of the latest interview, the poorest level first: "Не владеет"
+// before "Не вполне владеет", each in the methodology's order.
+TEST_F(TeacherReport, DeficitsPoorestFirst)
+{
+    TeacherSpec t = teacher();
+    t.interviews = {{1, QStringLiteral("01.09.2024"), true, {{1, "0", {}}, {2, "1", {}}, {3, "2", {}}}}};
+    folder.write(QStringLiteral("Смирнова А.П.xml"), teacherXml(sampleBlocks(), t));
+    const report::Document doc = document();
+    bool inDeficits = false;
+    report::Table deficits;
+    for (const report::Piece& p : doc.pieces) {
+        if (p.kind == report::Piece::Kind::Heading)
+            inDeficits = p.text.startsWith(QStringLiteral("3. Дефициты"));
+        else if (inDeficits && p.kind == report::Piece::Kind::Table)
+            deficits = p.table;
+    }
+    EXPECT_EQ(deficits.rows, (QList<QStringList>{{"2.1", "Классное руководство", "Не владеет"},
+                                                 {"1.2", "Оценивание", "Не вполне владеет"}}));
 }
 
 // The runner refuses what the teacher's report does not take, and writes

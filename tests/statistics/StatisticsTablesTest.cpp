@@ -329,6 +329,8 @@ TEST_F(StatisticsTablesTest, PeriodCountsTheRegisteredInterviewsDatedWithinIt)
         {"2024, latest", QDate(2024, 1, 1), QDate(2024, 12, 31), true, {{2}, {2}}, 1, {0, 1, 1}},
         {"2024, all", QDate(2024, 1, 1), QDate(2024, 12, 31), false, {{2}, {2}}, 1, {0, 1, 1}},
         {"2023, latest", QDate(2023, 1, 1), QDate(2023, 12, 31), true, {{1}}, 1, {1, 0, 0}},
+        // Two registered interviews of one teacher within: the later one.
+        {"2023 and 2024, latest", QDate(2023, 1, 1), QDate(2024, 12, 31), true, {{2}, {2}}, 1, {0, 1, 1}},
         {"from a day that is an interview's", QDate(2024, 12, 31), {}, true, {{2}}, 1, {0, 0, 1}},
         {"up to a day that is an interview's", {}, QDate(2024, 2, 10), false, {{1, 2}}, 1, {1, 1, 0}},
         {"nothing within", QDate(2030, 1, 1), {}, true, {}, 1, {0, 0, 0}},

@@ -79,7 +79,8 @@ TEST_F(StatsRunner, MessagesGoToStandardError)
     QFile::remove(folder.file(QStringLiteral("Files/results/1.xml")));
     RunResult r = runStats({folder.path(), QStringLiteral("--all-interviews")});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.err, QStringLiteral("Не удалось найти файл педагога!\nНе удалось найти файл педагога!\n"));
+    // Named once, though two of its interviews were to be counted.
+    EXPECT_EQ(r.err, QStringLiteral("Не удалось найти файл педагога: %1\n").arg(folder.file(QStringLiteral("Files/results/1.xml"))));
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("B\t1\t0\t0\t1\n")));
 
     QFile::remove(folder.file(QStringLiteral("Files/AnalysisData.xml")));
@@ -107,7 +108,7 @@ TEST_F(StatsRunner, ThreadCountChangesNothingButTheTime)
     const RunResult one = runStats({folder.path(), QStringLiteral("--all-interviews"), QStringLiteral("--threads"),
                                     QStringLiteral("1")});
     EXPECT_EQ(one.exitCode, 0) << one.err.toStdString();
-    EXPECT_EQ(one.err, QStringLiteral("Не удалось найти файл педагога!\nНе удалось найти файл педагога!\n"));
+    EXPECT_EQ(one.err, QStringLiteral("Не удалось найти файл педагога: %1\n").arg(folder.file(QStringLiteral("Files/results/1.xml"))));
     for (const char* threads : {"2", "8"}) {
         const RunResult many = runStats({folder.path(), QStringLiteral("--all-interviews"), QStringLiteral("--threads"),
                                          QString::fromLatin1(threads)});
@@ -265,7 +266,19 @@ TEST_F(StatsRunner, HelpVersionAndBadArguments)
         {folder.path(), QStringLiteral("--threads"), QStringLiteral("2"), QStringLiteral("--threads"), QStringLiteral("3")},
         {folder.path(), folder.path(), QStringLiteral("--xls-blocks"), folder.file(QStringLiteral("b.xls"))},
         {folder.path(), QStringLiteral("--anonymous")},
+        {folder.path(), QStringLiteral("--personal"), folder.file(QStringLiteral("a.xml")), QStringLiteral("--school"),
+         QStringLiteral("12")},
+        // Each export its own kind of file.
+        {folder.path(), QStringLiteral("--xls-topics"), folder.file(QStringLiteral("Files/AnalysisData.xml"))},
+        {folder.path(), QStringLiteral("--png-blocks"), folder.file(QStringLiteral("Files/results/1.xml"))},
+        {folder.path(), QStringLiteral("--bmp-blocks"), folder.file(QStringLiteral("b.png"))},
+        {folder.path(), QStringLiteral("--xls-blocks"), folder.file(QStringLiteral("b.xlsx"))},
+        // Nothing into the program's own data, however the name reaches it.
+        {folder.path(), QStringLiteral("--report"), folder.file(QStringLiteral("Files/plan_template.docx"))},
+        {folder.path(), QStringLiteral("--xls-topics"), folder.file(QStringLiteral("Files/results/t.xls"))},
+        {folder.path(), QStringLiteral("--png-topics"), folder.file(QStringLiteral("x/../Files/t.png"))},
     };
+    const QByteArray registerBefore = folder.read(QStringLiteral("Files/AnalysisData.xml"));
     for (const QStringList& args : bad) {
         r = runStats(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
@@ -273,6 +286,47 @@ TEST_F(StatsRunner, HelpVersionAndBadArguments)
         EXPECT_TRUE(r.out.isEmpty());
     }
     EXPECT_FALSE(QFile::exists(report));
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), registerBefore);
+    EXPECT_EQ(QDir(folder.file(QStringLiteral("Files"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("AnalysisData.xml"), QStringLiteral("DefaultSettings.xml")}));
+    EXPECT_EQ(QDir(folder.file(QStringLiteral("Files/results"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("1.xml"), QStringLiteral("2.xml")}));
+
+    // The refusal names the file and says why.
+    r = runStats({folder.path(), QStringLiteral("--report"), folder.file(QStringLiteral("Files/plan_template.docx"))});
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--report: Файл %1 лежит в папке данных программы")
+                                   .arg(folder.file(QStringLiteral("Files/plan_template.docx")))))
+        << r.err.toStdString();
+    r = runStats({folder.path(), QStringLiteral("--png-blocks"), folder.file(QStringLiteral("Files/results/1.xml"))});
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--png-blocks записывает файл .png"))) << r.err.toStdString();
+
+    // A period of one day is a period.
+    r = runStats({folder.path(), QStringLiteral("--from"), QStringLiteral("01.02.2024"), QStringLiteral("--to"),
+                  QStringLiteral("01.02.2024")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, lines({"B\t1\t0\t1\t0", "B\t2\t0\t1\t0", "B\t3\t1\t0\t0", "T\t1\t3\t1", "T\t2\t1\t1"}));
+}
+
+// The same folder named twice, in any spelling, would be counted twice.
+TEST_F(StatsRunner, AFolderNamedTwiceIsRefused)
+{
+    const QString link = folder.file(QStringLiteral("../") + QFileInfo(folder.path()).fileName() + QStringLiteral("-link"));
+    ASSERT_TRUE(QFile::link(folder.path(), link));
+    const QString parent = QFileInfo(folder.path()).absolutePath();
+    const QString name = QFileInfo(folder.path()).fileName();
+    const QStringList spellings{folder.path(), folder.path() + u'/', folder.path() + QStringLiteral("/."), link,
+                                parent + QStringLiteral("/") + name + QStringLiteral("/../") + name};
+    for (const QString& again : spellings) {
+        SCOPED_TRACE(again.toStdString());
+        const QString report = QDir::temp().filePath(QStringLiteral("twice.docx"));
+        const RunResult r = runStats({folder.path(), again, QStringLiteral("--report"), report});
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.contains(QStringLiteral("папка программы указана дважды: «%1» и «%2»").arg(folder.path(), again)))
+            << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(report));
+    }
+    QFile::remove(link);
 }
 
 // A name whose bytes are no UTF-8 is refused before anything is read or
@@ -314,6 +368,73 @@ TEST_F(StatsRunner, ProgramFolderProblemsAreNamed)
     r = runStats({folder.path(), missing});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
+
+    // Its methodology: named where it was looked for.
+    const QString settings = folder.file(QStringLiteral("Files/DefaultSettings.xml"));
+    ASSERT_TRUE(QFile::rename(settings, settings + QStringLiteral(".old")));
+    r = runStats({folder.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Не удалось найти файл стандартных настроек: %1\n").arg(settings));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0644), 0);
+    r = runStats({folder.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Именованный канал (FIFO) не является файлом: %1\n").arg(settings));
+}
+
+// A teacher file for --personal that is not there, or no file: only what is
+// wrong, not the window's hint to tick a result.
+TEST_F(StatsRunner, APersonalFileThatIsNoFileIsNamed)
+{
+    const QString missing = folder.file(QStringLiteral("нет.xml"));
+    const QString directory = folder.file(QStringLiteral("Files"));
+    const QString device = folder.file(QStringLiteral("zero.xml"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), device));
+    struct Case {
+        QString file;
+        QString message;
+    };
+    const Case cases[] = {
+        {missing, QStringLiteral("Не удалось найти файл педагога: %1").arg(missing)},
+        {directory, QStringLiteral("На месте файла находится папка: %1").arg(directory)},
+        {device, QStringLiteral("Устройство не является файлом: %1").arg(device)},
+    };
+    for (const Case& c : cases) {
+        for (const bool report : {false, true}) {
+            SCOPED_TRACE(c.file.toStdString() + (report ? " with --report" : ""));
+            QStringList args{folder.path(), QStringLiteral("--personal"), c.file};
+            if (report)
+                args << QStringLiteral("--report") << folder.file(QStringLiteral("r.docx"));
+            const RunResult r = runStats(args);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, c.message + u'\n');
+            EXPECT_TRUE(r.out.isEmpty());
+        }
+    }
+}
+
+// A thousand missing copies are not a thousand lines: the first ten are
+// named, then their number.
+TEST_F(StatsRunner, ManyMissingCopiesAreNamedUpToTenThenCounted)
+{
+    QList<test::RegisteredSpec> reg;
+    for (int id = 1; id <= 14; ++id) {
+        TeacherSpec t;
+        t.interviews = {{1, "01.02.2023", true, {{1, "0", {1}}}}};
+        reg.append(test::writeCopy(folder, test::sampleBlocks(), id, t));
+    }
+    test::writeRegister(folder, reg);
+    for (int id = 2; id <= 14; ++id)
+        ASSERT_TRUE(QFile::remove(folder.file(QStringLiteral("Files/results/%1.xml").arg(id))));
+    // A folder where a copy should be is said to be one.
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("Files/results/2.xml"))));
+    const RunResult r = runStats({folder.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QString expected = QStringLiteral("На месте файла находится папка: %1\n").arg(folder.file(QStringLiteral("Files/results/2.xml")));
+    for (int id = 3; id <= 11; ++id)
+        expected += QStringLiteral("Не удалось найти файл педагога: %1\n").arg(folder.file(QStringLiteral("Files/results/%1.xml").arg(id)));
+    expected += QStringLiteral("Не удалось найти ещё файлов педагогов: 3\n");
+    EXPECT_EQ(r.err, expected);
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("B\t1\t1\t0\t0\n"))) << r.out.toStdString();
 }
 
 constexpr uid_t kOtherUser = 61237;
@@ -361,17 +482,145 @@ RunResult runStatsAs(uid_t user, const QStringList& args)
     return r;
 }
 
-TEST_F(StatsRunner, UnreadableFolderIsNamed)
+bool canRunAsOthers()
 {
-    if (::geteuid() != 0) {
-        if (test::underCi())
-            FAIL() << "the test runs the runner as another user, which needs root";
-        GTEST_SKIP() << "the test runs the runner as another user, which needs root";
+    return ::geteuid() == 0;
+}
+
+#define REQUIRE_ROOT()                                                                             \
+    do {                                                                                           \
+        if (!canRunAsOthers()) {                                                                   \
+            if (test::underCi())                                                                   \
+                FAIL() << "the test runs the runner as another user, which needs root";            \
+            GTEST_SKIP() << "the test runs the runner as another user, which needs root";          \
+        }                                                                                          \
+    } while (false)
+
+// A folder that another user may not read, may list but not enter, or that
+// lies in a folder that user may not enter: each is told as it is.
+TEST_F(StatsRunner, AFolderThatCannotBeReachedIsNamed)
+{
+    REQUIRE_ROOT();
+    struct Case {
+        const char* what;
+        mode_t mode;      // of the test's folder
+        QString counted;  // the folder named to the runner
+        QString message;
+    };
+    const Case cases[] = {
+        {"unreadable", 0700, folder.path(),
+         QStringLiteral("Нет доступа к папке программы (её нельзя прочитать): %1").arg(folder.path())},
+        {"listed but not entered", 0704, folder.path(),
+         QStringLiteral("Нет доступа к папке программы (в неё нельзя войти): %1").arg(folder.path())},
+        {"under a folder not to be entered", 0700, folder.file(QStringLiteral("Files")),
+         QStringLiteral("Нет доступа к папке программы (нельзя войти в папку, в которой она лежит): %1")
+             .arg(folder.file(QStringLiteral("Files")))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), c.mode), 0);
+        const RunResult r = runStatsAs(kOtherUser, {c.counted});
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_EQ(r.err, c.message + u'\n');
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
-    const RunResult r = runStatsAs(kOtherUser, {folder.path()});
-    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_EQ(r.err, QStringLiteral("Нет доступа к папке программы (её нельзя прочитать): %1\n").arg(folder.path()));
+    ::chmod(QFile::encodeName(folder.path()).constData(), 0700);
+}
+
+// The teacher's report puts the teacher's levels beside the register's block
+// by block: a teacher file of another methodology is refused, with the first
+// difference, before anything is counted or written.
+TEST_F(StatsRunner, ATeachersReportOverAnotherMethodologyIsRefused)
+{
+    QList<test::BlockSpec> other = test::sampleBlocks();
+    other[0].name = QStringLiteral("Другой блок");
+    TeacherSpec t;
+    t.interviews = {{1, "01.02.2024", true, {{1, "2", {1}}}}};
+    folder.write(QStringLiteral("other.xml"), test::teacherXml(other, t));
+    const QString report = folder.file(QStringLiteral("r.docx"));
+    RunResult r = runStats({folder.path(), QStringLiteral("--personal"), folder.file(QStringLiteral("other.xml")),
+                            QStringLiteral("--report"), report});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Файл педагога %1: методика файла педагога отличается от методики "
+                                                "программы: у блока 1.1 название «Другой блок», а не «Планирование»")
+                                     .arg(folder.file(QStringLiteral("other.xml")))))
+        << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(report));
+
+    // A blank more or less is the same methodology.
+    other = test::sampleBlocks();
+    other[0].name = QStringLiteral(" Планирование  ");
+    folder.write(QStringLiteral("other.xml"), test::teacherXml(other, t));
+    r = runStats({folder.path(), QStringLiteral("--personal"), folder.file(QStringLiteral("other.xml")),
+                  QStringLiteral("--report"), report});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(report));
+}
+
+// The district merge compares the methodologies as the teacher's report does.
+TEST_F(StatsRunner, TheMethodologiesOfTwoFoldersAreComparedAsTexts)
+{
+    test::TempFolder second;
+    QList<test::BlockSpec> blocks = test::sampleBlocks();
+    blocks[2].topics[1].name = QStringLiteral("Профилактика ");
+    test::writeTemplate(second, blocks);
+    test::writeRegister(second, {});
+    RunResult r = runStats({folder.path(), second.path()});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+
+    blocks[0].topics[1].active = true;
+    test::writeTemplate(second, blocks);
+    r = runStats({folder.path(), second.path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("тема 2 блока 1 («Старая тема») есть в обеих методиках, но в первой папке "
+                                              "она отключена")))
+        << r.err.toStdString();
+}
+
+// Files that are no files: the site configuration a pipe, or a link to a device.
+TEST_F(StatsRunner, AConfigurationThatIsNoFileIsNamed)
+{
+    const QString config = folder.file(QStringLiteral("config.ini"));
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "/dev/zero");
+        QFile::remove(config);
+        if (pipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(config).constData(), 0644), 0);
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), config));
+        QProcess p;
+        p.start(QStringLiteral(LIMENTOR_STATS_RUNNER), {folder.path(), QStringLiteral("--report"), folder.file(QStringLiteral("r.pdf"))});
+        const bool ended = p.waitForFinished(60000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "the runner waits on " << config.toStdString();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(err.contains(QStringLiteral("%1 не является файлом: %2")
+                                     .arg(pipe ? QStringLiteral("Именованный канал (FIFO)") : QStringLiteral("Устройство"), config)))
+            << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("папка"))) << err.toStdString();
+    }
+}
+
+// A current folder whose name is no UTF-8 cannot be put before a relative
+// name: said so, with the advice to give a full path.
+TEST_F(StatsRunner, ARelativeNameInACurrentFolderThatIsNoUtf8IsRefused)
+{
+    const test::Cp866Folder odd;
+    QProcess p;
+    // The folder's name in CP866 bytes, "Программа", reached by its bytes.
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("cd \"$1/$(printf '\\217\\340\\256\\243\\340\\240\\254\\254\\240')\" && exec \"$0\" \"$2\" --xls-blocks b.xls"),
+             QStringLiteral(LIMENTOR_STATS_RUNNER), odd.parent(), folder.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 2) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("не в кодировке UTF-8"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("укажите полный путь"))) << err.toStdString();
 }
 
 // ---------------------------------------------------------------- exports
@@ -401,6 +650,85 @@ TEST_F(StatsRunner, FailedExportTellsWhy)
         EXPECT_TRUE(r.err.contains(prefix)) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("не хватает прав"))) << r.err.toStdString();
     }
+}
+
+// ---------------------------------------------------------------- another user's files
+
+constexpr uid_t kNeighbour = 61238; // the other user of a shared computer
+
+// Runs a shell script as another user, with no umask, as that user would
+// make their files and links.
+void shellAs(uid_t user, const QString& folder, const QString& script)
+{
+    QProcess p;
+    p.setChildProcessModifier([user] {
+        ::umask(0);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+            ::_exit(97);
+    });
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-ec"), script});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << script.toStdString() << ": " << p.readAllStandardError().toStdString();
+}
+
+// In a sticky folder open to all, a neighbour prepares the names a report
+// will be written under: a file of theirs that anyone may write, a hard link
+// to a file in their home, a link to the user's own thesis. The report, with
+// every teacher's name, goes into none of them: the runner refuses, names the
+// file and ends with 3.
+TEST_F(StatsRunner, AReportIsNeverWrittenIntoANeighboursFileOrThroughTheirLink)
+{
+    REQUIRE_ROOT();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+    const QString pub = folder.file(QStringLiteral("pub"));
+    ASSERT_TRUE(QDir().mkpath(pub));
+    ASSERT_EQ(::chmod(QFile::encodeName(pub).constData(), 01777), 0);
+    const QString home = folder.file(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(::chown(QFile::encodeName(home).constData(), kNeighbour, kNeighbour), 0);
+    shellAs(kOtherUser, pub, QStringLiteral("echo thesis > thesis.odt; chmod 600 thesis.odt"));
+    shellAs(kNeighbour, folder.path(),
+            QStringLiteral("echo mine > pub/report.docx; echo mine > home/mine.pdf; ln home/mine.pdf pub/report.pdf; "
+                           "echo mine > home/mine.xls; ln home/mine.xls pub/t.xls; ln -s thesis.odt pub/thesis.docx"));
+    struct Case {
+        QStringList args;
+        QString written;  // the name the runner was given
+        QString message;  // part of what it says
+        QString kept;     // the file that must keep its bytes
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--report"), pub + QStringLiteral("/report.docx")}, pub + QStringLiteral("/report.docx"),
+         QStringLiteral("принадлежит другому пользователю"), pub + QStringLiteral("/report.docx"), "mine\n"},
+        {{QStringLiteral("--report"), pub + QStringLiteral("/report.pdf")}, pub + QStringLiteral("/report.pdf"),
+         QStringLiteral("жёсткие ссылки"), home + QStringLiteral("/mine.pdf"), "mine\n"},
+        {{QStringLiteral("--xls-topics"), pub + QStringLiteral("/t.xls")}, pub + QStringLiteral("/t.xls"),
+         QStringLiteral("жёсткие ссылки"), home + QStringLiteral("/mine.xls"), "mine\n"},
+        {{QStringLiteral("--report"), pub + QStringLiteral("/thesis.docx")}, pub + QStringLiteral("/thesis.docx"),
+         QStringLiteral("символической ссылкой, которую оставил другой пользователь"), pub + QStringLiteral("/thesis.odt"),
+         "thesis\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        const RunResult r = runStatsAs(kOtherUser, QStringList{folder.path()} + c.args);
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.written)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Ничего не записано")) || r.err.contains(QStringLiteral("ничего не записано")))
+            << r.err.toStdString();
+        QFile kept(c.kept);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+    }
+    // Where the runner's own rule for links is said as it is.
+    const QString outside = folder.file(QStringLiteral("outside.xls"));
+    ASSERT_TRUE(QFile::link(outside, folder.file(QStringLiteral("pub/mine.xls"))));
+    ASSERT_EQ(::lchown(QFile::encodeName(folder.file(QStringLiteral("pub/mine.xls"))).constData(), kOtherUser, kOtherUser), 0);
+    const RunResult r = runStatsAs(kOtherUser, {folder.path(), QStringLiteral("--xls-blocks"), folder.file(QStringLiteral("pub/mine.xls"))});
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("за пределы папки, в которой лежит сама ссылка"))) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(outside));
 }
 
 } // namespace

@@ -279,29 +279,35 @@ TEST_F(InfoPageFixture, ARepeatInterviewTakesTodayUnlessTheUserChoseTheDate)
 {
     struct Case {
         const char* what;
+        QString typedBefore; // typed before the file is opened, which brings its own date
         QString typed; // keys typed into the emptied field; none: left as opened
         QString expected; // empty: today
     };
     const Case cases[] = {
-        {"left as opened", {}, {}},
-        {"the old date typed again", QStringLiteral("02032024"), QStringLiteral("02.03.2024")},
-        {"another date typed", QStringLiteral("15012024"), QStringLiteral("15.01.2024")},
+        {"left as opened", {}, {}, {}},
+        {"the old date typed again", {}, QStringLiteral("02032024"), QStringLiteral("02.03.2024")},
+        {"another date typed", {}, QStringLiteral("15012024"), QStringLiteral("15.01.2024")},
+        {"a date typed, then a file opened", QStringLiteral("15012024"), {}, {}},
+    };
+    const auto type = [&](const QString& text) {
+        DateEdit* now = date("dt_now");
+        now->setFocus();
+        QTest::keyClick(now, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(now, Qt::Key_Backspace);
+        keys(now, text);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         form->switchPage(Page::Info);
         click(form->BNew);
+        if (!c.typedBefore.isEmpty())
+            type(c.typedBefore);
         folder.write(QStringLiteral("teacher.xml"), teacherXml(FinishedInterview));
         chosenFile = folder.file(QStringLiteral("teacher.xml"));
         click(button("BOpen"));
         ASSERT_EQ(date("dt_now")->text(), QStringLiteral("02.03.2024"));
-        if (!c.typed.isEmpty()) {
-            DateEdit* now = date("dt_now");
-            now->setFocus();
-            QTest::keyClick(now, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(now, Qt::Key_Backspace);
-            keys(now, c.typed);
-        }
+        if (!c.typed.isEmpty())
+            type(c.typed);
         click(button("BNext"));
 
         const QString expected =

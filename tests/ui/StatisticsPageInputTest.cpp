@@ -126,11 +126,15 @@ TEST_F(StatisticsPageInput, ChangesToWhatIsCountedMarkTheNumbersOutOfDate)
     EXPECT_FALSE(page->isStale());
     EXPECT_FALSE(page->BAnaliz_run->font().bold());
 
-    // "Только актуальные" clicked off and on.
+    // "Только актуальные" clicked off and on: the line on show follows.
     click(page->cb_analiz_actual);
     EXPECT_TRUE(page->isStale());
+    EXPECT_TRUE(shownText(page).contains(StatisticsPage::staleText())) << shownText(page).toStdString();
+    EXPECT_TRUE(page->BAnaliz_run->font().bold());
     click(page->cb_analiz_actual);
     EXPECT_FALSE(page->isStale());
+    EXPECT_FALSE(shownText(page).contains(StatisticsPage::staleText())) << shownText(page).toStdString();
+    EXPECT_FALSE(page->BAnaliz_run->font().bold());
 
     // "Показать" after a change: current again, with the new count.
     toggleEntry(page, 1);

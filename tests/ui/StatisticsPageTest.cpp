@@ -841,6 +841,22 @@ TEST_F(StatisticsPageTest, ExportedPictureIsTheChartOnShowAtTwiceItsSize)
     messages.clear();
     click(form->BExport);
     EXPECT_EQ(messages.count(), 0);
+
+    // Never into the program's own data: the register, a teacher's copy.
+    const QByteArray registerBefore = folder.read(QStringLiteral("Files/AnalysisData.xml"));
+    for (const QString& name : {QStringLiteral("Files/AnalysisData.xml"), QStringLiteral("Files/results/1.png")}) {
+        SCOPED_TRACE(name.toStdString());
+        saveAnswer = [&](const SaveFileRequest& r) { return SaveFileChoice{folder.file(name), r.filters.at(0)}; };
+        messages.clear();
+        click(form->BExport);
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.shown()[0].kind, MsgKind::Warning);
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("лежит в папке данных программы")))
+            << messages.texts()[0].toStdString();
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), registerBefore);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/AnalysisData.xml.png")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/1.png")));
 }
 
 // A school that config.ini names but lists.txt does not is added to the

@@ -225,6 +225,30 @@ TEST_F(StatisticsReportTest, FailuresAreTold)
     EXPECT_TRUE(previewTitle.isEmpty());
 }
 
+// A report is never written into the program's own data (Files/: the
+// register, the copies, the print template), whatever the name typed.
+TEST_F(StatisticsReportTest, NoReportIntoTheProgramsData)
+{
+    openPage();
+    const QByteArray before = folder.read(QStringLiteral("Files/AnalysisData.xml"));
+    for (const QString& name : {QStringLiteral("Files/plan_template.docx"), QStringLiteral("Files/results/1"),
+                                QStringLiteral("x/../Files/отчёт.pdf")}) {
+        SCOPED_TRACE(name.toStdString());
+        messages.clear();
+        saveAnswer = {folder.file(name), QStringLiteral("Документ Word (*.docx)")};
+        test::clickWhere(report().BAnaliz_report, report().BAnaliz_report->rect().center());
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.shown()[0].kind, MsgKind::Warning);
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("лежит в папке данных программы"))) << messages.texts()[0].toStdString();
+        EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("Выберите другую папку")));
+    }
+    EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), before);
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/plan_template.docx")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/results/1.docx")));
+    EXPECT_FALSE(folder.exists(QStringLiteral("Files/отчёт.pdf")));
+    EXPECT_TRUE(shellOpened.isEmpty());
+}
+
 // The print preview gets the same pages, drawn on its printer.
 TEST_F(StatisticsReportTest, PrintPreviewDrawsTheReport)
 {

@@ -32,8 +32,11 @@
 #include "statistics/StatisticsText.h"
 #include "ui/StatisticsViews.h"
 
+#include "data/AtomicFile.h"
 #include "data/DataError.h"
+#include "data/MethodologyOutline.h"
 #include "data/ReferenceLists.h"
+#include "data/TeacherFile.h"
 #include "formats/XlsWriter.h"
 #include "reports/ReportBuilder.h"
 #include "reports/ReportWriter.h"
@@ -45,13 +48,20 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <tuple>
 #include <exception>
 #include <memory>
 #include <vector>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace limentor;
 
@@ -214,6 +224,16 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
         problem = QStringLiteral("--report writes a .docx or a .pdf file, not \"%1\"").arg(o.report);
         return false;
     }
+    // Each export writes its own kind of file: a name with another extension
+    // (AnalysisData.xml, a teacher's copy, the print template) is no place for it.
+    for (const auto& [name, path, suffix] : {std::tuple{"xls-blocks", o.xlsBlocks, "xls"}, std::tuple{"xls-topics", o.xlsTopics, "xls"},
+                                             std::tuple{"png-blocks", o.pngBlocks, "png"}, std::tuple{"png-topics", o.pngTopics, "png"},
+                                             std::tuple{"bmp-blocks", o.bmpBlocks, "bmp"}, std::tuple{"bmp-topics", o.bmpTopics, "bmp"}}) {
+        if (!path.isEmpty() && QFileInfo(path).suffix().compare(QLatin1String(suffix), Qt::CaseInsensitive) != 0) {
+            problem = QStringLiteral("--%1 записывает файл .%2, а не «%3»").arg(QLatin1String(name), QLatin1String(suffix), path);
+            return false;
+        }
+    }
     if (!o.personalFile.isEmpty()) {
         if (o.programFolders.size() > 1 || o.school) {
             problem = QStringLiteral("--personal counts one teacher file of one program folder, without --school");
@@ -238,17 +258,140 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
     return true;
 }
 
-// The program folder as the runner needs it: there, a folder, readable.
+// The program folder as the runner needs it: there, a folder, readable and
+// open to enter, all as this user (its effective ids) may.
 QString folderProblem(const QString& folder)
 {
-    const QFileInfo info(folder);
-    if (!info.exists())
+    const QByteArray name = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == EACCES)
+            return QStringLiteral("Нет доступа к папке программы (нельзя войти в папку, в которой она лежит): %1").arg(folder);
         return QStringLiteral("Папка программы не найдена: %1").arg(folder);
-    if (!info.isDir())
+    }
+    if (!S_ISDIR(st.st_mode))
         return QStringLiteral("Это не папка, а файл: %1").arg(folder);
-    if (!info.isReadable() || !info.isExecutable() || !QDir(folder).isReadable())
+    if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
         return QStringLiteral("Нет доступа к папке программы (её нельзя прочитать): %1").arg(folder);
+    if (::faccessat(AT_FDCWD, name.constData(), X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("Нет доступа к папке программы (в неё нельзя войти): %1").arg(folder);
     return {};
+}
+
+// The output files asked for, each with its option.
+QList<std::pair<QString, QString>> outputsOf(const Options& o)
+{
+    QList<std::pair<QString, QString>> outputs;
+    for (const auto& [name, path] : {std::pair{"xls-blocks", &o.xlsBlocks}, std::pair{"xls-topics", &o.xlsTopics},
+                                     std::pair{"png-blocks", &o.pngBlocks}, std::pair{"png-topics", &o.pngTopics},
+                                     std::pair{"bmp-blocks", &o.bmpBlocks}, std::pair{"bmp-topics", &o.bmpTopics},
+                                     std::pair{"report", &o.report}})
+        if (!path->isEmpty())
+            outputs.append({QLatin1String(name), *path});
+    return outputs;
+}
+
+// A current folder whose name is no UTF-8 cannot be put before a relative
+// name: decoded, it would be another folder, which is not there.
+QString relativeNameProblem(const Options& o)
+{
+    QStringList relative;
+    for (const QString& f : o.programFolders)
+        relative.append(f);
+    relative.append(o.personalFile);
+    for (const auto& output : outputsOf(o))
+        relative.append(output.second);
+    QString first;
+    for (const QString& path : relative) {
+        if (!path.isEmpty() && QDir::isRelativePath(path)) {
+            first = path;
+            break;
+        }
+    }
+    if (first.isEmpty())
+        return {};
+    QByteArray cwd(4096, Qt::Uninitialized);
+    if (!::getcwd(cwd.data(), size_t(cwd.size())))
+        return {};
+    cwd.truncate(qsizetype(std::strlen(cwd.constData())));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(cwd);
+    if (!utf8.hasError())
+        return {};
+    return QStringLiteral("имя текущей папки (%1) не в кодировке UTF-8, и путь «%2» от неё не построить; "
+                          "укажите полный путь")
+        .arg(decoded, first);
+}
+
+// A folder named twice (A and A/, ./A, a link to A, /x/A/../A) would be
+// counted twice: the same canonical path.
+QString repeatedFolderProblem(const QStringList& folders)
+{
+    QHash<QString, QString> seen;
+    for (const QString& folder : folders) {
+        const QString canonical = QFileInfo(folder).canonicalFilePath();
+        if (canonical.isEmpty())
+            continue;
+        if (const auto it = seen.constFind(canonical); it != seen.constEnd())
+            return QStringLiteral("папка программы указана дважды: «%1» и «%2» — это одна папка (%3); "
+                                  "каждая папка учитывается один раз")
+                .arg(*it, folder, canonical);
+        seen.insert(canonical, folder);
+    }
+    return {};
+}
+
+// Outputs never go into a counted folder's Files/, the program's own data.
+QString outputIntoDataProblem(const Options& o)
+{
+    for (const auto& [option, path] : outputsOf(o))
+        for (const QString& folder : o.programFolders)
+            if (const QString problem = outputIntoProgramDataText(path, folder); !problem.isEmpty())
+                return QStringLiteral("--%1: %2").arg(option, problem);
+    return {};
+}
+
+// What stands at a path that must be a file, as a message; empty when it is one.
+QString fileProblem(const QString& path, const QString& missing)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("%1: %2").arg(missing, QDir::toNativeSeparators(path));
+    if (!info.isFile())
+        return notAFileText(path);
+    return {};
+}
+
+// The teacher files the count could not find, each named once; after the
+// first ten only their number, at the end.
+struct MissingTeacherFiles {
+    QSet<QString> seen;
+    int told = 0;
+    int untold = 0;
+
+    void add(const QString& path)
+    {
+        if (seen.contains(path))
+            return;
+        seen.insert(path);
+        if (told == 10) {
+            ++untold;
+            return;
+        }
+        ++told;
+        printError(fileProblem(path, QStringLiteral("Не удалось найти файл педагога")));
+    }
+    void finish() const
+    {
+        if (untold > 0)
+            printError(QStringLiteral("Не удалось найти ещё файлов педагогов: %1").arg(untold));
+    }
+};
+
+MissingTeacherFiles& missingTeacherFiles()
+{
+    static MissingTeacherFiles files;
+    return files;
 }
 
 // What one folder's computation left, with its topics in template order for
@@ -418,15 +561,45 @@ int run(const Options& o)
             return 1;
         }
     }
+    if (const QString problem = repeatedFolderProblem(o.programFolders); !problem.isEmpty())
+        return usage(problem);
+    for (const QString& folder : o.programFolders) {
+        if (const QString problem = fileProblem(QDir(folder).filePath(QStringLiteral("Files/DefaultSettings.xml")),
+                                                QStringLiteral("Не удалось найти файл стандартных настроек"));
+            !problem.isEmpty()) {
+            printError(problem);
+            return 1;
+        }
+    }
+    if (!o.personalFile.isEmpty()) {
+        if (const QString problem = fileProblem(o.personalFile, QStringLiteral("Не удалось найти файл педагога"));
+            !problem.isEmpty()) {
+            printError(problem);
+            return 1;
+        }
+        // The teacher's report puts the teacher's levels beside the register's, block by block.
+        if (!o.report.isEmpty()) {
+            if (const QString difference = report::teacherMethodologyDifference(o.programFolders.first(),
+                                                                                TeacherFile::load(o.personalFile));
+                !difference.isEmpty()) {
+                printError(QStringLiteral("Файл педагога %1: %2.").arg(o.personalFile, difference));
+                return 1;
+            }
+        }
+    }
+    MethodologyOutline firstMethodology;
     for (const QString& folder : o.programFolders) {
         FolderCount count{folder, std::make_unique<StatisticsTables>(folder)};
         StatisticsTables& tables = *count.tables;
         tables.setThreadCount(o.threads);
         if (!tables.AnalizLoad())
             return 1;
+        const MethodologyOutline methodology =
+            readMethodologyOutline(QDir(folder).filePath(QStringLiteral("Files/DefaultSettings.xml")));
         if (counts.empty()) {
             templateTopics = tables.topics();
-        } else if (const QString difference = report::methodologyDifference(*counts.front().tables, tables);
+            firstMethodology = methodology;
+        } else if (const QString difference = methodologyDifference(firstMethodology, methodology);
                    !difference.isEmpty()) {
             printError(QStringLiteral("Папка %1: методика (файл стандартных настроек) отличается от методики папки %2: %3.")
                            .arg(folder, counts.front().folder, difference));
@@ -496,6 +669,11 @@ int main(int argc, char** argv)
     bool help = false, version = false;
     if (!parse(args, options, problem, help, version))
         return usage(problem);
+    if (!help && !version) {
+        for (const QString& refusal : {relativeNameProblem(options), outputIntoDataProblem(options)})
+            if (!refusal.isEmpty())
+                return usage(refusal);
+    }
     if (help) {
         printOut(QString::fromLatin1(kUsage) + QStringLiteral(
             "\n\nCounts the statistics of the statistics page over the registered teachers of each\n"
@@ -537,15 +715,21 @@ int main(int argc, char** argv)
     }
 
     setMessageHandler([](const Message& m) {
-        printError(m.errorIcon ? withFullStop(m.text) : m.text);
+        // A file that the count could not find is named, once.
+        if (m.text == statstext::teacherFileMissing() && !m.file.isEmpty())
+            missingTeacherFiles().add(m.file);
+        else
+            printError(m.errorIcon ? withFullStop(m.text) : m.text);
         return m.buttons == Buttons::Ok ? Answer::Ok : Answer::No;
     });
+    int status = 1;
     try {
-        return run(options);
+        status = run(options);
     } catch (const DataError& e) {
         reportError(e.message());
     } catch (const std::exception& e) {
         reportError(QString::fromLocal8Bit(e.what()));
     }
-    return 1;
+    missingTeacherFiles().finish();
+    return status;
 }
