@@ -325,9 +325,10 @@ bool isOwnGroup(gid_t group)
     const int count = ::getgroups(0, nullptr);
     if (count <= 0)
         return false;
-    std::vector<gid_t> groups(size_t(count));
+    std::vector<gid_t> groups(static_cast<size_t>(count));
     const int n = ::getgroups(count, groups.data());
-    return std::find(groups.begin(), groups.begin() + std::max(n, 0), group) != groups.begin() + std::max(n, 0);
+    groups.resize(static_cast<size_t>(std::max(n, 0)));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
 bool isOpenToAll(const struct stat& folder) { return (folder.st_mode & S_IWOTH) != 0; }

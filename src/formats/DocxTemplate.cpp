@@ -27,6 +27,9 @@ QString damagedText(const QString& path, const QString& detail)
 
 QByteArray readTemplate(const QString& path)
 {
+    // A named pipe or a device at the template's name is never opened (it would not end).
+    if (QFileInfo::exists(path) && !QFileInfo(path).isFile())
+        fail(QStringLiteral("Не удалось прочитать шаблон печати: %1").arg(notAFileText(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(QStringLiteral("Не удалось прочитать шаблон печати %1: %2").arg(nativePath(path), describeFileError(file)));

@@ -1,10 +1,12 @@
 #include "Startup.h"
 
+#include "data/AtomicFile.h"
 #include "data/DataError.h"
 #include "data/ErrorText.h"
 #include "data/ReferenceLists.h"
 #include "formats/RtfReader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -45,7 +47,7 @@ quint32 le32(const QByteArray& bytes, int at)
 // toolkit's reader fills a picture cut short with whatever the memory held
 // and reports success, so the check is made here. Files that are not BMP,
 // or whose header does not allow the check, are left to the reader.
-bool bmpComplete(QFile& file)
+bool bmpComplete(QIODevice& file)
 {
     const QByteArray head = file.peek(54);
     if (head.size() < 26 || !head.startsWith("BM"))
@@ -101,11 +103,15 @@ void readStartupPicture(const QString& path, QImage& picture, QStringList& error
 {
     if (!QFileInfo::exists(path))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        errors.append(unreadable(path, describeFileError(file)));
+    // Read as a file only: a named pipe put there would hold the start for good.
+    QByteArray bytes;
+    QString error;
+    if (!readWholeFile(path, bytes, &error)) {
+        errors.append(unreadable(path, error));
         return;
     }
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
     if (!bmpComplete(file)) {
         // Worded as the reader words a picture whose data it cannot read.
         errors.append(unreadable(path, withOriginalText(QStringLiteral("Картинка повреждена"),
@@ -132,14 +138,14 @@ StartupFiles loadStartupFiles(const QString& programFolder)
         const QString path = dir.filePath(QStringLiteral("instr_%1.rtf").arg(i + 1));
         if (!QFileInfo::exists(path))
             continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            files.errors.append(unreadable(path, describeFileError(file)));
+        QByteArray bytes;
+        QString error;
+        if (!readWholeFile(path, bytes, &error)) {
+            files.errors.append(unreadable(path, error));
             continue;
         }
         auto doc = std::make_unique<QTextDocument>();
-        QString error;
-        if (!rtf::readRtf(file.readAll(), *doc, &error)) {
+        if (!rtf::readRtf(bytes, *doc, &error)) {
             files.errors.append(unreadable(path, error));
             continue;
         }

@@ -1027,10 +1027,11 @@ TEST_F(SharedFolder, ALinkOfAnotherUserInAStickyFolderIsNotFollowed)
         ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
         EXPECT_EQ(r.ok, c.followed) << r.message.toStdString();
         EXPECT_EQ(folder.read(QStringLiteral("pub/thesis.odt")), c.followed ? QByteArray(10, 'x') : QByteArray("thesis\n"));
-        if (!c.followed)
+        if (!c.followed) {
             EXPECT_TRUE(r.message.startsWith(QStringLiteral("Файл %1 является символической ссылкой, которую оставил "
                                                             "другой пользователь").arg(link)))
                 << r.message.toStdString();
+        }
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
 }

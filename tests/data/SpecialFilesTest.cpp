@@ -197,8 +197,9 @@ TEST_F(LockPaths, WhatIsNoFileAtALockPathIsNamedAtOnce)
         EXPECT_EQ(waits, 0) << "waited as for a live holder";
         EXPECT_TRUE(message.contains(notAFileText(at))) << message.toStdString();
         EXPECT_TRUE(QFileInfo::exists(at));
-        if (!c.host.isEmpty())
+        if (!c.host.isEmpty()) {
             EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml.lock")), lockBefore);
+        }
 
         // The same through an add, which says it and copies nothing.
         folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("data-fixtures/teacher-interviews.xml")));

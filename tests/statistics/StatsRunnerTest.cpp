@@ -1,5 +1,6 @@
 #include "StatisticsFixtures.h"
 #include "support/TestSupport.h"
+#include "data/QtPrinters.h"
 
 #include "statistics/StatisticsTables.h"
 
@@ -406,7 +407,9 @@ TEST_F(StatsRunner, APersonalFileThatIsNoFileIsNamed)
                 args << QStringLiteral("--report") << folder.file(QStringLiteral("r.docx"));
             const RunResult r = runStats(args);
             EXPECT_EQ(r.exitCode, 1);
-            EXPECT_EQ(r.err, c.message + u'\n');
+            // (The offscreen platform of a report may say something of its own first.)
+            EXPECT_TRUE(r.err.endsWith(u'\n' + c.message + u'\n') || r.err == c.message + u'\n') << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains(QStringLiteral("Выберите"))) << r.err.toStdString();
             EXPECT_TRUE(r.out.isEmpty());
         }
     }
@@ -541,7 +544,7 @@ TEST_F(StatsRunner, ATeachersReportOverAnotherMethodologyIsRefused)
                             QStringLiteral("--report"), report});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Файл педагога %1: методика файла педагога отличается от методики "
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Файл педагога %1: методика файла педагога отличается от методики "
                                                 "программы: у блока 1.1 название «Другой блок», а не «Планирование»")
                                      .arg(folder.file(QStringLiteral("other.xml")))))
         << r.err.toStdString();
@@ -564,7 +567,9 @@ TEST_F(StatsRunner, TheMethodologiesOfTwoFoldersAreComparedAsTexts)
     QList<test::BlockSpec> blocks = test::sampleBlocks();
     blocks[2].topics[1].name = QStringLiteral("Профилактика ");
     test::writeTemplate(second, blocks);
-    test::writeRegister(second, {});
+    TeacherSpec t;
+    t.interviews = {{1, "01.02.2024", true, {{1, "2", {1}}}}};
+    test::writeRegister(second, {test::writeCopy(second, blocks, 1, t)});
     RunResult r = runStats({folder.path(), second.path()});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
 

@@ -21,8 +21,11 @@
 // the main thread); the output is the same. The exports are those of the
 // page with every row shown: workbooks with their title block and totals,
 // charts as PNG or BMP pictures at twice the size of a 1000x600 view. The
-// page's messages go to standard error. Exit status: 0 computed, 1 not computed, 2 bad arguments,
-// 3 computed but an export or the report could not be written.
+// page's messages go to standard error (a teacher file not found is named,
+// the first ten of them). Each export takes its own extension, no output goes
+// into a counted folder's Files/, and a folder is named once. Exit status: 0
+// computed, 1 not computed, 2 bad or refused arguments, 3 computed but an
+// export or the report could not be written.
 
 #include "shell/Messages.h"
 #include "statistics/RegisterList.h"
@@ -60,6 +63,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -691,8 +695,10 @@ int main(int argc, char** argv)
             "                       with --personal the teacher's own report\n"
             "  --anonymous          the report without the teachers' names\n"
             "  --help, --version\n\n"
-            "Exit status: 0 computed, 1 not computed, 2 bad arguments, 3 an export or the report\n"
-            "could not be written.\n"));
+            "Each export takes its own extension (.xls, .png, .bmp); no output may lie in a\n"
+            "counted folder's Files/, and no folder may be named twice.\n\n"
+            "Exit status: 0 computed, 1 not computed, 2 bad or refused arguments, 3 an export or\n"
+            "the report could not be written.\n"));
         return 0;
     }
     if (version) {
