@@ -145,7 +145,6 @@ struct Existing {
     bool link = false;
     unsigned mode = 0; // permission bits
     qint64 group = -1;
-    qint64 owner = -1;
 };
 
 #ifdef Q_OS_WIN
@@ -234,7 +233,6 @@ Existing inspect(const QString& path)
     e.link = S_ISLNK(st.st_mode);
     e.mode = unsigned(st.st_mode) & 07777u;
     e.group = qint64(st.st_gid);
-    e.owner = qint64(st.st_uid);
     return e;
 }
 // With the effective ids: a process that took another user's id asks for that user.
@@ -800,16 +798,12 @@ void clearWriteFaultsForTests()
 
 void setProgramFolderForWrites(const QString& folder) { programFolderForWrites() = folder; }
 
-QString canonicalPath(const QString& path) { return canonicalOf(absolute(path)); }
-
-bool isInsideFolder(const QString& path, const QString& folder) { return isInside(path, folder); }
-
 QString outputIntoProgramDataText(const QString& output, const QString& programFolder)
 {
     if (output.isEmpty() || programFolder.isEmpty())
         return {};
-    const QString data = canonicalPath(QDir(programFolder).filePath(QStringLiteral("Files")));
-    if (!isInside(canonicalPath(output), data))
+    const QString data = canonicalOf(absolute(QDir(programFolder).filePath(QStringLiteral("Files"))));
+    if (!isInside(canonicalOf(absolute(output)), data))
         return {};
     return QStringLiteral("Файл %1 лежит в папке данных программы %2. Там хранятся банк данных педагогов, копии "
                           "файлов педагогов, методика и шаблон печати, и отчёты и выгрузки туда не сохраняются. "
@@ -901,6 +895,9 @@ bool readWholeFile(const QString& path, QByteArray& bytes, QString* error)
         return failed(describeSystemError(errno));
     if (!S_ISREG(st.st_mode))
         return failed(notAFileText(path, unsigned(st.st_mode)));
+    // A file after all: read as files are, waiting for a slow disk or share.
+    if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (const int error = readAll(fd, bytes))
         return failed(describeSystemError(error));
     // A regular file read short without an error was cut while it was read.

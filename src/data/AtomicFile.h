@@ -55,17 +55,10 @@ bool readWholeFile(const QString& path, QByteArray& bytes, QString* error = null
 // st_mode given, or else looked up at the path.
 QString notAFileText(const QString& path, unsigned statMode = 0);
 
-// The path with every link and "." or ".." resolved, also when its last parts
-// do not exist yet (they are appended to the deepest part that does).
-QString canonicalPath(const QString& path);
-// Whether a canonical path is the folder or lies under it; "/a/program-old"
-// does not lie under "/a/program".
-bool isInsideFolder(const QString& path, const QString& folder);
-
 // Reports, exports and pictures are never written into the program folder's
 // Files/, which holds the register, the teachers' copies, the methodology
 // and the print template. The refusal naming the file, or empty when the
-// output lies elsewhere.
+// output lies elsewhere; both are compared with every link and ".." resolved.
 QString outputIntoProgramDataText(const QString& output, const QString& programFolder);
 
 // Makes the folder and those missing above it. A new folder takes the

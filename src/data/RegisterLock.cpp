@@ -105,7 +105,7 @@ SmallFile readSmallFile(const QString& path)
 QString lockNotAFileText(const QString& path, unsigned mode)
 {
     return QStringLiteral("Банк данных педагогов не изменён: на месте файла блокировки находится не файл. %1. "
-                          "Удалите его или попросите об этом администратора.")
+                          "Удалите то, что стоит на этом месте, или попросите об этом администратора.")
         .arg(notAFileText(path, mode));
 }
 
