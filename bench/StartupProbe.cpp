@@ -5,9 +5,9 @@
 //   limentor-startup-probe PROGRAM_FOLDER
 
 #include "FirstFrame.h"
-#include "ui/Application.h"
-#include "ui/FontPreload.h"
-#include "ui/MainForm.h"
+#include "ui/app/Application.h"
+#include "ui/app/FontPreload.h"
+#include "ui/app/MainForm.h"
 
 #include <QApplication>
 

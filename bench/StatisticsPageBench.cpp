@@ -16,9 +16,9 @@
 
 #include "shell/Messages.h"
 #include "statistics/SelectionList.h"
-#include "ui/MainForm.h"
-#include "ui/StatisticsPage.h"
-#include "ui/Translation.h"
+#include "ui/app/MainForm.h"
+#include "ui/statistics/StatisticsPage.h"
+#include "ui/app/Translation.h"
 
 #include <QApplication>
 #include <QDir>

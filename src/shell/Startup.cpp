@@ -3,7 +3,7 @@
 #include "data/DataError.h"
 #include "data/ErrorText.h"
 #include "data/ReferenceLists.h"
-#include "formats/RtfReader.h"
+#include "formats/rtf/RtfReader.h"
 
 #include <QCoreApplication>
 #include <QDir>

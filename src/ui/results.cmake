@@ -2,8 +2,8 @@
 # check-combo editor, and the view of the teacher's progress, over the
 # results logic.
 target_sources(limentor_ui PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/PlanCheckCombo.cpp ${CMAKE_CURRENT_LIST_DIR}/PlanCheckCombo.h
-    ${CMAKE_CURRENT_LIST_DIR}/PlanDelegate.cpp ${CMAKE_CURRENT_LIST_DIR}/PlanDelegate.h
-    ${CMAKE_CURRENT_LIST_DIR}/ProgressView.cpp ${CMAKE_CURRENT_LIST_DIR}/ProgressView.h
+    ${CMAKE_CURRENT_LIST_DIR}/results/PlanCheckCombo.cpp ${CMAKE_CURRENT_LIST_DIR}/results/PlanCheckCombo.h
+    ${CMAKE_CURRENT_LIST_DIR}/results/PlanDelegate.cpp ${CMAKE_CURRENT_LIST_DIR}/results/PlanDelegate.h
+    ${CMAKE_CURRENT_LIST_DIR}/results/ProgressView.cpp ${CMAKE_CURRENT_LIST_DIR}/results/ProgressView.h
 )
 target_link_libraries(limentor_ui PUBLIC limentor_results)

@@ -2,9 +2,9 @@
 # its check-list kind, and the table footers form a library of their own,
 # which limentor-stats shares.
 add_library(limentor_statistics_views STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/ComboBox.cpp ${CMAKE_CURRENT_LIST_DIR}/ComboBox.h
-    ${CMAKE_CURRENT_LIST_DIR}/CheckCombo.cpp ${CMAKE_CURRENT_LIST_DIR}/CheckCombo.h
-    ${CMAKE_CURRENT_LIST_DIR}/StatisticsViews.cpp ${CMAKE_CURRENT_LIST_DIR}/StatisticsViews.h
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/ComboBox.cpp ${CMAKE_CURRENT_LIST_DIR}/widgets/ComboBox.h
+    ${CMAKE_CURRENT_LIST_DIR}/widgets/CheckCombo.cpp ${CMAKE_CURRENT_LIST_DIR}/widgets/CheckCombo.h
+    ${CMAKE_CURRENT_LIST_DIR}/statistics/StatisticsCharts.cpp ${CMAKE_CURRENT_LIST_DIR}/statistics/StatisticsCharts.h
 )
 set_target_properties(limentor_statistics_views PROPERTIES AUTOMOC ON)
 target_include_directories(limentor_statistics_views PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
@@ -12,6 +12,6 @@ target_link_libraries(limentor_statistics_views PUBLIC limentor_statistics Qt6::
 target_link_libraries(limentor_ui PUBLIC limentor_statistics limentor_statistics_views)
 # The page's report: the period, "Отчёт…" and its print preview; saving and
 # previewing a report, which the results page's teacher report shares.
-target_sources(limentor_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/StatisticsReport.cpp ${CMAKE_CURRENT_LIST_DIR}/StatisticsReport.h
-    ${CMAKE_CURRENT_LIST_DIR}/ReportSaving.cpp ${CMAKE_CURRENT_LIST_DIR}/ReportSaving.h)
+target_sources(limentor_ui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/statistics/StatisticsReport.cpp ${CMAKE_CURRENT_LIST_DIR}/statistics/StatisticsReport.h
+    ${CMAKE_CURRENT_LIST_DIR}/reports/ReportSaving.cpp ${CMAKE_CURRENT_LIST_DIR}/reports/ReportSaving.h)
 target_link_libraries(limentor_ui PUBLIC limentor_reports)

@@ -1,4 +1,4 @@
-#include "CardFixture.h"
+#include "fixtures/CardFixture.h"
 #include "card/CardSession.h"
 #include "data/AtomicFile.h"
 #include "data/DataError.h"

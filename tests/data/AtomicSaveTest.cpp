@@ -8,7 +8,7 @@
 #include "data/TeacherRegister.h"
 #include "data/Xml.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -33,7 +33,7 @@ using namespace limentor;
 
 namespace {
 
-QByteArray fixture(const char* name) { return test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(name)); }
+QByteArray fixture(const char* name) { return test::readTestData(QStringLiteral("xml/") + QString::fromLatin1(name)); }
 
 bool onCi() { return qEnvironmentVariableIsSet("CI"); }
 

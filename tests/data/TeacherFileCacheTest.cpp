@@ -4,7 +4,7 @@
 #include "data/DataError.h"
 #include "data/TeacherFileCache.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "data/DataError.h"
 #include "data/TeacherFile.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 TeacherFile fixture(const char* name)
 {
     return TeacherFile::fromDocument(
-        xml::Document::parse(test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(name)),
+        xml::Document::parse(test::readTestData(QStringLiteral("xml/") + QString::fromLatin1(name)),
                              QString::fromLatin1(name)));
 }
 
@@ -29,7 +29,7 @@ TEST(TeacherFileInterviews, AppendedInterviewsKeepIdEqualToPosition)
 {
     test::TempFolder folder;
     const QString path = folder.file(QStringLiteral("Смирнова А.П..xml"));
-    folder.write(QStringLiteral("Смирнова А.П..xml"), test::readTestData(QStringLiteral("data-fixtures/teacher.xml")));
+    folder.write(QStringLiteral("Смирнова А.П..xml"), test::readTestData(QStringLiteral("xml/teacher.xml")));
 
     // Every interview is added the way the program does it: load, append, save.
     for (int k = 1; k <= 4; ++k) {
@@ -206,7 +206,7 @@ TEST(TeacherFileFlags, PersonalDataTextComesBackExactly)
     test::TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("data-fixtures/teacher.xml")));
+        folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("xml/teacher.xml")));
         TeacherFile file = TeacherFile::load(folder.file(QStringLiteral("t.xml")));
         file.setPersonalValue("personal_data", QString::fromLatin1(c.stored));
         ASSERT_EQ(file.save(folder.file(QStringLiteral("t.xml"))), QString());
@@ -298,7 +298,7 @@ TEST(TeacherFileInterviewRecords, StreamReadsWhatTheTreeReads)
         int interviews;
     };
     const Case cases[] = {
-        {"a teacher file", test::readTestData(QStringLiteral("data-fixtures/teacher-interviews.xml")), -1},
+        {"a teacher file", test::readTestData(QStringLiteral("xml/teacher-interviews.xml")), -1},
         {"names, texts and references of every kind", tricky, 4},
         {"windows-1251 with CR LF", windows1251, 1},
         {"no results", "<r><notes/></r>", 0},

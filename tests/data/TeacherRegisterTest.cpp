@@ -5,7 +5,7 @@
 #include "data/TeacherFile.h"
 #include "data/TeacherRegister.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -20,7 +20,7 @@ using namespace limentor;
 
 namespace {
 
-QByteArray fixture(const char* name) { return test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(name)); }
+QByteArray fixture(const char* name) { return test::readTestData(QStringLiteral("xml/") + QString::fromLatin1(name)); }
 
 // A temporary folder whose name is not ASCII, as program folders often are.
 struct NamedFolder {

@@ -1,6 +1,6 @@
-#include "statistics/StatisticsFixtures.h"
+#include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
-#include "data/QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 
 #include "reports/ReportBuilder.h"
 #include "reports/ReportNumbers.h"

@@ -1,4 +1,4 @@
-#include "ReadOnlyFolder.h"
+#include "fixtures/ReadOnlyFolder.h"
 #include "data/AtomicFile.h"
 #include "data/ErrorText.h"
 #include "shell/ProgramFolder.h"

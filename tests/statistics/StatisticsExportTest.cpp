@@ -1,7 +1,7 @@
-#include "StatisticsFixtures.h"
+#include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
 
-#include "formats/XlsWriter.h"
+#include "formats/xls/XlsWriter.h"
 #include "statistics/StatisticsExport.h"
 #include "statistics/StatisticsTables.h"
 #include "statistics/StatisticsText.h"

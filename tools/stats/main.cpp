@@ -30,11 +30,11 @@
 #include "statistics/StatisticsExport.h"
 #include "statistics/StatisticsTables.h"
 #include "statistics/StatisticsText.h"
-#include "ui/StatisticsViews.h"
+#include "ui/statistics/StatisticsCharts.h"
 
 #include "data/DataError.h"
 #include "data/ReferenceLists.h"
-#include "formats/XlsWriter.h"
+#include "formats/xls/XlsWriter.h"
 #include "reports/ReportBuilder.h"
 #include "reports/ReportWriter.h"
 #include "reports/TeacherReport.h"
