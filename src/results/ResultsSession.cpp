@@ -12,8 +12,6 @@
 
 namespace limentor::results {
 
-using xml::Node;
-
 QString missingTeacherFileText() { return QStringLiteral("Не удалось найти файл педагога!"); }
 
 QString saveFailedText(const QString& systemError)
@@ -44,15 +42,15 @@ QColor assessmentColour(int level)
 InterviewListing listInterviews(const TeacherFile& file)
 {
     InterviewListing listing;
-    for (const Node& r : file.results().children("result"))
-        listing.dates.append(r.attr("date"));
-    for (const TeacherFile::FormEntry& e : file.formList("education_forms"))
+    for (const InterviewRecord& r : file.interviews(Children::Named))
+        listing.dates.append(r.date());
+    for (const TeacherFile::FormEntry& e : file.formList(FormList::Education))
         listing.educationForms.append(e.label);
-    for (const TeacherFile::FormEntry& e : file.formList("result_forms"))
+    for (const TeacherFile::FormEntry& e : file.formList(FormList::Result))
         listing.resultForms.append(e.label);
     listing.teacherName = printTextsOf(file).fio.simplified();
-    listing.school = file.personalValue("number_school").trimmed();
-    listing.subject = file.personalValue("discipline").trimmed();
+    listing.school = file.personalValue(Personal::NumberSchool).trimmed();
+    listing.subject = file.personalValue(Personal::Discipline).trimmed();
     return listing;
 }
 
@@ -94,20 +92,20 @@ std::optional<int> optionalInt(const QString& text, const QString& what)
     return xml::strictInt(text, what);
 }
 
-Node findQuestionBlock(const QList<Node>& blocks, const QString& id)
+MethodologyBlock findQuestionBlock(const QList<MethodologyBlock>& blocks, const QString& id)
 {
-    for (const Node& b : blocks)
-        if (b.attr("id") == id)
+    for (const MethodologyBlock& b : blocks)
+        if (b.idText() == id)
             return b;
-    return {};
+    return MethodologyBlock();
 }
 
-Node findQuestion(const Node& block, const QString& id)
+MethodologyIndicator findQuestion(const MethodologyBlock& block, const QString& id)
 {
-    for (const Node& q : block.child("questions").children())
-        if (q.attr("id") == id)
+    for (const MethodologyIndicator& q : block.indicators())
+        if (q.idText() == id)
             return q;
-    return {};
+    return MethodologyIndicator();
 }
 
 } // namespace
@@ -117,7 +115,7 @@ void composeInterview(const TeacherFile& file, int interviewId, QTextDocument& t
 {
     text.clear();
     plan.clear();
-    const Node interview = file.interviewAt(interviewId);
+    const InterviewRecord interview = file.interview(interviewId);
 
     QTextCharFormat heading;
     heading.setFontWeight(QFont::Bold);
@@ -125,23 +123,21 @@ void composeInterview(const TeacherFile& file, int interviewId, QTextDocument& t
     const QTextCharFormat plain;
 
     LineWriter lines(text);
-    const QList<Node> blocks = file.questionBlocks().children();
-    for (const Node& record : interview.child("result_blocks").children()) {
-        const QString recordId = record.attr("id");
-        if (const Node block = findQuestionBlock(blocks, recordId)) {
-            const QString mainBlock = block.attr("main_block");
+    const QList<MethodologyBlock> blocks = file.methodologyBlocks();
+    for (const BlockRecord& record : interview.blockRecords(Children::All)) {
+        const QString recordId = record.idText();
+        if (const MethodologyBlock block = findQuestionBlock(blocks, recordId)) {
+            const QString mainBlock = block.mainBlock();
             const QString trimmed = mainBlock.trimmed();
             if (trimmed.isEmpty() || !text.toPlainText().contains(trimmed, Qt::CaseSensitive))
                 lines.add(mainBlock, heading);
-            lines.add(block.childText("nomer_block") + QStringLiteral(" ") + block.childText("name_block")
-                          + QStringLiteral(":"),
-                      heading);
-            for (const Node& marked : record.child("result_questions").children())
-                if (const Node question = findQuestion(block, marked.attr("id")))
-                    lines.add(QStringLiteral(" - ") + question.childText("name_question"), plain);
+            lines.add(block.number() + QStringLiteral(" ") + block.name() + QStringLiteral(":"), heading);
+            for (const QString& marked : record.markedIndicatorIds(Children::All))
+                if (const MethodologyIndicator question = findQuestion(block, marked))
+                    lines.add(QStringLiteral(" - ") + question.text(), plain);
         }
 
-        const QString index = record.childText("result_index");
+        const QString index = record.indexText();
         if (index != QStringLiteral("-1")) {
             const int level = xml::strictInt(index, QStringLiteral("оценка блока №%1").arg(recordId));
             if (level < 0 || level > 2)
@@ -152,21 +148,21 @@ void composeInterview(const TeacherFile& file, int interviewId, QTextDocument& t
             lines.add(assessmentCaption(level), assessment);
         }
 
-        const QList<Node> topics = record.child("result_temas").children();
+        const QList<TopicRecord> topics = record.topics(Children::All);
         if (topics.isEmpty())
             continue;
         const int blockId = xml::strictInt(recordId, QStringLiteral("номер записи блока"));
-        for (const Node& t : topics) {
+        for (const TopicRecord& t : topics) {
             const QString what = QStringLiteral("тема блока №%1").arg(blockId);
             PlanRecord r;
-            r.id = xml::strictInt(t.attr("id"), what);
+            r.id = xml::strictInt(t.idText(), what);
             r.blockId = blockId;
-            r.name = t.childText("name");
-            r.hours = optionalInt(t.childText("hours"), what);
-            r.eduForm = t.childText("edu_forms");
-            r.rezForm = t.childText("rez_forms");
-            r.plan = optionalInt(t.childText("plan_year"), what);
-            r.comments = t.childText("comments");
+            r.name = t.name();
+            r.hours = optionalInt(t.hours(), what);
+            r.eduForm = t.eduForms();
+            r.rezForm = t.rezForms();
+            r.plan = optionalInt(t.planYear(), what);
+            r.comments = t.comments();
             plan.append(std::move(r));
         }
     }
@@ -174,19 +170,19 @@ void composeInterview(const TeacherFile& file, int interviewId, QTextDocument& t
 
 void writePlan(TeacherFile& file, int interviewId, const QList<PlanRecord>& records)
 {
-    const Node interview = file.interviewAt(interviewId);
+    const InterviewRecord interview = file.interview(interviewId);
     for (const PlanRecord& r : records) {
-        const Node record = TeacherFile::blockRecordAt(interview, r.blockId);
-        for (Node t : record.child("result_temas").children()) {
+        const BlockRecord record = interview.blockRecordAt(r.blockId);
+        for (TopicRecord t : record.topics(Children::All)) {
             int id = 0;
-            if (!xml::tryStrictInt(t.attr("id"), id) || id != r.id)
+            if (!xml::tryStrictInt(t.idText(), id) || id != r.id)
                 continue;
-            t.setChildText("name", r.name);
-            t.setChildText("hours", r.hours ? decimal(*r.hours) : QString());
-            t.setChildText("edu_forms", r.eduForm);
-            t.setChildText("rez_forms", r.rezForm);
-            t.setChildText("plan_year", r.plan ? decimal(*r.plan) : QString());
-            t.setChildText("comments", r.comments);
+            t.setName(r.name);
+            t.setHours(r.hours ? decimal(*r.hours) : QString());
+            t.setEduForms(r.eduForm);
+            t.setRezForms(r.rezForm);
+            t.setPlanYear(r.plan ? decimal(*r.plan) : QString());
+            t.setComments(r.comments);
         }
     }
 }

@@ -98,7 +98,7 @@ QByteArray registerWith(int teachers)
 QByteArray teacherWithLongName()
 {
     TeacherFile file = TeacherFile::fromDocument(xml::Document::parse(fixture("teacher-interviews.xml"), QStringLiteral("t")));
-    file.setPersonalValue("lastname", QString(300, u'Щ'));
+    file.setPersonalValue(Personal::Lastname, QString(300, u'Щ'));
     return file.document().serialize();
 }
 
@@ -493,7 +493,7 @@ TEST(SaveUnderASizeLimit, TheTeacherFileKeepsItsBytesAndTheReasonIsTold)
         const HelperResult again = runHelper({QStringLiteral("teacher"), path, QString::number(chars)});
         ASSERT_TRUE(again.ran) << again.diagnostics.toStdString();
         EXPECT_TRUE(again.ok) << again.message.toStdString();
-        EXPECT_EQ(TeacherFile::load(path).personalValue("telephone"), QString(chars, u'Ж'));
+        EXPECT_EQ(TeacherFile::load(path).personalValue(Personal::Telephone), QString(chars, u'Ж'));
     }
 }
 
@@ -584,7 +584,7 @@ TEST(SaveOnAFullDisk, TheTeacherFileAndTheRegisterKeepTheirBytes)
     const QString path = disk.file(QStringLiteral("Петрова_А_С.xml"));
     {
         TeacherFile file = TeacherFile::fromDocument(xml::Document::parse(fixture("teacher-interviews.xml"), QStringLiteral("t")));
-        file.setPersonalValue("telephone", QString(700, u'Ж'));
+        file.setPersonalValue(Personal::Telephone, QString(700, u'Ж'));
         ASSERT_EQ(file.save(path), QString());
     }
     QByteArray before;
@@ -600,7 +600,7 @@ TEST(SaveOnAFullDisk, TheTeacherFileAndTheRegisterKeepTheirBytes)
     disk.fill(6000);
     {
         TeacherFile file = TeacherFile::load(path);
-        file.setPersonalValue("telephone", QString(4000, u'Ж'));
+        file.setPersonalValue(Personal::Telephone, QString(4000, u'Ж'));
         EXPECT_EQ(file.save(path), kDiskFull);
     }
     QByteArray after;
@@ -624,9 +624,9 @@ TEST(SaveOnAFullDisk, TheTeacherFileAndTheRegisterKeepTheirBytes)
     // Space freed: the same save goes through.
     disk.release();
     TeacherFile file = TeacherFile::load(path);
-    file.setPersonalValue("telephone", QString(4000, u'Ж'));
+    file.setPersonalValue(Personal::Telephone, QString(4000, u'Ж'));
     EXPECT_EQ(file.save(path), QString());
-    EXPECT_EQ(TeacherFile::load(path).personalValue("telephone"), QString(4000, u'Ж'));
+    EXPECT_EQ(TeacherFile::load(path).personalValue(Personal::Telephone), QString(4000, u'Ж'));
 }
 
 // ---------------------------------------------------------------- change but not create
@@ -701,7 +701,7 @@ TEST_F(ChangeButNotCreate, TheFileIsWrittenInPlace)
         const HelperResult r = save({QStringLiteral("teacher"), target, QString::number(chars)});
         ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
         EXPECT_TRUE(r.ok) << r.message.toStdString();
-        EXPECT_EQ(TeacherFile::load(target).personalValue("telephone"), QString(chars, u'Ж'));
+        EXPECT_EQ(TeacherFile::load(target).personalValue(Personal::Telephone), QString(chars, u'Ж'));
         EXPECT_EQ(filesIn(locked), QStringList{QStringLiteral("Петрова_А_С.xml")});
     }
     // Shorter than before: nothing of the longer content is left at the end.
@@ -760,7 +760,7 @@ TEST_F(ChangeButNotCreate, AKillBetweenTheWriteAndTheCutLeavesADocumentThatLoads
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << name << ", " << c.what);
             TeacherFile before = TeacherFile::fromDocument(xml::Document::parse(fixture(name), QString::fromLatin1(name)));
-            before.setPersonalValue("telephone", QString(c.oldChars, u'Ж'));
+            before.setPersonalValue(Personal::Telephone, QString(c.oldChars, u'Ж'));
             ASSERT_EQ(before.save(target), QString());
             ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
             const qint64 oldSize = QFileInfo(target).size();
@@ -768,7 +768,7 @@ TEST_F(ChangeButNotCreate, AKillBetweenTheWriteAndTheCutLeavesADocumentThatLoads
             const HelperResult r = save(c.options + QStringList{QStringLiteral("teacher"), target, QString::number(c.newChars)});
             ASSERT_TRUE(r.killed) << r.diagnostics.toStdString() << r.message.toStdString();
             try {
-                EXPECT_EQ(TeacherFile::load(target).personalValue("telephone"), QString(c.loadsWith, u'Ж'));
+                EXPECT_EQ(TeacherFile::load(target).personalValue(Personal::Telephone), QString(c.loadsWith, u'Ж'));
             } catch (const DataError& e) {
                 ADD_FAILURE() << e.message().toStdString();
             }
@@ -884,7 +884,7 @@ TEST_F(SharedFolder, AnotherUsersFileInAStickyFolderIsRewrittenInPlace)
         const HelperResult r = saveAs(kBoris, c.saverGroups, {QStringLiteral("teacher"), file, QStringLiteral("7")});
         ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
         EXPECT_TRUE(r.ok) << r.message.toStdString();
-        EXPECT_EQ(TeacherFile::load(file).personalValue("telephone"), QString(7, u'Ж'));
+        EXPECT_EQ(TeacherFile::load(file).personalValue(Personal::Telephone), QString(7, u'Ж'));
         const struct stat st = statOf(file);
         EXPECT_EQ(st.st_uid, kAnna);
         EXPECT_EQ(st.st_gid, c.group);

@@ -5,8 +5,8 @@
 #include "data/TeacherRegister.h"
 
 #include "fixtures/QtPrinters.h"
-#include "support/TestSupport.h"
 #include "fixtures/ReadOnlyFolder.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -58,9 +58,9 @@ struct ProgramFolder {
     QString otherTeacher()
     {
         TeacherFile file = TeacherFile::fromDocument(xml::Document::parse(fixture("teacher.xml"), QStringLiteral("t")));
-        file.setPersonalValue("lastname", QStringLiteral("Орлов"));
-        file.setPersonalValue("firstname", QString());
-        file.setPersonalValue("number_school", QStringLiteral("7"));
+        file.setPersonalValue(Personal::Lastname, QStringLiteral("Орлов"));
+        file.setPersonalValue(Personal::Firstname, QString());
+        file.setPersonalValue(Personal::NumberSchool, QStringLiteral("7"));
         file.appendInterview(QStringLiteral("02.02.2024"));
         file.lastInterview().setAttr("end_is", QStringLiteral("1"));
         const QString path = folder.file(QStringLiteral("Орлов.xml"));

@@ -232,8 +232,8 @@ TEST_F(InfoPageFixture, StoredTextsOutsideTheListsAreKept)
 
     page().saveOnClose();
     const TeacherFile file = TeacherFile::load(chosenFile);
-    EXPECT_EQ(file.personalValue("discipline"), QStringLiteral("Астрономия"));
-    EXPECT_EQ(file.personalValue("areaname"), QStringLiteral("Южный"));
+    EXPECT_EQ(file.personalValue(Personal::Discipline), QStringLiteral("Астрономия"));
+    EXPECT_EQ(file.personalValue(Personal::Areaname), QStringLiteral("Южный"));
 }
 
 TEST_F(InfoPageFixture, ContinueResumesAtTheBlockCount)
@@ -312,7 +312,7 @@ TEST_F(InfoPageFixture, ARepeatInterviewTakesTodayUnlessTheUserChoseTheDate)
         ASSERT_EQ(file.interviewCount(), 2);
         EXPECT_EQ(file.lastInterview().attr("date"), expected);
         EXPECT_EQ(file.interviewAt(1).attr("date"), QStringLiteral("02.03.2024"));
-        EXPECT_EQ(file.personalValue("date_now"), expected);
+        EXPECT_EQ(file.personalValue(Personal::DateNow), expected);
         EXPECT_EQ(date("dt_now")->text(), expected);
     }
 }
@@ -374,7 +374,7 @@ TEST_F(InfoPageFixture, CloseFlowSaveGoesOnlyIntoTheLoadedFile)
     form->state().currentTeacherFile = chosenFile;
     page().saveOnClose();
     const TeacherFile file = TeacherFile::load(chosenFile);
-    EXPECT_EQ(file.personalValue("telephone"), QStringLiteral("8-900"));
+    EXPECT_EQ(file.personalValue(Personal::Telephone), QStringLiteral("8-900"));
     EXPECT_EQ(file.interviewCount(), 1) << "the close flow never starts an interview";
     EXPECT_EQ(messages.count(), 0);
 }
@@ -416,7 +416,7 @@ TEST_F(InfoPageFixture, StartingANewTeacherWritesTheTeacherFile)
         {"email", "anna@school.ru"}, {"personal_data", "1"},
     };
     for (const auto& [name, value] : expected)
-        EXPECT_EQ(file.personalValue(name), QString::fromUtf8(value)) << name;
+        EXPECT_EQ(file.personalInfo().childText(name), QString::fromUtf8(value)) << name;
     ASSERT_EQ(file.interviewCount(), 1);
     EXPECT_EQ(file.lastInterview().attr("id"), QStringLiteral("1"));
     EXPECT_EQ(file.lastInterview().attr("date"), QStringLiteral("01.09.2024"));

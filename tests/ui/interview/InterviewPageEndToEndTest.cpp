@@ -3,8 +3,8 @@
 
 #include "data/TeacherFile.h"
 #include "interview/InterviewTables.h"
-#include "ui/widgets/DateEdit.h"
 #include "ui/app/MainForm.h"
+#include "ui/widgets/DateEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -106,8 +106,8 @@ TEST(InterviewEndToEnd, FromTheStartThroughEveryBlockToFinishing)
 
     // The teacher file.
     const TeacherFile file = TeacherFile::load(path);
-    EXPECT_EQ(file.personalValue("lastname"), QStringLiteral("Петрова"));
-    EXPECT_EQ(file.personalValue("discipline"), QStringLiteral("Физика"));
+    EXPECT_EQ(file.personalValue(Personal::Lastname), QStringLiteral("Петрова"));
+    EXPECT_EQ(file.personalValue(Personal::Discipline), QStringLiteral("Физика"));
     EXPECT_EQ(file.results().attr("max_id"), "1");
     ASSERT_EQ(file.interviewCount(), 1);
     const xml::Node interview = file.interviewAt(1);

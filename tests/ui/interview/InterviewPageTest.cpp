@@ -3,13 +3,13 @@
 
 #include "data/AtomicFile.h"
 #include "data/TeacherFile.h"
-#include "shell/WinRegistryUnit.h"
+#include "fixtures/ReadOnlyFolder.h"
 #include "interview/InterviewSession.h"
+#include "shell/WinRegistryUnit.h"
+#include "support/Input.h"
+#include "ui/app/MainForm.h"
 #include "ui/interview/InterviewPage.h"
 #include "ui/widgets/ComboBox.h"
-#include "ui/app/MainForm.h"
-#include "support/Input.h"
-#include "fixtures/ReadOnlyFolder.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -329,7 +329,7 @@ TEST_F(InterviewPageTest, FileChangedByAnotherProgramBetweenClicksIsSeenAndKept)
         xml::Node record = TeacherFile::blockRecordAt(other.interviewAt(1), 2);
         record.child("result_questions").appendChild("result_question").setAttr("id", QStringLiteral("7"));
         record.setChildText("result_index", QStringLiteral("2"));
-        other.setPersonalValue("lastname", QStringLiteral("Другая"));
+        other.setPersonalValue(Personal::Lastname, QStringLiteral("Другая"));
         if (inPlace) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
@@ -347,7 +347,7 @@ TEST_F(InterviewPageTest, FileChangedByAnotherProgramBetweenClicksIsSeenAndKept)
         EXPECT_TRUE(item(2)->isChecked());
 
         click("BQues_next");
-        EXPECT_EQ(TeacherFile::load(path).personalValue("lastname"), QStringLiteral("Другая"));
+        EXPECT_EQ(TeacherFile::load(path).personalValue(Personal::Lastname), QStringLiteral("Другая"));
         EXPECT_EQ(readRecord(path, 1, 2).questionIds, QStringList{"7"});
         EXPECT_EQ(readRecord(path, 1, 2).index, "2");
         EXPECT_EQ(recordCount(path, 1), 3);
