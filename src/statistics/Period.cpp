@@ -1,4 +1,4 @@
-#include "CountDetails.h"
+#include "Period.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,4 @@
-#include "StatisticsTables.h"
-#include "StatisticsTablesParts.h"
+#include "StatisticsCount.h"
 
 #include "StatisticsText.h"
 #include "data/DataError.h"
@@ -7,9 +6,6 @@
 #include "data/TeacherRegister.h"
 #include "shell/Messages.h"
 
-#include <QAbstractListModel>
-#include <QAbstractTableModel>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -21,6 +17,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -28,7 +25,7 @@ namespace limentor {
 
 // One teacher file and the interviews counted from it, in counting order:
 // looked up at its first interview and read only once for all of them.
-struct StatisticsTables::Group {
+struct StatisticsCount::Group {
     QString path;
     QList<int> rezIds;
     RegisterEntry entry; // common mode: the teacher, for the details
@@ -37,7 +34,7 @@ struct StatisticsTables::Group {
 // What reading a group's file gave. Counting an interview is recorded as the
 // rows it adds to, in order, so that merging it later does exactly what
 // counting it then would have done.
-struct StatisticsTables::GroupResult {
+struct StatisticsCount::GroupResult {
     bool present = false;
     // Per interview counted, in order, its additions: a topic row r as r,
     // level l of block row b as -(3 * b + l) - 1. After a failure the last
@@ -54,173 +51,111 @@ struct StatisticsTables::GroupResult {
     QStringList educationForms;
 };
 
-namespace {
-// Thrown out of a count by the progress hook's "stop".
-struct CalcCancelled {};
-} // namespace
+StatisticsCount::StatisticsCount(const QString& programFolder) : m_programFolder(programFolder) {}
 
-struct StatisticsTables::Snapshot {
-    QList<BlockRow> blocks;
-    QList<TopicRow> topics;
-    std::optional<QList<int>> shownBlocks;
-    std::optional<QList<int>> shownTopics;
-    CalcSummary summary;
-};
+StatisticsCount::~StatisticsCount() = default;
 
-StatisticsTables::Snapshot StatisticsTables::snapshot() const
-{
-    return {m_blocks, m_topics, m_shownBlocks, m_shownTopics, m_summary};
-}
-
-void StatisticsTables::restore(const Snapshot& snapshot)
-{
-    m_blocks = snapshot.blocks;
-    m_topics = snapshot.topics;
-    m_shownBlocks = snapshot.shownBlocks;
-    m_shownTopics = snapshot.shownTopics;
-    m_summary = snapshot.summary;
-    indexTopics();
-}
-
-bool StatisticsTables::AnalizCalc(const CalcRequest& request)
-{
-    m_cancelled = false;
-    const bool anyChecked = std::any_of(request.entries.begin(), request.entries.end(),
-                                        [](const SelectionEntry& e) { return e.checked; });
-    if (!anyChecked) {
-        showMessage(request.mode == StatsMode::Personal ? QStringLiteral("Выберите хотя бы один результат!")
-                                                        : QStringLiteral("Выберите хотя бы одного педагога!"),
-                    MsgKind::Information);
-        return false;
-    }
-
-    Change change(*this);
-    m_gatherDetails = request.details;
-    m_details = {};
-    // A cancelled count puts back the numbers that were on show before it.
-    const Snapshot before = snapshot();
-    m_shownBlocks.reset();
-    for (BlockRow& r : m_blocks)
-        r.rez1 = r.rez2 = r.rez3 = 0;
-    m_shownTopics.reset();
-    for (TopicRow& r : m_topics)
-        r.rez = 0;
-    m_summary = CalcSummary();
-    m_summary.computed = true;
-    m_summary.mode = request.mode;
-    m_summary.onlyCurrent = request.onlyCurrent;
-
-    try {
-        if (request.mode == StatsMode::Personal) {
-            const QString& path = request.currentTeacherFile;
-            if (path.isEmpty() || !QFileInfo(path).isFile()) {
-                showMessage(statstext::teacherFileMissing(), MsgKind::Error);
-                return false;
-            }
-            // Each checked interview once, by its id: counting by date would count
-            // every interview of that day, unfinished ones too, once per entry.
-            Group group{path, {}, {}};
-            for (const SelectionEntry& e : request.entries) {
-                if (!e.checked)
-                    continue;
-                if (request.period.isSet() && !request.period.contains(e.text)) {
-                    if (!parseInterviewDate(e.text).isValid())
-                        ++m_details.undated;
-                    continue;
-                }
-                group.rezIds.append(e.number);
-            }
-            countGroups({group});
-        } else {
-            const TeacherRegister reg(m_programFolder);
-            if (!reg.exists()) {
-                showMessage(registerMissingText(), MsgKind::Error);
-                return false;
-            }
-            const QList<RegisterEntry> teachers = reg.entries();
-            // Ids read once; one that is not an integer fails where it is met.
-            QList<std::optional<int>> ids;
-            ids.reserve(teachers.size());
-            for (const RegisterEntry& t : teachers) {
-                int id = 0;
-                ids.append(xml::tryStrictInt(t.idText, id) ? std::optional<int>(id) : std::nullopt);
-            }
-            // What is counted, in the order of a one-by-one count. A bad number
-            // met on the way ends the list: the count stops there, after the
-            // files before it were counted.
-            QList<Group> groups;
-            std::exception_ptr stop;
-            try {
-                for (const SelectionEntry& e : request.entries) {
-                    if (!e.checked)
-                        continue;
-                    for (int i = 0; i < teachers.size(); ++i) {
-                        const RegisterEntry& t = teachers.at(i);
-                        if (!ids.at(i))
-                            t.id(); // throws, naming the bad id
-                        if (*ids.at(i) != e.number)
-                            continue;
-                        groups.append({reg.copyPath(t), {}, t});
-                        if (request.onlyCurrent && !request.period.isSet()) {
-                            groups.last().rezIds.append(t.latestInterview());
-                            continue;
-                        }
-                        // With a period, the interviews the register dates within it:
-                        // all of them, or the latest.
-                        std::optional<int> latest;
-                        for (const RegisterResultDate& r : t.resultDates) {
-                            if (request.period.isSet() && !request.period.contains(r.date)) {
-                                if (!parseInterviewDate(r.date).isValid())
-                                    ++m_details.undated;
-                                continue;
-                            }
-                            const int id =
-                                xml::strictInt(r.id, QStringLiteral("атрибут id результата педагога в банке данных"));
-                            if (!request.onlyCurrent)
-                                groups.last().rezIds.append(id);
-                            else if (!latest || id > *latest)
-                                latest = id;
-                        }
-                        if (latest)
-                            groups.last().rezIds.append(*latest);
-                    }
-                }
-            } catch (...) {
-                stop = std::current_exception();
-            }
-            countGroups(groups);
-            if (stop)
-                std::rethrow_exception(stop);
-        }
-    } catch (const CalcCancelled&) {
-        restore(before);
-        m_cancelled = true;
-        return false;
-    }
-
-    std::stable_sort(m_topics.begin(), m_topics.end(), [](const TopicRow& a, const TopicRow& b) { return a.rez > b.rez; });
-    indexTopics();
-    QList<int> nonZero;
-    for (int i = 0; i < m_topics.size(); ++i)
-        if (m_topics[i].rez != 0)
-            nonZero.append(i);
-    m_shownTopics = nonZero;
-    AnalizFilter(request.tab);
-    m_summary.complete = true;
-    return true;
-}
-
-void StatisticsTables::AnalizRun(const QString& teacherFile, int rezId)
-{
-    Change change(*this);
-    countGroups({Group{teacherFile, {rezId}, {}}});
-}
-
-void StatisticsTables::setProgressHook(ProgressHook hook, int intervalMs)
+void StatisticsCount::setProgressHook(ProgressHook hook, int intervalMs)
 {
     m_progress = std::move(hook);
     m_progressIntervalMs = qMax(0, intervalMs);
 }
+
+bool StatisticsCount::count(const StatisticsQuery& query, Rows rows, bool details)
+{
+    m_gatherDetails = details;
+    m_details = {};
+    m_teachers = 0;
+    m_interviews = 0;
+    if (query.mode == StatsMode::Personal) {
+        const QString& path = query.currentTeacherFile;
+        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+            showMessage(statstext::teacherFileMissing(), MsgKind::Error);
+            return false;
+        }
+        // Each checked interview once, by its id: counting by date would count
+        // every interview of that day, unfinished ones too, once per entry.
+        Group group{path, {}, {}};
+        for (const SelectionEntry& e : query.entries) {
+            if (!e.checked)
+                continue;
+            if (query.period.isSet() && !query.period.contains(e.text)) {
+                if (!parseInterviewDate(e.text).isValid())
+                    ++m_details.undated;
+                continue;
+            }
+            group.rezIds.append(e.number);
+        }
+        countGroups({group}, rows);
+    } else {
+        const TeacherRegister reg(m_programFolder);
+        if (!reg.exists()) {
+            showMessage(registerMissingText(), MsgKind::Error);
+            return false;
+        }
+        const QList<RegisterEntry> teachers = reg.entries();
+        // Ids read once; one that is not an integer fails where it is met.
+        QList<std::optional<int>> ids;
+        ids.reserve(teachers.size());
+        for (const RegisterEntry& t : teachers) {
+            int id = 0;
+            ids.append(xml::tryStrictInt(t.idText, id) ? std::optional<int>(id) : std::nullopt);
+        }
+        // What is counted, in the order of a one-by-one count. A bad number
+        // met on the way ends the list: the count stops there, after the
+        // files before it were counted.
+        QList<Group> groups;
+        std::exception_ptr stop;
+        try {
+            for (const SelectionEntry& e : query.entries) {
+                if (!e.checked)
+                    continue;
+                for (int i = 0; i < teachers.size(); ++i) {
+                    const RegisterEntry& t = teachers.at(i);
+                    if (!ids.at(i))
+                        t.id(); // throws, naming the bad id
+                    if (*ids.at(i) != e.number)
+                        continue;
+                    groups.append({reg.copyPath(t), {}, t});
+                    if (query.onlyCurrent && !query.period.isSet()) {
+                        groups.last().rezIds.append(t.latestInterview());
+                        continue;
+                    }
+                    // With a period, the interviews the register dates within it:
+                    // all of them, or the latest.
+                    std::optional<int> latest;
+                    for (const RegisterResultDate& r : t.resultDates) {
+                        if (query.period.isSet() && !query.period.contains(r.date)) {
+                            if (!parseInterviewDate(r.date).isValid())
+                                ++m_details.undated;
+                            continue;
+                        }
+                        const int id =
+                            xml::strictInt(r.id, QStringLiteral("атрибут id результата педагога в банке данных"));
+                        if (!query.onlyCurrent)
+                            groups.last().rezIds.append(id);
+                        else if (!latest || id > *latest)
+                            latest = id;
+                    }
+                    if (latest)
+                        groups.last().rezIds.append(*latest);
+                }
+            }
+        } catch (...) {
+            stop = std::current_exception();
+        }
+        countGroups(groups, rows);
+        if (stop)
+            std::rethrow_exception(stop);
+    }
+    return true;
+}
+
+void StatisticsCount::countInterview(const QString& teacherFile, int rezId, Rows rows)
+{
+    countGroups({Group{teacherFile, {rezId}, {}}}, rows);
+}
+
 
 namespace {
 
@@ -228,7 +163,7 @@ namespace {
 // order a count makes its additions; throws DataError where it would.
 // Returns whether the file holds the interview. With `details`, also what
 // a report takes from each interview found.
-bool countInterview(const QList<InterviewRecords>& interviews, int rezId, const QHash<int, int>& blockById,
+bool countRecords(const QList<InterviewRecords>& interviews, int rezId, const QHash<int, int>& blockById,
                     const QHash<quint64, int>& topicByKey, QList<qint32>& out,
                     QList<CountedInterview>* details = nullptr)
 {
@@ -268,7 +203,7 @@ bool countInterview(const QList<InterviewRecords>& interviews, int rezId, const 
 
 } // namespace
 
-StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) const
+StatisticsCount::GroupResult StatisticsCount::readGroup(const Group& group, const Rows& rows) const
 {
     GroupResult result;
     // A teacher with nothing to count: the file is neither looked for nor read.
@@ -296,7 +231,7 @@ StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) co
             if (m_gatherDetails)
                 result.counted.append(QList<CountedInterview>());
             result.found.append(false);
-            result.found.last() = countInterview(records.interviews, rezId, m_blockById, m_topicByKey,
+            result.found.last() = countRecords(records.interviews, rezId, rows.blockById, rows.topicByKey,
                                                  result.additions.last(),
                                                  m_gatherDetails ? &result.counted.last() : nullptr);
         }
@@ -308,7 +243,7 @@ StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) co
     return result;
 }
 
-void StatisticsTables::mergeGroup(const Group& group, const GroupResult& result)
+void StatisticsCount::mergeGroup(const Group& group, const GroupResult& result, Rows& rows)
 {
     const int interviews = int(group.rezIds.size());
     if (m_gatherDetails && interviews > 0) {
@@ -327,7 +262,7 @@ void StatisticsTables::mergeGroup(const Group& group, const GroupResult& result)
     // failure stops the count after it.
     const auto countTeacher = qScopeGuard([&] {
         if (counted)
-            ++m_summary.teachers;
+            ++m_teachers;
     });
     for (int i = 0; i < interviews; ++i) {
         if (!result.present) {
@@ -337,11 +272,11 @@ void StatisticsTables::mergeGroup(const Group& group, const GroupResult& result)
         if (i < result.additions.size()) {
             for (const qint32 a : result.additions.at(i)) {
                 if (a >= 0) {
-                    ++m_topics[a].rez;
+                    ++rows.topics[a].rez;
                     continue;
                 }
                 const int code = -a - 1;
-                BlockRow& row = m_blocks[code / 3];
+                BlockRow& row = rows.blocks[code / 3];
                 switch (code % 3) {
                 case 0: ++row.rez1; break;
                 case 1: ++row.rez2; break;
@@ -352,15 +287,15 @@ void StatisticsTables::mergeGroup(const Group& group, const GroupResult& result)
         if (result.failure && i == result.additions.size() - 1)
             std::rethrow_exception(result.failure);
         if (i < result.found.size() && result.found.at(i)) {
-            ++m_summary.interviews;
+            ++m_interviews;
             counted = true;
         }
     }
 }
 
-void StatisticsTables::countGroups(const QList<Group>& groups)
+void StatisticsCount::countGroups(const QList<Group>& groups, Rows& rows)
 {
-    if (!m_built || groups.isEmpty())
+    if (!rows.built || groups.isEmpty())
         return;
     // The hook runs first when the count starts, then every interval.
     const int count = int(groups.size());
@@ -369,7 +304,7 @@ void StatisticsTables::countGroups(const QList<Group>& groups)
     const auto progress = [&] {
         if (m_progress && (!sinceProgress.isValid() || sinceProgress.elapsed() >= m_progressIntervalMs)) {
             if (!m_progress(merged, count))
-                throw CalcCancelled();
+                throw Cancelled();
             sinceProgress.start();
         }
     };
@@ -378,7 +313,7 @@ void StatisticsTables::countGroups(const QList<Group>& groups)
     const int threads = qBound(1, m_threads > 0 ? m_threads : QThread::idealThreadCount(), count);
     if (threads == 1) {
         for (const Group& g : groups) {
-            mergeGroup(g, readGroup(g));
+            mergeGroup(g, readGroup(g, rows), rows);
             ++merged;
             progress();
         }
@@ -401,7 +336,7 @@ void StatisticsTables::countGroups(const QList<Group>& groups)
             const int i = shared.next.fetch_add(1);
             if (i >= count || shared.stop.load())
                 return;
-            GroupResult r = readGroup(groups.at(i));
+            GroupResult r = readGroup(groups.at(i), rows);
             const std::lock_guard<std::mutex> lock(shared.mutex);
             shared.filledSlots[size_t(i)] = std::move(r);
             shared.filled.notify_all();
@@ -438,7 +373,7 @@ void StatisticsTables::countGroups(const QList<Group>& groups)
             r = std::move(*shared.filledSlots[size_t(i)]);
             shared.filledSlots[size_t(i)].reset();
         }
-        mergeGroup(groups.at(i), r);
+        mergeGroup(groups.at(i), r, rows);
         ++merged;
         progress();
     }

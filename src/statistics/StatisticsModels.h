@@ -1,6 +1,8 @@
 #pragma once
 
-// The item models over the statistics tables. Internal to the statistics library.
+// The item models over the statistics tables, for the page's views and the
+// exports: the shown blocks and topics with their shares, and the main-block
+// choices as a checkable list.
 
 #include "StatisticsTables.h"
 #include "StatisticsText.h"
@@ -10,17 +12,32 @@
 
 namespace limentor {
 
-// ---------------------------------------------------------------- models
+// Column numbers of the two table models: each count is followed by its share.
+enum BlockColumn {
+    BlockNumberColumn,
+    BlockNameColumn,
+    Rez1Column,
+    Share1Column,
+    Rez2Column,
+    Share2Column,
+    Rez3Column,
+    Share3Column,
+    BlockColumnCount
+};
+enum TopicColumn { TopicIdColumn, TopicNameColumn, TopicCountColumn, TopicShareColumn, TopicColumnCount };
+// The count and share columns of a level (0 "Вполне владеет" .. 2 "Не владеет").
+constexpr int countColumn(int level) { return Rez1Column + 2 * level; }
+constexpr int shareColumn(int level) { return Share1Column + 2 * level; }
 
-class StatisticsTables::BlockModel : public QAbstractTableModel {
+// Model roles besides the display: a share cell's share as a fraction (0..1;
+// none where there is no share), and the value a view sorts by.
+constexpr int ShareRole = Qt::UserRole + 2;
+constexpr int SortRole = Qt::UserRole + 3;
+
+// The shown rows of the block table; reset whenever the tables change.
+class BlockCountsModel : public QAbstractTableModel {
 public:
-    explicit BlockModel(const StatisticsTables& t) : m_t(t) {}
-    void begin() { beginResetModel(); }
-    void end()
-    {
-        m_rows = m_t.shownBlocks();
-        endResetModel();
-    }
+    explicit BlockCountsModel(const StatisticsTables& t, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : BlockColumnCount; }
@@ -29,7 +46,7 @@ public:
     {
         if (!index.isValid() || index.row() >= m_rows.size())
             return {};
-        const BlockRow& r = m_t.m_blocks.at(m_rows.at(index.row()));
+        const BlockRow& r = m_t.blocks().at(m_rows.at(index.row()));
         const int c = index.column();
         const int level = c >= Rez1Column ? (c - Rez1Column) / 2 : -1;
         const bool share = level >= 0 && (c - Rez1Column) % 2 == 1;
@@ -90,15 +107,10 @@ private:
     QList<int> m_rows;
 };
 
-class StatisticsTables::TopicModel : public QAbstractTableModel {
+// The shown rows of the topic table; reset whenever the tables change.
+class TopicCountsModel : public QAbstractTableModel {
 public:
-    explicit TopicModel(const StatisticsTables& t) : m_t(t) {}
-    void begin() { beginResetModel(); }
-    void end()
-    {
-        m_rows = m_t.shownTopics();
-        endResetModel();
-    }
+    explicit TopicCountsModel(const StatisticsTables& t, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : TopicColumnCount; }
@@ -107,7 +119,7 @@ public:
     {
         if (!index.isValid() || index.row() >= m_rows.size())
             return {};
-        const TopicRow& r = m_t.m_topics.at(m_rows.at(index.row()));
+        const TopicRow& r = m_t.topics().at(m_rows.at(index.row()));
         switch (role) {
         case Qt::DisplayRole:
             switch (index.column()) {
@@ -163,20 +175,18 @@ private:
     QList<int> m_rows;
 };
 
-class StatisticsTables::ChoiceModel : public QAbstractListModel {
+// The main-block choices; checking one checks it in the tables.
+class MainBlockModel : public QAbstractListModel {
 public:
-    explicit ChoiceModel(StatisticsTables& t) : m_t(t) {}
-    void begin() { beginResetModel(); }
-    void end() { endResetModel(); }
-    void changedRow(int row) { emit dataChanged(index(row), index(row), {Qt::CheckStateRole}); }
+    explicit MainBlockModel(StatisticsTables& t, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_t.m_choices.size()); }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_t.mainBlockChoices().size()); }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.row() >= m_t.m_choices.size())
+        if (!index.isValid() || index.row() >= m_t.mainBlockChoices().size())
             return {};
-        const MainBlockChoice& c = m_t.m_choices.at(index.row());
+        const MainBlockChoice& c = m_t.mainBlockChoices().at(index.row());
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
             return c.name;
         if (role == Qt::CheckStateRole)
@@ -199,6 +209,22 @@ public:
 
 private:
     StatisticsTables& m_t;
+};
+
+// The three models over one StatisticsTables, which must outlive them.
+class StatisticsModels : public QObject {
+    Q_OBJECT
+public:
+    explicit StatisticsModels(StatisticsTables& tables, QObject* parent = nullptr);
+
+    QAbstractItemModel* blocks() const { return m_blocks; }
+    QAbstractItemModel* topics() const { return m_topics; }
+    QAbstractItemModel* mainBlocks() const { return m_mainBlocks; }
+
+private:
+    BlockCountsModel* m_blocks;
+    TopicCountsModel* m_topics;
+    MainBlockModel* m_mainBlocks;
 };
 
 } // namespace limentor

@@ -1,28 +1,14 @@
 #include "StatisticsTables.h"
-#include "StatisticsTablesParts.h"
 
 #include "StatisticsText.h"
-#include "data/DataError.h"
 #include "data/TeacherFile.h"
-#include "data/TeacherRegister.h"
 #include "shell/Messages.h"
 
-#include <QAbstractListModel>
-#include <QAbstractTableModel>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace limentor {
 
@@ -49,11 +35,39 @@ QList<int> allRows(qsizetype count)
 
 } // namespace
 
+// One batch of changes to the tables: the views are told once, at the end,
+// also when the batch ends with an exception.
+class StatisticsTables::Change {
+public:
+    explicit Change(StatisticsTables& t) : m_t(t)
+    {
+        if (m_t.m_changeDepth++ == 0)
+            emit m_t.aboutToChange();
+    }
+    ~Change()
+    {
+        if (--m_t.m_changeDepth == 0)
+            emit m_t.changed();
+    }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+private:
+    StatisticsTables& m_t;
+};
+
+struct StatisticsTables::Snapshot {
+    QList<BlockRow> blocks;
+    QList<TopicRow> topics;
+    std::optional<QList<int>> shownBlocks;
+    std::optional<QList<int>> shownTopics;
+    CalcSummary summary;
+};
+
 // ---------------------------------------------------------------- tables
 
 StatisticsTables::StatisticsTables(const QString& programFolder, QObject* parent)
-    : QObject(parent), m_programFolder(programFolder), m_blockModel(std::make_unique<BlockModel>(*this)),
-      m_topicModel(std::make_unique<TopicModel>(*this)), m_choiceModel(std::make_unique<ChoiceModel>(*this))
+    : QObject(parent), m_programFolder(programFolder), m_count(programFolder)
 {
 }
 
@@ -63,8 +77,6 @@ QString StatisticsTables::templatePath() const
 {
     return QDir::toNativeSeparators(QDir(m_programFolder).filePath(QStringLiteral("Files/DefaultSettings.xml")));
 }
-
-
 
 QList<int> StatisticsTables::shownBlocks() const
 {
@@ -126,7 +138,7 @@ void StatisticsTables::setMainBlockChecked(int index, bool checked)
     if (index < 0 || index >= m_choices.size() || m_choices[index].checked == checked)
         return;
     m_choices[index].checked = checked;
-    m_choiceModel->changedRow(index);
+    emit choiceChecked(index);
 }
 
 QString StatisticsTables::mainBlockCaption() const
@@ -169,11 +181,8 @@ bool StatisticsTables::AnalizLoad()
     const TeacherFile methodology = TeacherFile::load(path);
 
     Change change(*this);
-    m_choiceModel->begin();
-    struct ChoicesDone {
-        ChoiceModel& m;
-        ~ChoicesDone() { m.end(); }
-    } choicesDone{*m_choiceModel};
+    emit choicesAboutToChange();
+    const auto choicesDone = qScopeGuard([this] { emit choicesChanged(); });
 
     m_built = false;
     m_blocks.clear();
@@ -188,28 +197,28 @@ bool StatisticsTables::AnalizLoad()
     m_choices.clear();
     QString lastMainBlock;
 
-    for (const xml::Node& block : methodology.questionBlocks().children()) {
+    for (const MethodologyBlock& block : methodology.methodologyBlocks()) {
         BlockRow row;
-        row.id = xml::strictInt(block.attr("id"), QStringLiteral("атрибут id блока в файле стандартных настроек"));
-        const QString mainBlock = block.attr("main_block");
+        row.id = xml::strictInt(block.idText(), QStringLiteral("атрибут id блока в файле стандартных настроек"));
+        const QString mainBlock = block.mainBlock();
         if (mainBlock != lastMainBlock) {
             lastMainBlock = mainBlock;
             m_choices.append({mainBlock.left(MainBlockWidth), false});
         }
         row.mainblockname = mainBlock.left(MainBlockWidth);
-        row.blockname = block.childText("nomer_block").left(BlockNameWidth);
-        row.blockfullname = block.childText("name_block").left(BlockFullNameWidth);
+        row.blockname = block.number().left(BlockNameWidth);
+        row.blockfullname = block.name().left(BlockFullNameWidth);
         m_blocks.append(row);
         if (!m_blockById.contains(row.id)) // the first row of an id is the one found
             m_blockById.insert(row.id, int(m_blocks.size()) - 1);
 
-        for (const xml::Node& tema : block.child("temas").children()) {
-            if (!numberIs(tema.attr("active"), 1))
+        for (const MethodologyTopic& tema : block.topics()) {
+            if (!numberIs(tema.activeText(), 1))
                 continue;
             TopicRow topic;
             topic.blockId = row.id;
-            topic.temaId = xml::strictInt(tema.attr("id"), QStringLiteral("атрибут id темы в файле стандартных настроек"));
-            topic.temaname = tema.childText("name_tema").left(TopicNameWidth);
+            topic.temaId = xml::strictInt(tema.idText(), QStringLiteral("атрибут id темы в файле стандартных настроек"));
+            topic.temaname = tema.text().left(TopicNameWidth);
             m_topics.append(topic);
         }
     }
@@ -227,6 +236,85 @@ void StatisticsTables::indexTopics()
         if (!m_topicByKey.contains(key))
             m_topicByKey.insert(key, i);
     }
+}
+
+StatisticsTables::Snapshot StatisticsTables::snapshot() const
+{
+    return {m_blocks, m_topics, m_shownBlocks, m_shownTopics, m_summary};
+}
+
+void StatisticsTables::restore(const Snapshot& snapshot)
+{
+    m_blocks = snapshot.blocks;
+    m_topics = snapshot.topics;
+    m_shownBlocks = snapshot.shownBlocks;
+    m_shownTopics = snapshot.shownTopics;
+    m_summary = snapshot.summary;
+    indexTopics();
+}
+
+StatisticsCount::Rows StatisticsTables::rows() { return {m_blocks, m_topics, m_blockById, m_topicByKey, m_built}; }
+
+bool StatisticsTables::AnalizCalc(const StatisticsQuery& query, const CalcOptions& options)
+{
+    m_cancelled = false;
+    if (!query.anyChecked()) {
+        showMessage(query.mode == StatsMode::Personal ? QStringLiteral("Выберите хотя бы один результат!")
+                                                      : QStringLiteral("Выберите хотя бы одного педагога!"),
+                    MsgKind::Information);
+        return false;
+    }
+
+    Change change(*this);
+    // A cancelled count puts back the numbers that were on show before it.
+    const Snapshot before = snapshot();
+    m_shownBlocks.reset();
+    for (BlockRow& r : m_blocks)
+        r.rez1 = r.rez2 = r.rez3 = 0;
+    m_shownTopics.reset();
+    for (TopicRow& r : m_topics)
+        r.rez = 0;
+    m_summary = CalcSummary();
+    m_summary.computed = true;
+    m_summary.mode = query.mode;
+    m_summary.onlyCurrent = query.onlyCurrent;
+
+    try {
+        // What was counted stays counted, also when a broken file stops the count.
+        const auto counted = qScopeGuard([this] {
+            m_summary.teachers = m_count.teachers();
+            m_summary.interviews = m_count.interviews();
+        });
+        if (!m_count.count(query, rows(), options.details))
+            return false;
+    } catch (const StatisticsCount::Cancelled&) {
+        restore(before);
+        m_cancelled = true;
+        return false;
+    }
+
+    std::stable_sort(m_topics.begin(), m_topics.end(), [](const TopicRow& a, const TopicRow& b) { return a.rez > b.rez; });
+    indexTopics();
+    QList<int> nonZero;
+    for (int i = 0; i < m_topics.size(); ++i)
+        if (m_topics[i].rez != 0)
+            nonZero.append(i);
+    m_shownTopics = nonZero;
+    AnalizFilter(options.tab);
+    m_summary.complete = true;
+    return true;
+}
+
+void StatisticsTables::AnalizRun(const QString& teacherFile, int rezId)
+{
+    Change change(*this);
+    const int teachersBefore = m_count.teachers();
+    const int interviewsBefore = m_count.interviews();
+    const auto counted = qScopeGuard([&] {
+        m_summary.teachers += m_count.teachers() - teachersBefore;
+        m_summary.interviews += m_count.interviews() - interviewsBefore;
+    });
+    m_count.countInterview(teacherFile, rezId, rows());
 }
 
 void StatisticsTables::AnalizFilter(int tab)

@@ -1,7 +1,7 @@
 #include "ReportReading.h"
+#include "fixtures/QtPrinters.h"
 #include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
-#include "fixtures/QtPrinters.h"
 
 #include "formats/docx/DocxConversion.h"
 

@@ -1,6 +1,6 @@
+#include "fixtures/QtPrinters.h"
 #include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
-#include "fixtures/QtPrinters.h"
 
 #include "reports/ReportBuilder.h"
 #include "reports/ReportNumbers.h"
@@ -71,14 +71,13 @@ public:
     StatisticsTables& count(bool onlyCurrent, const Period& period = {})
     {
         EXPECT_TRUE(tables.AnalizLoad());
-        CalcRequest r;
+        StatisticsQuery r;
         r.mode = StatsMode::Common;
         r.onlyCurrent = onlyCurrent;
         r.period = period;
-        r.details = true;
         for (int i = 1; i <= 10; ++i)
             r.entries.append({QString::number(i), i, true});
-        EXPECT_TRUE(tables.AnalizCalc(r));
+        EXPECT_TRUE(tables.AnalizCalc(r, CalcOptions{0, true}));
         return tables;
     }
 

@@ -1,6 +1,7 @@
 #include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
 
+#include "statistics/StatisticsModels.h"
 #include "statistics/StatisticsTables.h"
 
 #include <QDir>

@@ -1,5 +1,6 @@
 #include "ReportSaving.h"
 
+#include "ui/widgets/Busy.h"
 #include "ui/widgets/Platform.h"
 
 #include "reports/ReportWriter.h"
@@ -7,7 +8,6 @@
 #include "shell/Messages.h"
 #include "statistics/RegisterList.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinter>
@@ -23,15 +23,6 @@ const QString kDocxFilter = QStringLiteral("Документ Word (*.docx)");
 const QString kPdfFilter = QStringLiteral("Документ PDF (*.pdf)");
 
 } // namespace
-
-BusyCursor::BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-BusyCursor::~BusyCursor() { QApplication::restoreOverrideCursor(); }
-
-bool repaintWhileCounting(int, int)
-{
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    return true;
-}
 
 void saveReportAs(QWidget* parent, const QString& suggestedPath,
                   const std::function<std::optional<report::Document>()>& make)
@@ -79,17 +70,8 @@ std::optional<report::Document> makeTeacherReport(const QString& programFolder, 
     report::TeacherReportSetup setup;
     setup.made = made;
     std::optional<report::Document> doc;
-    std::exception_ptr failure;
-    {
-        const BusyCursor busy;
-        try {
-            doc = report::teacherReport(setup, programFolder, teacherFile, 0, repaintWhileCounting);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    // Reported once the cursor is back.
-    if (failure)
+    if (const std::exception_ptr failure = runBusy(
+            [&] { doc = report::teacherReport(setup, programFolder, teacherFile, 0, repaintWhileCounting); }))
         std::rethrow_exception(failure);
     return doc;
 }

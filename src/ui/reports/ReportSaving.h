@@ -12,18 +12,6 @@ class QWidget;
 
 namespace limentor {
 
-// The busy cursor for the length of a scope, whatever way it is left.
-struct BusyCursor {
-    BusyCursor();
-    ~BusyCursor();
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-// A count's progress hook for the window's thread: the window keeps
-// repainting, the user's input waits for the count.
-bool repaintWhileCounting(int done, int total);
-
 // Asks where to save a report (Word or PDF, the format by the name's
 // extension or else by the filter chosen), makes it with `make` (none: it
 // was not made, its messages were shown) and writes it; then tells what went

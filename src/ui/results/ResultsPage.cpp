@@ -1,16 +1,17 @@
 #include "ResultsPage.h"
 
-#include "ui/widgets/PageHost.h"
 #include "PlanDelegate.h"
-#include "ui/widgets/Platform.h"
 #include "ProgressView.h"
-#include "ui/reports/ReportSaving.h"
 #include "formats/docx/DocxTemplate.h"
 #include "formats/rtf/RichTextWriter.h"
 #include "results/PlanTable.h"
 #include "results/ResultsSession.h"
 #include "results/TeacherProgress.h"
 #include "shell/Messages.h"
+#include "ui/reports/ReportSaving.h"
+#include "ui/widgets/Busy.h"
+#include "ui/widgets/PageHost.h"
+#include "ui/widgets/Platform.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -2,40 +2,25 @@
 
 #include "data/AtomicFile.h"
 #include "data/ErrorText.h"
+#include "statistics/Levels.h"
 #include "statistics/StatisticsExport.h"
 #include "statistics/StatisticsTables.h"
 #include "statistics/StatisticsText.h"
+#include "ui/charts/ChartFonts.h"
 
-#include <QAbstractItemView>
-#include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
 #include <QBuffer>
-#include <QChart>
-#include <QChartView>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QFontMetricsF>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QHash>
-#include <QHeaderView>
 #include <QHelpEvent>
 #include <QImage>
 #include <QImageWriter>
-#include <QLegend>
-#include <QLocale>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QSet>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <QTextLayout>
 #include <QToolTip>
-#include <QValueAxis>
 
 #include <algorithm>
 #include <array>
@@ -44,81 +29,6 @@
 namespace limentor {
 
 namespace {
-
-// The axes of a chart are kept and refilled: axes removed from a chart leave
-// their drawing behind until the event loop gets to delete it, which a grab
-// straight after a change would show.
-template <typename Axis>
-Axis* keptAxis(QChart* chart, Qt::Orientation orientation, Qt::Alignment alignment)
-{
-    for (QAbstractAxis* axis : chart->axes(orientation))
-        if (auto* kept = qobject_cast<Axis*>(axis))
-            return kept;
-    auto* axis = new Axis;
-    chart->addAxis(axis, alignment);
-    return axis;
-}
-
-// A category axis drops repeated names, which would shift every later
-// column onto the wrong block; repeated numbers are kept apart by invisible
-// zero-width spaces.
-QString uniqueCategory(const QString& name, QSet<QString>& used)
-{
-    QString category = name;
-    while (used.contains(category))
-        category += QChar(0x200B);
-    used.insert(category);
-    return category;
-}
-
-// Whole-number ticks from 0, at most about ten of them.
-void setCountRange(QValueAxis* axis, int maximum)
-{
-    int top = qMax(1, maximum);
-    int step = 1;
-    if (top > 10) {
-        const double raw = top / 10.0;
-        const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
-        const double fraction = raw / magnitude;
-        const double nice = fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10;
-        step = int(nice * magnitude);
-        top = (top + step - 1) / step * step;
-    }
-    axis->setRange(0, top);
-    axis->setTickCount(top / step + 1);
-    // With localized numbers the axis takes only formats that give a precision.
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-}
-
-QFont arial(int pixels)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    return font;
-}
-
-// The widget a chart is shown in, for its hints.
-QWidget* viewOf(const QChart* chart)
-{
-    if (!chart->scene() || chart->scene()->views().isEmpty())
-        return nullptr;
-    return chart->scene()->views().first();
-}
-
-// Shares on the chart as percentages with whole-number ticks.
-void setShareRange(QValueAxis* axis)
-{
-    axis->setRange(0, 100);
-    axis->setTickCount(6);
-    axis->setLabelFormat(QStringLiteral("%.0f"));
-}
-
-QFont chartTitleFont()
-{
-    QFont font = arial(15);
-    font.setBold(true);
-    return font;
-}
 
 // Breaks a text into at most maxLines lines of a width; the last one ends
 // with "…" when the text goes on.
@@ -161,83 +71,31 @@ QString blockHint(const BlockRow& row)
     return hint;
 }
 
-void fillBlockChart(QChart* chart, const StatisticsTables& tables, const BlockChartOptions& options)
+BlockChartData blockChartData(const StatisticsTables& tables, const BlockChartOptions& options)
 {
-    chart->removeAllSeries();
-    auto* series = new QBarSeries;
-    QBarSet* sets[3];
+    BlockChartData data;
+    data.title = tabTitle(0);
+    data.subtitle = options.subtitle;
+    data.shares = options.shares;
+    data.labels = options.labels;
     for (int level = 0; level < 3; ++level) {
-        sets[level] = new QBarSet(levelName(level));
-        sets[level]->setColor(levelColor(level));
-        sets[level]->setBorderColor(levelColor(level).darker(125));
-        sets[level]->setLabelColor(Qt::black);
-        sets[level]->setLabelFont(arial(11));
+        data.levelNames[size_t(level)] = levelName(level);
+        data.levelColours[size_t(level)] = levelColor(level);
     }
-    QStringList categories;
-    QStringList hints;
-    QSet<QString> used;
-    int maximum = 0;
     for (int row : tables.shownBlocks()) {
         const BlockRow& b = tables.blocks().at(row);
-        categories.append(uniqueCategory(b.blockname, used));
-        hints.append(blockHint(b));
+        data.categories.append(b.blockname);
+        data.hints.append(blockHint(b));
         const int counts[3] = {b.rez1, b.rez2, b.rez3};
+        std::array<double, 3> values{};
         for (int level = 0; level < 3; ++level) {
-            if (options.shares)
-                *sets[level] << std::round(levelShare(b, level).value_or(0) * 1000.0) / 10.0;
-            else
-                *sets[level] << counts[level];
-            maximum = qMax(maximum, counts[level]);
+            values[size_t(level)] = options.shares ? std::round(levelShare(b, level).value_or(0) * 1000.0) / 10.0
+                                                   : counts[level];
+            data.largestCount = qMax(data.largestCount, counts[level]);
         }
+        data.values.append(values);
     }
-    for (QBarSet* set : sets)
-        series->append(set);
-    series->setLabelsVisible(options.labels);
-    series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    series->setLabelsFormat(options.shares ? QStringLiteral("@value %") : QStringLiteral("@value"));
-    series->setLabelsPrecision(4);
-    // Many columns leave room for a label only standing upright.
-    series->setLabelsAngle(categories.size() > 8 ? -90 : 0);
-    chart->addSeries(series);
-    // Shares written as the page writes them, with a decimal comma.
-    chart->setLocalizeNumbers(true);
-    chart->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
-
-    // The pointer over a block's columns names the block: the axis has room for its number only.
-    QObject::connect(series, &QBarSeries::hovered, series, [chart, hints](bool status, int index, QBarSet*) {
-        if (status && index >= 0 && index < hints.size())
-            QToolTip::showText(QCursor::pos(), hints.at(index), viewOf(chart));
-        else
-            QToolTip::hideText();
-    });
-
-    auto* x = keptAxis<QBarCategoryAxis>(chart, Qt::Horizontal, Qt::AlignBottom);
-    x->clear();
-    x->append(categories);
-    // Many block numbers only fit standing upright.
-    x->setLabelsAngle(categories.size() > 12 ? -90 : 0);
-    x->setTruncateLabels(false);
-    x->setTitleText(QStringLiteral("Блок (номер; наведите указатель, чтобы увидеть название)"));
-    x->setTitleFont(arial(12));
-    series->attachAxis(x);
-    auto* y = keptAxis<QValueAxis>(chart, Qt::Vertical, Qt::AlignLeft);
-    if (options.shares)
-        setShareRange(y);
-    else
-        setCountRange(y, maximum);
-    y->setTitleText(options.shares ? QStringLiteral("Доля оценок блока, %") : QStringLiteral("Число оценок"));
-    y->setTitleFont(arial(12));
-    series->attachAxis(y);
-
-    chart->setTitleFont(chartTitleFont());
-    QString title = QStringLiteral("<b>%1</b>").arg(tabTitle(0).toHtmlEscaped());
-    if (!options.subtitle.isEmpty())
-        title += QStringLiteral("<br><span style=\"font-size:12px; font-weight:normal;\">%1</span>")
-                     .arg(options.subtitle.toHtmlEscaped());
-    chart->setTitle(title);
-    chart->legend()->setVisible(true);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->legend()->setFont(arial(12));
+    return data;
 }
 
 // ---------------------------------------------------------------- TopicBarChart
@@ -248,9 +106,9 @@ constexpr qreal RowGap = 8;
 constexpr qreal BarGap = 10;
 constexpr int MaxTextLines = 3;
 
-QFont topicFont() { return arial(13); }
-QFont valueFont() { return arial(12); }
-QFont subtitleFont() { return arial(12); }
+QFont topicFont() { return arialFont(13); }
+QFont valueFont() { return arialFont(12); }
+QFont subtitleFont() { return arialFont(12); }
 } // namespace
 
 struct TopicBarChart::Layout {
@@ -565,17 +423,6 @@ QImage chartPicture(QWidget* view, qreal scale)
     return image;
 }
 
-QString saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format)
-{
-    QChartView view(chart);
-    view.setRenderHint(QPainter::Antialiasing);
-    view.setAttribute(Qt::WA_DontShowOnScreen);
-    view.resize(size);
-    view.show();
-    settleCharts();
-    return writePicture(chartPicture(&view, 2), path, format);
-}
-
 QString saveTopicChartPicture(const StatisticsTables& tables, int width, const QString& subtitle, const QString& path,
                            const char* format)
 {
@@ -605,114 +452,6 @@ QString writePicture(const QImage& picture, const QString& path, const char* for
                                     .arg(QString::fromLatin1(format)),
                                 writer.errorString());
     return writeFileAtomically(path, bytes);
-}
-
-// ---------------------------------------------------------------- CheckComboBox
-
-// Main-block choices: none checked reads "Все", since every block is shown then.
-CheckComboBox::CheckComboBox(QWidget* parent) : CheckCombo(QStringLiteral("Все"), parent) {}
-
-// ---------------------------------------------------------------- EntryDelegate
-
-QString EntryDelegate::fitText(const QString& text, const QFontMetrics& metrics, int width)
-{
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
-    // A teacher label ends with its school, "Смирнова А. П.  (12)".
-    const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
-    if (open > 0 && text.endsWith(u')')) {
-        const QString school = QStringLiteral(" ") + text.mid(open + 1);
-        const int room = width - metrics.horizontalAdvance(school);
-        const QString name = text.left(open).trimmed();
-        if (room > metrics.horizontalAdvance(QChar(0x2026)))
-            return metrics.elidedText(name, Qt::ElideRight, room) + school;
-    }
-    return metrics.elidedText(text, Qt::ElideRight, width);
-}
-
-int EntryDelegate::textWidth(QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    initStyleOption(&option, index);
-    const QWidget* widget = option.widget;
-    const QStyle* style = widget ? widget->style() : QApplication::style();
-    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
-    // An item may stand wider than the list shows; only what is in sight counts.
-    if (const auto* view = qobject_cast<const QAbstractItemView*>(widget))
-        text.setRight(std::min(text.right(), view->viewport()->rect().right()));
-    // The style keeps this margin on either side of an item's text.
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    return text.width() - 2 * margin;
-}
-
-QString EntryDelegate::shownText(const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    QStyleOptionViewItem opt = option;
-    const int width = textWidth(opt, index);
-    return fitText(opt.text, opt.fontMetrics, width);
-}
-
-void EntryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    QStyleOptionViewItem opt = option;
-    const int width = textWidth(opt, index);
-    opt.text = fitText(opt.text, opt.fontMetrics, width);
-    const QWidget* widget = opt.widget;
-    (widget ? widget->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-}
-
-bool EntryDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                              const QModelIndex& index)
-{
-    if (!event || !view || event->type() != QEvent::ToolTip)
-        return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const QString tip = index.data(Qt::ToolTipRole).toString();
-    if (shownText(option, index) != text || tip != text)
-        QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
-    else
-        QToolTip::hideText();
-    return true;
-}
-
-// ---------------------------------------------------------------- TableFooter
-
-TableFooter::TableFooter(QTableView* view, TextOf textOf, int textColumn, QWidget* parent)
-    : QWidget(parent), m_view(view), m_textOf(std::move(textOf)), m_textColumn(textColumn)
-{
-    QHeaderView* header = view->horizontalHeader();
-    connect(header, &QHeaderView::sectionResized, this, qOverload<>(&QWidget::update));
-    connect(header, &QHeaderView::geometriesChanged, this, qOverload<>(&QWidget::update));
-    connect(header, &QHeaderView::sectionCountChanged, this, qOverload<>(&QWidget::update));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-QSize TableFooter::sizeHint() const { return {100, fontMetrics().height() + 10}; }
-
-void TableFooter::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
-    // Ruled off from the rows above it, as a totals row is on paper.
-    painter.setPen(QPen(palette().color(QPalette::WindowText), 2));
-    painter.drawLine(0, 1, width(), 1);
-    QFont bold = font();
-    bold.setBold(true);
-    painter.setFont(bold);
-    painter.setPen(palette().color(QPalette::WindowText));
-    QHeaderView* header = m_view->horizontalHeader();
-    const int offset = m_view->viewport()->geometry().x() + m_view->geometry().x() - geometry().x();
-    for (int c = 0; c < header->count(); ++c) {
-        if (header->isSectionHidden(c))
-            continue;
-        const QString text = this->text(c);
-        if (text.isEmpty())
-            continue;
-        const QRect cell(offset + header->sectionViewportPosition(c), 0, header->sectionSize(c), height());
-        const Qt::Alignment align = c == m_textColumn ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter;
-        painter.drawText(cell.adjusted(4, 0, -2, 0), align, QFontMetrics(bold).elidedText(text, Qt::ElideRight, cell.width() - 6));
-    }
 }
 
 } // namespace limentor

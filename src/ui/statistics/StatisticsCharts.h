@@ -2,25 +2,16 @@
 
 #include "ui/widgets/CheckCombo.h"
 
+#include "ui/charts/Charts.h"
+
 #include <QAbstractScrollArea>
 #include <QColor>
-#include <QComboBox>
-#include <QFont>
 #include <QImage>
 #include <QList>
-#include <QRectF>
 #include <QPixmap>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
-#include <QStyledItemDelegate>
-#include <QWidget>
-
-#include "statistics/Levels.h"
-
-#include <functional>
-
-class QChart;
-class QTableView;
 
 namespace limentor {
 
@@ -34,10 +25,11 @@ struct BlockChartOptions {
     QString subtitle;     // what was counted, under the title
 };
 
-// The column chart of the block table: a title, one category per shown block
-// (labelled by its number; the pointer over a column names the block), the
-// three levels in their colours, the axes titled, the legend below.
-void fillBlockChart(QChart* chart, const StatisticsTables& tables, const BlockChartOptions& options = {});
+// The column chart of the block table, as the charts module draws it: a
+// title, one category per shown block (labelled by its number; the pointer
+// over a column names the block), the three levels in their colours, the
+// axes titled, the legend below.
+BlockChartData blockChartData(const StatisticsTables& tables, const BlockChartOptions& options = {});
 // The hint of a block's columns: its number and name, and each level's count and share.
 QString blockHint(const BlockRow& row);
 
@@ -117,62 +109,10 @@ QImage chartPicture(QWidget* view, qreal scale);
 // otherwise what went wrong.
 QString writePicture(const QImage& picture, const QString& path, const char* format = "PNG");
 
-// Draws a chart (taken over and freed) shown at a size into a picture file
-// at twice that size, as the page's export does. Returns an empty text when
-// the file was written, otherwise what went wrong.
-QString saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format = "PNG");
-// The same for the topic chart of the tables at a width.
+// Draws the topic chart of the tables at a width into a picture file at
+// twice its size, as the page's export does. Returns an empty text when the
+// file was written, otherwise what went wrong.
 QString saveTopicChartPicture(const StatisticsTables& tables, int width, const QString& subtitle, const QString& path,
                            const char* format = "PNG");
-
-// A combo box whose items carry check boxes: a click in the list toggles an
-// item and keeps the list open; the box reads the checked items' texts
-// joined by "; ", or "Все" when none is checked.
-class CheckComboBox : public CheckCombo {
-    Q_OBJECT
-public:
-    explicit CheckComboBox(QWidget* parent = nullptr);
-};
-
-// The entries of the statistics page's check list. A teacher label too long
-// for the list keeps its school number, "(12)", whole and cuts the name
-// before it; a cut entry shows its whole text as a hint.
-class EntryDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    // The text an entry shows in a width, for the given font.
-    static QString fitText(const QString& text, const QFontMetrics& metrics, int width);
-    // The text drawn for an entry in a cell of the view.
-    QString shownText(const QStyleOptionViewItem& option, const QModelIndex& index) const;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                   const QModelIndex& index) override;
-
-private:
-    int textWidth(QStyleOptionViewItem& option, const QModelIndex& index) const;
-};
-
-// The totals row under a table view: one text per column, kept under its
-// column as columns resize or hide, in bold and ruled off from the table.
-class TableFooter : public QWidget {
-    Q_OBJECT
-public:
-    using TextOf = std::function<QString(int column)>;
-    // textColumn: the column whose text ("Итого") stands at its left.
-    TableFooter(QTableView* view, TextOf textOf, int textColumn, QWidget* parent = nullptr);
-    QString text(int column) const { return m_textOf ? m_textOf(column) : QString(); }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QTableView* m_view;
-    TextOf m_textOf;
-    int m_textColumn;
-};
 
 } // namespace limentor

@@ -1,21 +1,26 @@
 #include "StatisticsPage.h"
 
-#include "ui/widgets/ComboBox.h"
-#include "ui/widgets/PageHost.h"
-#include "ui/widgets/Platform.h"
-#include "ui/widgets/DateEdit.h"
-#include "StatisticsReport.h"
+#include "EntryDelegate.h"
 #include "StatisticsCharts.h"
+#include "StatisticsReport.h"
 #include "data/TeacherRegister.h"
 #include "formats/xls/XlsWriter.h"
 #include "shell/Messages.h"
 #include "statistics/SelectionList.h"
 #include "statistics/StatisticsExport.h"
+#include "statistics/StatisticsModels.h"
 #include "statistics/StatisticsTables.h"
+#include "ui/charts/Charts.h"
+#include "ui/charts/ChartsLoader.h"
+#include "ui/widgets/Busy.h"
+#include "ui/widgets/CheckCombo.h"
+#include "ui/widgets/ComboBox.h"
+#include "ui/widgets/DateEdit.h"
+#include "ui/widgets/PageHost.h"
+#include "ui/widgets/Platform.h"
+#include "ui/widgets/TableFooter.h"
 
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -32,6 +37,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
@@ -91,14 +97,21 @@ QTableView* tableView(QWidget* parent, const char* name)
     return view;
 }
 
-QChartView* chartView(QWidget* parent, const char* name)
+// The block chart of the charts module, or in its place what keeps it from
+// being shown.
+QWidget* blockChart(QWidget* parent)
 {
-    auto* chart = new QChart;
-    chart->setAnimationOptions(QChart::NoAnimation);
-    auto* view = new QChartView(chart, parent);
-    view->setObjectName(QString::fromLatin1(name));
-    view->setRenderHint(QPainter::Antialiasing);
-    return view;
+    if (ChartsModule* module = charts()) {
+        QWidget* view = module->createBlockChart(parent);
+        view->setObjectName(QStringLiteral("DBChart_analiz"));
+        return view;
+    }
+    auto* missing = new QLabel(chartsUnavailableText(), parent);
+    missing->setObjectName(QStringLiteral("lab_analiz_no_charts"));
+    missing->setWordWrap(true);
+    missing->setAlignment(Qt::AlignCenter);
+    missing->setMargin(24);
+    return missing;
 }
 
 QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent)
@@ -107,29 +120,6 @@ QLabel* caption(const QString& text, QWidget* buddy, QWidget* parent)
     label->setBuddy(buddy);
     return label;
 }
-
-// The busy cursor and views locked against redrawing for the life of the
-// object, released whatever ends the operation.
-class BusyViews {
-public:
-    explicit BusyViews(const QList<QWidget*>& views) : m_views(views)
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        for (QWidget* v : m_views)
-            v->setUpdatesEnabled(false);
-    }
-    ~BusyViews()
-    {
-        for (QWidget* v : m_views)
-            v->setUpdatesEnabled(true);
-        QApplication::restoreOverrideCursor();
-    }
-    BusyViews(const BusyViews&) = delete;
-    BusyViews& operator=(const BusyViews&) = delete;
-
-private:
-    QList<QWidget*> m_views;
-};
 
 QList<int> visibleColumns(const QTableView* view)
 {
@@ -159,6 +149,7 @@ StatisticsPage::StatisticsPage(PageHost& form)
     m_listFilter = new SelectionFilter(this);
     m_listFilter->setSourceModel(m_selection);
     m_tables = new StatisticsTables(form.state().programFolder, this);
+    m_models = new StatisticsModels(*m_tables, this);
     // While another copy of the program holds the register, the busy cursor.
     m_registerLock.onWait = [](bool waiting) {
         if (waiting)
@@ -188,10 +179,7 @@ StatisticsPage::StatisticsPage(PageHost& form)
     spl_analiz->setSizes({qMax(MinListWidth, listWidth), 10000});
     gb_rezults->resize(qMax(MinListWidth, listWidth), gb_rezults->height());
 
-    // The period goes under the list, above the common mode's own controls.
     m_report = new StatisticsReport(*this, form);
-    if (auto* box = qobject_cast<QVBoxLayout*>(gb_rezults->layout()))
-        box->insertWidget(box->indexOf(pnl_analiz_rez_bottom), m_report->pnl_analiz_period);
     connectControls();
     setTabOrder();
     updateChecked();
@@ -304,7 +292,39 @@ void StatisticsPage::buildList(QWidget* area)
     box->addLayout(sortRow);
     box->addWidget(chl_rezults, 1);
     box->addWidget(lab_analiz_checked);
+    // The period goes under the list, above the common mode's own controls.
+    buildPeriod();
+    box->addWidget(pnl_analiz_period);
     box->addWidget(pnl_analiz_rez_bottom);
+}
+
+void StatisticsPage::buildPeriod()
+{
+    pnl_analiz_period = new QWidget(gb_rezults);
+    pnl_analiz_period->setObjectName(QStringLiteral("pnl_analiz_period"));
+    lab_analiz_period = new QLabel(QStringLiteral("Период:"), pnl_analiz_period);
+    lab_analiz_period->setToolTip(QStringLiteral("Учитываются собеседования с датой в этом периоде, оба дня включительно; "
+                                                 "пустые поля — все даты"));
+    dt_analiz_from = new DateEdit(pnl_analiz_period);
+    dt_analiz_from->setObjectName(QStringLiteral("dt_analiz_from"));
+    dt_analiz_from->setToolTip(QStringLiteral("Первый день периода; пусто — с самого начала"));
+    dt_analiz_to = new DateEdit(pnl_analiz_period);
+    dt_analiz_to->setObjectName(QStringLiteral("dt_analiz_to"));
+    dt_analiz_to->setToolTip(QStringLiteral("Последний день периода; пусто — до сегодняшнего дня и позже"));
+    auto* from = new QLabel(QStringLiteral("с"), pnl_analiz_period);
+    from->setBuddy(dt_analiz_from);
+    auto* to = new QLabel(QStringLiteral("по"), pnl_analiz_period);
+    to->setBuddy(dt_analiz_to);
+    auto* grid = new QGridLayout(pnl_analiz_period);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(lab_analiz_period, 0, 0, 1, 2);
+    grid->addWidget(from, 1, 0);
+    grid->addWidget(dt_analiz_from, 1, 1);
+    grid->addWidget(to, 2, 0);
+    grid->addWidget(dt_analiz_to, 2, 1);
+    grid->setColumnStretch(1, 1);
 }
 
 void StatisticsPage::buildData(QWidget* area)
@@ -350,9 +370,10 @@ void StatisticsPage::buildData(QWidget* area)
     rb_table->setObjectName(QStringLiteral("rb_table"));
     lab_4_1 = new QLabel(QStringLiteral("Выберите параметры отображения :"), pnl_analiz_data);
     lab_4_1->setObjectName(QStringLiteral("lab_4_1"));
-    ccb_data_view = new CheckComboBox(pnl_analiz_data);
+    // Main-block choices: none checked reads "Все", since every block is shown then.
+    ccb_data_view = new CheckCombo(QStringLiteral("Все"), pnl_analiz_data);
     ccb_data_view->setObjectName(QStringLiteral("ccb_data_view"));
-    ccb_data_view->setModel(m_tables->mainBlockModel());
+    ccb_data_view->setModel(m_models->mainBlocks());
     ccb_data_view->setMinimumWidth(150);
     ccb_data_view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     cb_data_view = new ComboBox(pnl_analiz_data);
@@ -418,7 +439,7 @@ void StatisticsPage::buildData(QWidget* area)
         const auto share = levelShare(sums, level);
         return share ? shareText(*share) : QString();
     });
-    DBTable_analiz->setModel(m_tables->blockModel());
+    DBTable_analiz->setModel(m_models->blocks());
     QHeaderView* bh = DBTable_analiz->horizontalHeader();
     bh->setSectionsClickable(false);
     bh->setMinimumSectionSize(30);
@@ -440,7 +461,7 @@ void StatisticsPage::buildData(QWidget* area)
                                });
     // Sorting by a header click orders this view only, never the table.
     m_topicSort = new QSortFilterProxyModel(this);
-    m_topicSort->setSourceModel(m_tables->topicModel());
+    m_topicSort->setSourceModel(m_models->topics());
     m_topicSort->setSortLocaleAware(true);
     m_topicSort->setSortRole(SortRole);
     DBTable_analiztema->setModel(m_topicSort);
@@ -455,7 +476,8 @@ void StatisticsPage::buildData(QWidget* area)
     th->setSectionResizeMode(TopicShareColumn, QHeaderView::Fixed);
     th->resizeSection(TopicShareColumn, 90);
 
-    DBChart_analiz = chartView(grid_analiz, "DBChart_analiz");
+    DBChart_analiz = blockChart(grid_analiz);
+    m_hasBlockChart = DBChart_analiz->objectName() == QStringLiteral("DBChart_analiz");
     DBChart_analiztema = new TopicBarChart(grid_analiz);
     DBChart_analiztema->setObjectName(QStringLiteral("DBChart_analiztema"));
 
@@ -500,6 +522,9 @@ void StatisticsPage::connectControls()
             updateShown();
         });
     });
+    // Another period is another query: the numbers on show may be out of date.
+    for (DateEdit* date : {dt_analiz_from, dt_analiz_to})
+        connect(date, &DateEdit::dateTextChanged, this, [this] { guarded([this] { updateShown(); }); });
 
     // Display choices redraw what was counted at once.
     connect(cb_data_view, &QComboBox::currentIndexChanged, this,
@@ -542,8 +567,7 @@ void StatisticsPage::setTabOrder()
     // The report's controls join once they are made.
     QWidget* none = nullptr;
     QList<QWidget*> order{BAnaliz_view,      BAnaliz_run,     ed_analiz_search, combo_analiz_sort,
-                          chl_rezults,
-                          m_report ? m_report->dt_analiz_from : none, m_report ? m_report->dt_analiz_to : none,
+                          chl_rezults,       dt_analiz_from,  dt_analiz_to,
                           combo_analiz_school, BAnaliz_ref,  combo_analiz_subject,
                           cb_analiz_actual,  BAnaliz_all,     BAnaliz_none,     BAnaliz_add,
                           BAnanliz_del,      tb_analiz->tabBar(), rb_graph,     rb_table,
@@ -802,41 +826,44 @@ void StatisticsPage::BAnalizClick()
 
 // ---------------------------------------------------------------- computing
 
-StatisticsPage::Counted StatisticsPage::current() const
+StatisticsQuery StatisticsPage::query() const
 {
-    Counted c;
-    c.mode = m_mode;
-    for (const SelectionEntry& e : m_selection->entries())
-        if (e.checked)
-            c.checked.append(e.number);
-    std::sort(c.checked.begin(), c.checked.end());
-    // The flag and the file count only in the mode that reads them.
-    c.onlyCurrent = m_mode == StatsMode::Common && cb_analiz_actual->isChecked();
-    if (m_mode == StatsMode::Personal)
-        c.teacherFile = m_form.state().currentTeacherFile;
-    return c;
+    StatisticsQuery q;
+    q.mode = m_mode;
+    q.entries = m_selection->entries();
+    q.onlyCurrent = cb_analiz_actual->isChecked();
+    q.period = {dt_analiz_from->date(), dt_analiz_to->date()};
+    q.filter = schoolFilter();
+    q.currentTeacherFile = m_form.state().currentTeacherFile;
+    return q;
 }
 
-bool StatisticsPage::isStale() const { return m_counted && *m_counted != current(); }
+bool StatisticsPage::checkPeriod() const
+{
+    const Period p{dt_analiz_from->date(), dt_analiz_to->date()};
+    if (p.from.isValid() && p.to.isValid() && p.from > p.to) {
+        showMessage(QStringLiteral("Дата «с» позже даты «по»: в такой период не попадёт ни одно собеседование."),
+                    MsgKind::Warning);
+        return false;
+    }
+    return true;
+}
+
+bool StatisticsPage::isStale() const { return m_counted && !m_counted->countsAlike(query()); }
 
 void StatisticsPage::BAnaliz_runClick()
 {
-    CalcRequest request;
-    request.mode = m_mode;
-    request.entries = m_selection->entries();
-    request.onlyCurrent = cb_analiz_actual->isChecked();
-    request.currentTeacherFile = m_form.state().currentTeacherFile;
-    request.tab = tb_analiz->currentIndex();
-    request.period = m_report->period();
+    const StatisticsQuery counting = query();
+    CalcOptions options;
+    options.tab = tb_analiz->currentIndex();
     m_tables->setTopNIndex(cb_data_view->currentIndex());
-    if (!m_report->checkPeriod())
+    if (!checkPeriod())
         return;
 
-    if (!m_selection->hasChecked()) {
-        m_tables->AnalizCalc(request); // its message, with the normal cursor
+    if (!counting.anyChecked()) {
+        m_tables->AnalizCalc(counting, options); // its message, with the normal cursor
         return;
     }
-    const Counted counting = current();
 
     // A long count shows its progress with "Отмена"; until then the window
     // only repaints, and the user's clicks and keys wait for the count.
@@ -870,16 +897,12 @@ void StatisticsPage::BAnaliz_runClick()
     });
 
     bool completed = false;
-    std::exception_ptr failure;
-    {
-        const BusyViews busy(lockedViews());
-        try {
-            completed = m_tables->AnalizCalc(request);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        progress.reset();
-    }
+    const std::exception_ptr failure = runBusy(
+        [&] {
+            const auto closeProgress = qScopeGuard([&] { progress.reset(); });
+            completed = m_tables->AnalizCalc(counting, options);
+        },
+        lockedViews());
     m_tables->setProgressHook({});
 
     m_cancelled = m_tables->cancelled();
@@ -984,7 +1007,8 @@ void StatisticsPage::updateCharts()
     options.shares = cb_chart_shares->isChecked();
     options.labels = cb_chart_labels->isChecked();
     options.subtitle = chartSubtitle();
-    fillBlockChart(DBChart_analiz->chart(), *m_tables, options);
+    if (ChartsModule* module = charts())
+        module->fillBlockChart(DBChart_analiz, blockChartData(*m_tables, options));
     DBChart_analiztema->setRows(topicChartRows(*m_tables), tabTitle(1), chartSubtitle());
     m_blockFooter->update();
     m_topicFooter->update();
@@ -1051,6 +1075,11 @@ void StatisticsPage::BExportClick()
     const int tab = tb_analiz->currentIndex();
     const bool table = rb_table->isChecked();
     const QString folder = m_form.state().programFolder;
+    // Without the charts module there is no block chart to save.
+    if (!table && tab == 0 && !m_hasBlockChart) {
+        showMessage(chartsUnavailableText(), MsgKind::Error);
+        return;
+    }
 
     SaveFileRequest request;
     request.parent = m_form.hostWidget();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "statistics/RegisterList.h"
+#include "statistics/StatisticsQuery.h"
 #include "statistics/StatisticsText.h"
 
 #include <QDateTime>
@@ -11,7 +12,6 @@
 #include <functional>
 #include <optional>
 
-class QChartView;
 class QComboBox;
 class QCheckBox;
 class QFrame;
@@ -30,9 +30,12 @@ class QWidget;
 
 namespace limentor {
 
-class CheckComboBox;
+class CheckCombo;
+class DateEdit;
+class ChartsModule;
 class SelectionFilter;
 class SelectionList;
+class StatisticsModels;
 class StatisticsReport;
 class StatisticsTables;
 class TableFooter;
@@ -46,8 +49,9 @@ class PageHost;
 // The display choices (main blocks, first N topics, chart or table, shares
 // and labels) redraw the numbers already counted as soon as they change; the
 // school and subject filters rebuild the list at once. What is counted (the
-// checks, "Только актуальные", the mode) is counted only by "Показать": until
-// then the page says that the numbers on show are out of date.
+// query: the checks, "Только актуальные", the period, the mode) is counted
+// only by "Показать": until then the page says that the numbers on show are
+// out of date.
 class StatisticsPage : public QObject {
     Q_OBJECT
 public:
@@ -88,14 +92,20 @@ public:
     SelectionList& selection() const { return *m_selection; }
     SelectionFilter& listFilter() const { return *m_listFilter; }
     StatisticsTables& tables() const { return *m_tables; }
-    // The period fields and the report.
+    StatisticsModels& models() const { return *m_models; }
+    // The report's buttons.
     StatisticsReport& report() const { return *m_report; }
+    // What a count would count now: the mode, the list's entries and their
+    // checks, "Только актуальные", the period, the filters and the teacher file.
+    StatisticsQuery query() const;
+    // False, with a warning, when the period ends before it begins.
+    bool checkPeriod() const;
     // The view that grid_analiz shows: one of the two tables or charts.
     QWidget* shownView() const;
     TableFooter* blockFooter() const { return m_blockFooter; }
     TableFooter* topicFooter() const { return m_topicFooter; }
-    // The numbers on show were counted for other checks, another mode or
-    // another "Только актуальные" than the page now has.
+    // The numbers on show were counted for another query than the controls
+    // now describe (see StatisticsQuery::countsAlike).
     bool isStale() const;
     // What was counted for the numbers on show (none before a count).
     const std::optional<ShownState>& shownState() const { return m_shown; }
@@ -125,6 +135,11 @@ public:
     QComboBox* combo_analiz_sort = nullptr;
     QListView* chl_rezults = nullptr;
     QLabel* lab_analiz_checked = nullptr;
+    // The period, under the list: both modes count by it.
+    QWidget* pnl_analiz_period = nullptr;
+    QLabel* lab_analiz_period = nullptr;
+    DateEdit* dt_analiz_from = nullptr;
+    DateEdit* dt_analiz_to = nullptr;
     QFrame* pnl_analiz_rez_bottom = nullptr;
     QPushButton* BAnaliz_ref = nullptr;
     QComboBox* combo_analiz_subject = nullptr;
@@ -140,7 +155,7 @@ public:
     QRadioButton* rb_graph = nullptr;
     QRadioButton* rb_table = nullptr;
     QLabel* lab_4_1 = nullptr;
-    CheckComboBox* ccb_data_view = nullptr;
+    CheckCombo* ccb_data_view = nullptr;
     QComboBox* cb_data_view = nullptr;
     QPushButton* BAnaliz_dataref = nullptr;
     QFrame* pnl_analiz_chart = nullptr;
@@ -148,21 +163,15 @@ public:
     QCheckBox* cb_chart_labels = nullptr;
     QStackedWidget* grid_analiz = nullptr;
     QTableView* DBTable_analiz = nullptr;
-    QChartView* DBChart_analiz = nullptr;
+    // The block chart of the charts module; where the module could not be
+    // loaded, a label that says so.
+    QWidget* DBChart_analiz = nullptr;
     QTableView* DBTable_analiztema = nullptr;
     TopicBarChart* DBChart_analiztema = nullptr;
 
 private:
-    // What the numbers on show were counted for.
-    struct Counted {
-        StatsMode mode = StatsMode::Common;
-        QList<int> checked;
-        bool onlyCurrent = true;
-        QString teacherFile;
-        bool operator==(const Counted&) const = default;
-    };
-
     void buildList(QWidget* area);
+    void buildPeriod();
     void buildData(QWidget* area);
     void connectControls();
     void setTabOrder();
@@ -176,7 +185,6 @@ private:
     void updateCharts();
     void updateShown();
     void updateChecked();
-    Counted current() const;
     void syncFocusToView(int row);
     QList<QWidget*> lockedViews() const;
     QString chartSubtitle() const;
@@ -186,6 +194,7 @@ private:
     SelectionList* m_selection = nullptr;
     SelectionFilter* m_listFilter = nullptr;
     StatisticsTables* m_tables = nullptr;
+    StatisticsModels* m_models = nullptr;
     StatisticsReport* m_report = nullptr;
     QSortFilterProxyModel* m_topicSort = nullptr;
     TableFooter* m_blockFooter = nullptr;
@@ -201,8 +210,9 @@ private:
     RegisterLockPolicy m_registerLock;
 
     bool m_entered = false;    // the page has been entered: the filters act on the list
+    bool m_hasBlockChart = false; // the charts module draws DBChart_analiz
     ListInfo m_listInfo;
-    std::optional<Counted> m_counted;
+    std::optional<StatisticsQuery> m_counted; // what the numbers on show were counted for
     std::optional<ShownState> m_shown;
     bool m_cancelled = false;  // the last count was cancelled
     // The current teacher file and interview before the detailed view.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "statistics/CountDetails.h"
 #include "statistics/RegisterList.h"
 
 #include <QDate>
@@ -10,13 +9,10 @@
 #include <optional>
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
-class QWidget;
 
 namespace limentor {
 
-class DateEdit;
 class StatisticsPage;
 class PageHost;
 
@@ -24,20 +20,15 @@ namespace report {
 struct Document;
 }
 
-// The statistics page's report: the period "с" and "по" that "Показать"
-// counts by too, the button "Отчёт…" with its option "без фамилий", and the
-// print preview. Common mode makes the district report, counted as "Показать"
-// counts with the page's choices; personal mode the report of the teacher on
-// show, which covers all of their finished interviews.
+// The statistics page's report: the button "Отчёт…" with its option "без
+// фамилий", and the print preview. Common mode makes the district report,
+// counted as "Показать" counts the page's query; personal mode the report of
+// the teacher on show, which covers all of their finished interviews.
 class StatisticsReport : public QObject {
     Q_OBJECT
 public:
     StatisticsReport(StatisticsPage& page, PageHost& form);
 
-    // The period of the date fields; unset while both are empty.
-    Period period() const;
-    // False, with a warning, when the period ends before it begins.
-    bool checkPeriod() const;
     // The buttons follow the mode: "без фамилий" in common mode only.
     void setMode(StatsMode mode);
 
@@ -47,16 +38,12 @@ public:
     // The date the report is made; tests fix it.
     void setTodayForTests(std::function<QDate()> today) { m_today = std::move(today); }
 
-    QWidget* pnl_analiz_period = nullptr;
-    QLabel* lab_analiz_period = nullptr;
-    DateEdit* dt_analiz_from = nullptr;
-    DateEdit* dt_analiz_to = nullptr;
     QPushButton* BAnaliz_report = nullptr;
     QPushButton* BAnaliz_report_print = nullptr;
     QCheckBox* cb_report_anonymous = nullptr;
 
 private:
-    // The report of the mode with the page's choices, counted now; none when
+    // The report of the mode with the page's query, counted now; none when
     // there is none or the count did not complete (its messages were shown).
     std::optional<report::Document> reportFor(StatsMode mode);
     std::optional<report::Document> districtReport();

@@ -16,7 +16,6 @@
 #include "statistics/StatisticsExport.h"
 #include "ui/statistics/StatisticsPage.h"
 
-#include <QChartView>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -104,7 +103,7 @@ TEST_F(LinkedInfoPage, ATeacherFilePickedThroughALinkKeepsSaving)
     EXPECT_EQ(messages.count(), 0) << messages.texts().join('|').toStdString();
     EXPECT_EQ(form->currentPage(), Page::Questions);
     const TeacherFile saved = TeacherFile::load(outside.file(QStringLiteral("Сидоров.xml")));
-    EXPECT_EQ(saved.personalValue("telephone"), QStringLiteral("8-800"));
+    EXPECT_EQ(saved.personalValue(Personal::Telephone), QStringLiteral("8-800"));
     EXPECT_EQ(saved.interviewCount(), 2);
     EXPECT_TRUE(QFileInfo(folder.file(QStringLiteral("Сидоров.xml"))).isSymLink());
 }
@@ -167,7 +166,7 @@ TEST_F(LinkedStatisticsPage, TheRegisterLinkedOutGetsNoTeacher)
     plant(outside.file(QStringLiteral("register.xml")), registerPath());
     const QByteArray before = outside.read(QStringLiteral("register.xml"));
     folder.write(QStringLiteral("Смирнова.xml"), test::teacherXml(test::sampleBlocks(), finishedTeacher()));
-    chosen = folder.file(QStringLiteral("Смирнова.xml"));
+    chosen = QStringList{folder.file(QStringLiteral("Смирнова.xml"))};
     openPage();
 
     QTest::mouseClick(page->BAnaliz_add, Qt::LeftButton);

@@ -11,7 +11,6 @@
 #include "statistics/StatisticsExport.h"
 #include "ui/statistics/StatisticsPage.h"
 
-#include <QChartView>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -174,7 +173,7 @@ protected:
 TEST_F(StatisticsSaveFaults, TheRegisterAndItsCopy)
 {
     folder.write(QStringLiteral("Смирнова.xml"), test::teacherXml(test::sampleBlocks(), finishedTeacher()));
-    chosen = folder.file(QStringLiteral("Смирнова.xml"));
+    chosen = QStringList{folder.file(QStringLiteral("Смирнова.xml"))};
     const QByteArray teacherBytes = folder.read(QStringLiteral("Смирнова.xml"));
     const QString results = folder.file(QStringLiteral("Files/results"));
     for (const bool failCopy : {false, true}) {

@@ -4,18 +4,18 @@
 // the detailed view and the way back, the progress of a long count, the
 // keyboard, and the page in a small window.
 
-#include "StatisticsPageTestFixture.h"
+#include "fixtures/StatisticsPageFixture.h"
 
 #include "data/TeacherRegister.h"
+#include "fixtures/ChartViews.h"
 #include "ui/card/InfoPage.h"
-#include "ui/widgets/MessageBox.h"
 #include "ui/results/ResultsPage.h"
+#include "ui/widgets/DateEdit.h"
+#include "ui/widgets/MessageBox.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +36,11 @@
 #include <QValueAxis>
 
 namespace limentor {
+
+using test::BusyState;
+using test::TeacherSpec;
+using StatisticsPageTest = test::StatisticsPageFixture;
+
 namespace {
 
 class StatisticsPageInput : public StatisticsPageTest {
@@ -141,6 +146,50 @@ TEST_F(StatisticsPageInput, ChangesToWhatIsCountedMarkTheNumbersOutOfDate)
     EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
 }
 
+// The period is part of what is counted: a date typed into "с" or "по"
+// after "Показать" marks the numbers out of date, as a tick does; clearing it
+// makes them current again, and "Показать" counts by it.
+TEST_F(StatisticsPageInput, AnotherPeriodMarksTheNumbersOutOfDate)
+{
+    registerFour();
+    auto form = makeForm();
+    StatisticsPage* page = form->statistics();
+    click(form->findChild<QPushButton*>(QStringLiteral("BAnaliz")));
+    click(page->BAnaliz_run);
+    ASSERT_FALSE(page->isStale());
+    const QList<int> counted = blockCounts(page);
+
+    for (DateEdit* field : {page->dt_analiz_from, page->dt_analiz_to}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        test::clickWhere(field, field->rect().center());
+        QTest::keyClicks(field, QStringLiteral("01012025"));
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_EQ(field->dateText(), QStringLiteral("01.01.2025"));
+        EXPECT_TRUE(page->isStale());
+        EXPECT_TRUE(shownText(page).contains(StatisticsPage::staleText())) << shownText(page).toStdString();
+        EXPECT_TRUE(page->BAnaliz_run->font().bold());
+        EXPECT_EQ(blockCounts(page), counted);
+
+        test::clickWhere(field, field->rect().center());
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClick(field, Qt::Key_Tab);
+        EXPECT_TRUE(field->dateText().isEmpty());
+        EXPECT_FALSE(page->isStale());
+        EXPECT_FALSE(shownText(page).contains(StatisticsPage::staleText()));
+    }
+
+    // Counted with the period (every interview is of 01.02.2024, before it): current, and nothing counted.
+    test::clickWhere(page->dt_analiz_from, page->dt_analiz_from->rect().center());
+    QTest::keyClicks(page->dt_analiz_from, QStringLiteral("01012025"));
+    QTest::keyClick(page->dt_analiz_from, Qt::Key_Tab);
+    ASSERT_TRUE(page->isStale());
+    click(page->BAnaliz_run);
+    EXPECT_FALSE(page->isStale());
+    EXPECT_EQ(page->shownState()->interviews, 0);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
+}
+
 // Switching between "Общая" and "Личная" does not leave the other mode's
 // chart unexplained: it is marked out of date, and once counted the page and
 // the chart's title name the teacher.
@@ -175,7 +224,7 @@ TEST_F(StatisticsPageInput, ModeSwitchSaysWhoseNumbers)
     EXPECT_FALSE(page->isStale());
     EXPECT_TRUE(shownText(page).contains(QStringLiteral("Личная статистика: Кузнецова Мария Павловна, 2 собеседования")))
         << shownText(page).toStdString();
-    EXPECT_TRUE(page->DBChart_analiz->chart()->title().contains(QStringLiteral("Кузнецова Мария Павловна")));
+    EXPECT_TRUE(test::chartOf(page->DBChart_analiz)->title().contains(QStringLiteral("Кузнецова Мария Павловна")));
     EXPECT_EQ(page->DBChart_analiztema->subtitle(), QStringLiteral("Личная статистика: Кузнецова Мария Павловна, 2 собеседования"));
     EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
 }
@@ -337,7 +386,8 @@ TEST_F(StatisticsPageInput, BlockChartIsTitledColouredAndNamesItsBlocks)
     page->BAnalizClick();
     click(page->BAnaliz_run);
     QApplication::processEvents();
-    QChartView* view = page->DBChart_analiz;
+    QChartView* view = test::chartViewOf(page->DBChart_analiz);
+    ASSERT_NE(view, nullptr);
     QChart* chart = view->chart();
     EXPECT_TRUE(chart->title().contains(QStringLiteral("Оценки по блокам собеседования")));
     EXPECT_TRUE(chart->title().contains(QStringLiteral("Общая статистика: 4 педагога, 4 собеседования")));

@@ -1,15 +1,16 @@
-#include "StatisticsPageTestFixture.h"
+#include "fixtures/StatisticsPageFixture.h"
 
 #include "data/TeacherFile.h"
 #include "data/TeacherRegister.h"
+#include "fixtures/ChartViews.h"
+#include "fixtures/ReadOnlyFolder.h"
 #include "statistics/SelectionList.h"
 #include "statistics/StatisticsTables.h"
-#include "ui/app/MainForm.h"
-#include "ui/widgets/Platform.h"
-#include "ui/statistics/StatisticsPage.h"
-#include "ui/statistics/StatisticsCharts.h"
 #include "support/Input.h"
-#include "fixtures/ReadOnlyFolder.h"
+#include "ui/app/MainForm.h"
+#include "ui/statistics/StatisticsCharts.h"
+#include "ui/statistics/StatisticsPage.h"
+#include "ui/widgets/Platform.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -18,8 +19,6 @@
 #include <QToolTip>
 #include <QBarSeries>
 #include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -49,6 +48,11 @@
 #include <cmath>
 
 namespace limentor {
+
+using test::BusyState;
+using test::TeacherSpec;
+using StatisticsPageTest = test::StatisticsPageFixture;
+
 namespace {
 
 TEST_F(StatisticsPageTest, ControlsCarryTheirNames)
@@ -576,10 +580,10 @@ TEST_F(StatisticsPageTest, EndToEnd)
         const QString path = folder.file(QString::fromUtf8(i.last) + QStringLiteral(".xml"));
         ASSERT_TRUE(QFile::copy(folder.file(QStringLiteral("Files/DefaultSettings.xml")), path));
         TeacherFile file = TeacherFile::load(path);
-        file.setPersonalValue("lastname", QString::fromUtf8(i.last));
-        file.setPersonalValue("firstname", QStringLiteral("Анна"));
-        file.setPersonalValue("fathername", QStringLiteral("Павловна"));
-        file.setPersonalValue("number_school", QStringLiteral("12"));
+        file.setPersonalValue(Personal::Lastname, QString::fromUtf8(i.last));
+        file.setPersonalValue(Personal::Firstname, QStringLiteral("Анна"));
+        file.setPersonalValue(Personal::Fathername, QStringLiteral("Павловна"));
+        file.setPersonalValue(Personal::NumberSchool, QStringLiteral("12"));
         const int id = file.appendInterview(QStringLiteral("01.02.2024"));
         xml::Node interview = file.findInterview(id);
         for (int block = 1; block <= 3; ++block) {
@@ -614,7 +618,8 @@ TEST_F(StatisticsPageTest, EndToEnd)
     ASSERT_TRUE(page->tb_analiz->isVisible());
 
     // Blocks as a chart: three series, a category per block, legend below.
-    QChart* chart = page->DBChart_analiz->chart();
+    QChart* chart = test::chartOf(page->DBChart_analiz);
+    ASSERT_NE(chart, nullptr);
     auto* bars = qobject_cast<QBarSeries*>(chart->series().at(0));
     ASSERT_NE(bars, nullptr);
     ASSERT_EQ(bars->count(), 3);
@@ -782,7 +787,8 @@ TEST_F(StatisticsPageTest, ExportedPictureIsTheChartOnShowAtTwiceItsSize)
     // The block chart: the middle column of blocks 1.2 and 2.1 ("Не вполне
     // владеет", once each) stands at its category's middle.
     QApplication::processEvents();
-    QChartView* blocks = page->DBChart_analiz;
+    QChartView* blocks = test::chartViewOf(page->DBChart_analiz);
+    ASSERT_NE(blocks, nullptr);
     messages.answer(Answer::No);
     click(form->BExport);
     const QImage blockPicture(folder.file(QStringLiteral("Оценки_по_блокам_2024-03-01.png")), "PNG");

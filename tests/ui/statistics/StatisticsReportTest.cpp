@@ -1,10 +1,10 @@
 #include "fixtures/StatisticsPageFixture.h"
 
 #include "fixtures/QtPrinters.h"
-#include "support/Input.h"
-#include "ui/widgets/DateEdit.h"
-#include "ui/statistics/StatisticsReport.h"
 #include "statistics/StatisticsTables.h"
+#include "support/Input.h"
+#include "ui/statistics/StatisticsReport.h"
+#include "ui/widgets/DateEdit.h"
 
 #include <QCheckBox>
 #include <QListView>
@@ -68,10 +68,7 @@ protected:
                             teacher("Вишневская", "12", {{1, "20.01.2025", true, {{1, "1", {1}}, {3, "2", {2}}}}})),
         };
         test::writeRegister(folder, reg);
-        previousSave = setSaveFileHandler([this](const SaveFileRequest& r) {
-            saveRequests.append(r);
-            return saveAnswer;
-        });
+        saveAnswer = [this](const SaveFileRequest&) { return reportSave; };
         previousPreview = setPrintPreviewHandler(
             [this](QWidget*, const QString& title, const std::function<void(QPrinter&)>& paint) {
                 previewTitle = title;
@@ -80,15 +77,9 @@ protected:
                 printer.setOutputFileName(out.file(QStringLiteral("printed.pdf")));
                 paint(printer);
             });
-        shellOpened.clear();
-        setShellOpenHandler([this](const QUrl& url) {
-            shellOpened.append(url);
-            return true;
-        });
     }
     void TearDown() override
     {
-        setSaveFileHandler(previousSave);
         setPrintPreviewHandler(previousPreview);
         StatisticsPageFixture::TearDown();
     }
@@ -110,11 +101,8 @@ protected:
     }
 
     test::TempFolder out;
-    QList<SaveFileRequest> saveRequests;
-    SaveFileChoice saveAnswer;
+    SaveFileChoice reportSave; // what the save dialog answers; empty: cancelled
     QString previewTitle;
-    QList<QUrl> shellOpened;
-    SaveFileHandler previousSave;
     PrintPreviewHandler previousPreview;
 };
 
@@ -125,7 +113,7 @@ TEST_F(StatisticsReportTest, ReportHoldsWhatShowCounts)
     LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("docx")), "python3-docx");
     openPage();
     ASSERT_EQ(page->selection().count(), 3);
-    EXPECT_TRUE(report().dt_analiz_from->dateText().isEmpty()); // every date, as before
+    EXPECT_TRUE(page->dt_analiz_from->dateText().isEmpty()); // every date, as before
     EXPECT_TRUE(report().BAnaliz_report->isEnabled());
 
     // Брусникин unticked; interviews from 2024 on, all of them.
@@ -137,14 +125,14 @@ TEST_F(StatisticsReportTest, ReportHoldsWhatShowCounts)
     // On the box itself, at the left of the caption.
     test::clickWhere(page->cb_analiz_actual, QPoint(8, page->cb_analiz_actual->height() / 2));
     ASSERT_FALSE(page->cb_analiz_actual->isChecked());
-    typeDate(report().dt_analiz_from, QStringLiteral("01012024"));
-    EXPECT_EQ(report().period().from, QDate(2024, 1, 1));
+    typeDate(page->dt_analiz_from, QStringLiteral("01012024"));
+    EXPECT_EQ(page->query().period.from, QDate(2024, 1, 1));
 
     test::clickWhere(page->BAnaliz_run, page->BAnaliz_run->rect().center());
     // Абрикосова's 2 (level 0) and Вишневская's 1 (level 1): not the 2023 interview.
     EXPECT_EQ(shownBlock1(), (std::array<int, 3>{1, 1, 0}));
 
-    saveAnswer = {out.file(QStringLiteral("отчёт.docx")), QStringLiteral("Документ Word (*.docx)")};
+    reportSave = {out.file(QStringLiteral("отчёт.docx")), QStringLiteral("Документ Word (*.docx)")};
     messages.answer(Answer::Yes);
     test::clickWhere(report().BAnaliz_report, report().BAnaliz_report->rect().center());
     ASSERT_EQ(saveRequests.size(), 1);
@@ -152,10 +140,10 @@ TEST_F(StatisticsReportTest, ReportHoldsWhatShowCounts)
     EXPECT_TRUE(saveRequests[0].path.startsWith(folder.path()));
     ASSERT_EQ(messages.count(), 1) << messages.texts().join(u'|').toStdString();
     EXPECT_TRUE(messages.texts()[0].contains(QStringLiteral("Открыть?")));
-    ASSERT_EQ(shellOpened.size(), 1);
-    EXPECT_EQ(shellOpened[0], QUrl::fromLocalFile(saveAnswer.path));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(reportSave.path));
 
-    const QJsonObject docx = readDocx(saveAnswer.path);
+    const QJsonObject docx = readDocx(reportSave.path);
     QJsonArray blocks;
     for (const QJsonValue& t : docx["tables"].toArray())
         if (t[0][2].toString() == QStringLiteral("Вполне владеет"))
@@ -177,7 +165,7 @@ TEST_F(StatisticsReportTest, PdfWithoutNamesAndCancel)
 {
     LIMENTOR_REQUIRE_READER(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "poppler-utils");
     openPage();
-    saveAnswer = {};
+    reportSave = {};
     test::clickWhere(report().BAnaliz_report, report().BAnaliz_report->rect().center());
     EXPECT_EQ(saveRequests.size(), 1);
     EXPECT_EQ(messages.count(), 0);
@@ -185,12 +173,12 @@ TEST_F(StatisticsReportTest, PdfWithoutNamesAndCancel)
 
     test::clickWhere(report().cb_report_anonymous, report().cb_report_anonymous->rect().center());
     ASSERT_TRUE(report().cb_report_anonymous->isChecked());
-    saveAnswer = {out.file(QStringLiteral("район")), QStringLiteral("Документ PDF (*.pdf)")};
+    reportSave = {out.file(QStringLiteral("район")), QStringLiteral("Документ PDF (*.pdf)")};
     messages.answer(Answer::No);
     test::clickWhere(report().BAnaliz_report, report().BAnaliz_report->rect().center());
     const QString pdf = out.file(QStringLiteral("район.pdf"));
     ASSERT_TRUE(QFile::exists(pdf)) << messages.texts().join(u'|').toStdString();
-    EXPECT_TRUE(shellOpened.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
     const QString text = pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Учтено педагогов: 3, собеседований: 3.")));
     for (const char* name : {"Абрикосова", "Брусникин", "Вишневская", "Анна", "Павловна"})
@@ -204,7 +192,7 @@ TEST_F(StatisticsReportTest, FailuresAreTold)
     openPage();
     const QString directory = out.file(QStringLiteral("папка.docx"));
     ASSERT_TRUE(QDir().mkpath(directory));
-    saveAnswer = {directory, QStringLiteral("Документ Word (*.docx)")};
+    reportSave = {directory, QStringLiteral("Документ Word (*.docx)")};
     test::clickWhere(report().BAnaliz_report, report().BAnaliz_report->rect().center());
     ASSERT_EQ(messages.count(), 1);
     EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("Отчёт не сохранён: ") + directory))
@@ -212,8 +200,8 @@ TEST_F(StatisticsReportTest, FailuresAreTold)
     EXPECT_GT(messages.texts()[0].size(), (QStringLiteral("Отчёт не сохранён: ") + directory).size() + 5);
 
     messages.clear();
-    typeDate(report().dt_analiz_from, QStringLiteral("01.02.2025"));
-    typeDate(report().dt_analiz_to, QStringLiteral("01.01.2025"));
+    typeDate(page->dt_analiz_from, QStringLiteral("01.02.2025"));
+    typeDate(page->dt_analiz_to, QStringLiteral("01.01.2025"));
     saveRequests.clear();
     for (QPushButton* button : {report().BAnaliz_report, report().BAnaliz_report_print, page->BAnaliz_run}) {
         test::clickWhere(button, button->rect().center());
@@ -256,7 +244,7 @@ TEST_F(StatisticsReportTest, PersonalModeMakesTheTeachersReport)
     EXPECT_TRUE(report().BAnaliz_report_print->isEnabled());
     EXPECT_FALSE(report().cb_report_anonymous->isEnabled());
 
-    saveAnswer = {out.file(QStringLiteral("личный")), QStringLiteral("Документ PDF (*.pdf)")};
+    reportSave = {out.file(QStringLiteral("личный")), QStringLiteral("Документ PDF (*.pdf)")};
     messages.answer(Answer::No);
     test::clickWhere(report().BAnaliz_report, report().BAnaliz_report->rect().center());
     ASSERT_EQ(saveRequests.size(), 1);
