@@ -18,6 +18,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 namespace limentor::xml {
@@ -33,6 +34,7 @@ bool isXmlSpace(QChar c)
 
 struct ParseGuard {
     bool entityRefused = false;
+    bool doctypeRefused = false;
     // The first error is the cause; the parser may report follow-up errors after it.
     QString firstMessage;
     int firstLine = 0;
@@ -57,6 +59,14 @@ void refuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlC
     auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
     if (auto* guard = static_cast<ParseGuard*>(ctxt->_private))
         guard->entityRefused = true;
+    xmlStopParser(ctxt);
+}
+
+void refuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (auto* guard = static_cast<ParseGuard*>(ctxt->_private))
+        guard->doctypeRefused = true;
     xmlStopParser(ctxt);
 }
 
@@ -194,56 +204,69 @@ Document Document::load(const QString& path)
     return parse(bytes, path);
 }
 
-Document Document::parse(const QByteArray& bytes, const QString& sourceName)
+HardenedParse parseHardened(const QByteArray& bytes, DoctypeRule doctype, bool compact)
 {
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt)
-        throw DataError(DataError::Kind::Io, QStringLiteral("Недостаточно памяти для разбора XML"));
+        throw std::bad_alloc();
     ParseGuard guard;
     ctxt->_private = &guard;
     ctxt->sax->entityDecl = refuseEntityDecl;
     ctxt->sax->serror = keepFirstError;
-
-    // COMPACT keeps short texts inside their nodes: fewer allocations on
-    // each load of a large teacher file, which every block change makes.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(qMin<qsizetype>(bytes.size(), INT_MAX)),
-                                      nullptr, nullptr, options);
-    QString parserMessage;
-    int line = 0;
-    int code = 0;
+    if (doctype == DoctypeRule::Refused)
+        ctxt->sax->internalSubset = refuseDoctype;
+    const int options =
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (compact ? XML_PARSE_COMPACT : 0);
+    HardenedParse parse;
+    parse.doc = xmlCtxtReadMemory(ctxt, bytes.constData(), int(qMin<qsizetype>(bytes.size(), INT_MAX)), nullptr,
+                                  nullptr, options);
     if (!guard.firstMessage.isEmpty()) {
-        parserMessage = guard.firstMessage;
-        line = guard.firstLine;
-        code = guard.firstCode;
+        parse.message = guard.firstMessage;
+        parse.line = guard.firstLine;
+        parse.code = guard.firstCode;
     } else if (const xmlError* err = xmlCtxtGetLastError(ctxt); err && err->message) {
-        parserMessage = QString::fromUtf8(err->message).trimmed();
-        line = err->line;
-        code = err->code;
+        parse.message = QString::fromUtf8(err->message).trimmed();
+        parse.line = err->line;
+        parse.code = err->code;
     }
-    const bool wellFormed = ctxt->wellFormed != 0;
+    parse.wellFormed = ctxt->wellFormed != 0;
+    parse.refused = guard.entityRefused || guard.doctypeRefused;
     xmlFreeParserCtxt(ctxt);
+    if (parse.refused && parse.doc) {
+        xmlFreeDoc(parse.doc);
+        parse.doc = nullptr;
+    }
+    return parse;
+}
 
-    if (guard.entityRefused) {
-        if (doc)
-            xmlFreeDoc(doc);
+Document Document::parse(const QByteArray& bytes, const QString& sourceName)
+{
+    HardenedParse parse;
+    try {
+        // COMPACT keeps short texts inside their nodes: fewer allocations on
+        // each load of a large teacher file, which every block change makes.
+        parse = parseHardened(bytes, DoctypeRule::Allowed, true);
+    } catch (const std::bad_alloc&) {
+        throw DataError(DataError::Kind::Io, QStringLiteral("Недостаточно памяти для разбора XML"));
+    }
+    xmlDocPtr doc = parse.doc;
+    if (parse.refused)
         throw DataError(DataError::Kind::Malformed,
                         QStringLiteral("Файл %1 отклонён: объявления сущностей (<!ENTITY>) в файлах программы не допускаются")
                             .arg(sourceName));
-    }
-    if (!doc || !wellFormed || !xmlDocGetRootElement(doc)) {
+    if (!doc || !parse.wellFormed || !xmlDocGetRootElement(doc)) {
         if (doc)
             xmlFreeDoc(doc);
-        if (parserMessage.isEmpty() && code == 0)
+        int code = parse.code;
+        if (parse.message.isEmpty() && code == 0)
             code = XML_ERR_DOCUMENT_EMPTY;
-        throw DataError(DataError::Kind::Malformed, describeXmlError(sourceName, line, code, parserMessage));
+        throw DataError(DataError::Kind::Malformed, describeXmlError(sourceName, parse.line, code, parse.message));
     }
     Document result;
     result.m_doc = doc;
     result.m_form = readSourceForm(bytes, doc);
     return result;
 }
-
 
 // ---------------------------------------------------------------- streams
 

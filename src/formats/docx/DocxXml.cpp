@@ -1,6 +1,7 @@
 #include "formats/docx/DocxXml.h"
 
 #include "data/ErrorText.h"
+#include "data/Xml.h"
 
 #include <QList>
 
@@ -12,57 +13,22 @@
 
 namespace limentor::docx::xml {
 
-namespace {
-
-struct ParseGuard {
-    bool refused = false;
-};
-
-void stopOn(void* ctx)
-{
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    if (auto* guard = static_cast<ParseGuard*>(ctxt->_private))
-        guard->refused = true;
-    xmlStopParser(ctxt);
-}
-
-void refuseDoctype(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) { stopOn(ctx); }
-void refuseEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) { stopOn(ctx); }
-
-} // namespace
-
 DocPtr parse(const QByteArray& bytes, QString* problem)
 {
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt)
-        throw std::bad_alloc();
-    ParseGuard guard;
-    ctxt->_private = &guard;
-    ctxt->sax->internalSubset = refuseDoctype;
-    ctxt->sax->entityDecl = refuseEntityDecl;
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    DocPtr doc(xmlCtxtReadMemory(ctxt, bytes.constData(), int(qMin<qsizetype>(bytes.size(), INT_MAX)), nullptr,
-                                 nullptr, options));
-    QString message;
-    int line = 0;
-    int code = 0;
-    if (const xmlError* err = xmlCtxtGetLastError(ctxt); err && err->message) {
-        message = QString::fromUtf8(err->message).trimmed();
-        line = err->line;
-        code = err->code;
-    }
-    const bool wellFormed = ctxt->wellFormed != 0;
-    xmlFreeParserCtxt(ctxt);
-    if (guard.refused) {
+    // The program's one hardened parse; a part never has a document type
+    // declaration (Word refuses one), so any is refused.
+    const auto parse = limentor::xml::parseHardened(bytes, limentor::xml::DoctypeRule::Refused, false);
+    DocPtr doc(parse.doc);
+    if (parse.refused) {
         *problem = QStringLiteral("объявление DOCTYPE или сущности, недопустимое в документе Word");
         return nullptr;
     }
-    if (!doc || !wellFormed || !xmlDocGetRootElement(doc.get())) {
-        if (message.isEmpty()) {
+    if (!doc || !parse.wellFormed || !xmlDocGetRootElement(doc.get())) {
+        if (parse.message.isEmpty()) {
             *problem = QStringLiteral("часть пуста");
         } else {
-            const QString where = line > 0 ? QStringLiteral("в строке %1 ").arg(line) : QString();
-            *problem = withOriginalText(where + xmlErrorPhrase(code, message), message);
+            const QString where = parse.line > 0 ? QStringLiteral("в строке %1 ").arg(parse.line) : QString();
+            *problem = withOriginalText(where + xmlErrorPhrase(parse.code, parse.message), parse.message);
         }
         return nullptr;
     }

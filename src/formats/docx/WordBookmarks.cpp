@@ -1,16 +1,14 @@
-#include "formats/docx/WordEditor.h"
-
-// Writing a text at a bookmark as Word does (see WordDocument.h).
+#include "formats/docx/WordBookmarks.h"
 
 namespace limentor::docx {
 
 // Properties and range markers (other bookmarks, comments, permissions) stay
 // when a range is cleared; everything else is content.
-bool WordEditor::isRemovableContent(const xmlNode* n) const
+bool WordBookmarks::isRemovableContent(const xmlNode* n) const
 {
     if (!isElement(n))
         return true;
-    if (!n->ns || !xmlStrEqual(n->ns->href, m_ns->href))
+    if (!n->ns || !xmlStrEqual(n->ns->href, m_part.ns()->href))
         return true;
     const QByteArray name(reinterpret_cast<const char*>(n->name));
     if (name.endsWith("Pr"))
@@ -21,7 +19,7 @@ bool WordEditor::isRemovableContent(const xmlNode* n) const
 
 // Removes, in document order from `first` up to `to` (or to the end of limit),
 // every node that does not contain `to`; containers of `to` are entered.
-void WordEditor::removeRange(xmlNode* first, const xmlNode* to, const xmlNode* limit)
+void WordBookmarks::removeRange(xmlNode* first, const xmlNode* to, const xmlNode* limit)
 {
     xmlNode* n = first;
     while (n && n != to) {
@@ -36,73 +34,73 @@ void WordEditor::removeRange(xmlNode* first, const xmlNode* to, const xmlNode* l
     }
 }
 
-bool WordEditor::insideRemovedText(const xmlNode* n) const
+bool WordBookmarks::insideRemovedText(const xmlNode* n) const
 {
-    for (const xmlNode* p = n->parent; p && p != m_body; p = p->parent)
-        if (isW(p, "del") || isW(p, "moveFrom") || isFallback(p))
+    for (const xmlNode* p = n->parent; p && p != m_part.body(); p = p->parent)
+        if (m_part.isW(p, "del") || m_part.isW(p, "moveFrom") || m_part.isFallback(p))
             return true;
     return false;
 }
 
-xmlNode* WordEditor::findBookmarkStart(const QString& name) const
+xmlNode* WordBookmarks::findBookmarkStart(const QString& name) const
 {
-    for (xmlNode* n = m_body; n; n = step(n))
-        if (isW(n, "bookmarkStart") && attrValue(n, "name").compare(name, Qt::CaseInsensitive) == 0)
+    for (xmlNode* n = m_part.body(); n; n = m_part.step(n))
+        if (m_part.isW(n, "bookmarkStart") && attrValue(n, "name").compare(name, Qt::CaseInsensitive) == 0)
             return n;
     return nullptr;
 }
 
-xmlNode* WordEditor::findBookmarkEnd(xmlNode* start, const QString& id) const
+xmlNode* WordBookmarks::findBookmarkEnd(xmlNode* start, const QString& id) const
 {
     if (id.isEmpty())
         return nullptr;
-    for (xmlNode* n = step(start); n; n = step(n))
-        if (isW(n, "bookmarkEnd") && attrValue(n, "id") == id)
+    for (xmlNode* n = m_part.step(start); n; n = m_part.step(n))
+        if (m_part.isW(n, "bookmarkEnd") && attrValue(n, "id") == id)
             return n;
     return nullptr;
 }
 
-int WordEditor::largestBookmarkId() const
+int WordBookmarks::largestBookmarkId() const
 {
     int largest = 0;
-    for (xmlNode* n = m_body; n; n = nextNode(n, m_body))
-        if (isW(n, "bookmarkStart"))
+    for (xmlNode* n = m_part.body(); n; n = nextNode(n, m_part.body()))
+        if (m_part.isW(n, "bookmarkStart"))
             largest = qMax(largest, attrValue(n, "id").toInt());
     return largest;
 }
 
 // Formatting of the first run between two nodes, if there is one (a run
 // without properties gives a null pointer).
-std::optional<xmlNode*> WordEditor::firstRunProps(xmlNode* from, const xmlNode* to) const
+std::optional<xmlNode*> WordBookmarks::firstRunProps(xmlNode* from, const xmlNode* to) const
 {
     if (!to)
         return std::nullopt;
-    for (xmlNode* n = step(from); n && n != to; n = step(n))
-        if (isW(n, "r") && !insideRemovedText(n))
-            return childW(n, "rPr");
+    for (xmlNode* n = m_part.step(from); n && n != to; n = m_part.step(n))
+        if (m_part.isW(n, "r") && !insideRemovedText(n))
+            return m_part.childW(n, "rPr");
     return std::nullopt;
 }
 
 // Formatting of the last run of a paragraph before a node (or overall),
 // otherwise that of the paragraph mark.
-xmlNode* WordEditor::lastRunProps(xmlNode* paragraph, const xmlNode* before) const
+xmlNode* WordBookmarks::lastRunProps(xmlNode* paragraph, const xmlNode* before) const
 {
     const xmlNode* found = nullptr;
-    for (xmlNode* n = paragraph->children; n && n != before; n = isFallback(n) ? nextSkip(n, paragraph) : nextNode(n, paragraph))
-        if (isW(n, "r") && !insideRemovedText(n) && paragraphOf(n) == paragraph)
+    for (xmlNode* n = paragraph->children; n && n != before; n = m_part.isFallback(n) ? nextSkip(n, paragraph) : nextNode(n, paragraph))
+        if (m_part.isW(n, "r") && !insideRemovedText(n) && m_part.paragraphOf(n) == paragraph)
             found = n;
     if (found)
-        return childW(found, "rPr");
+        return m_part.childW(found, "rPr");
     return markProps(paragraph);
 }
 
 // A bookmark marker inside a run (not valid, but seen) is moved next to the
 // run, on the side that keeps the run's text out of the bookmark: a start
 // with text before it goes after the run, an end with text after it before.
-void WordEditor::liftOutOfRun(xmlNode* marker, bool isStart)
+void WordBookmarks::liftOutOfRun(xmlNode* marker, bool isStart)
 {
     xmlNode* run = marker->parent;
-    if (!isW(run, "r"))
+    if (!m_part.isW(run, "r"))
         return;
     // One walk over the run's children: a run may hold very many of them.
     bool textBefore = false, textAfter = false, passed = false;
@@ -111,7 +109,7 @@ void WordEditor::liftOutOfRun(xmlNode* marker, bool isStart)
             passed = true;
             continue;
         }
-        if (!isElement(c) || isW(c, "rPr"))
+        if (!isElement(c) || m_part.isW(c, "rPr"))
             continue;
         (passed ? textAfter : textBefore) = true;
     }
@@ -123,7 +121,7 @@ void WordEditor::liftOutOfRun(xmlNode* marker, bool isStart)
         xmlAddPrevSibling(run, marker);
 }
 
-void WordEditor::fillBookmark(const QString& name, const QString& text)
+void WordBookmarks::fillBookmark(const QString& name, const QString& text)
 {
     xmlNode* start = findBookmarkStart(name);
     if (!start)
@@ -137,17 +135,17 @@ void WordEditor::fillBookmark(const QString& name, const QString& text)
 
     // The text goes into a paragraph: a marker between paragraphs moves to the
     // start of the next paragraph (the end marker to the end of the previous).
-    xmlNode* first = paragraphOf(start);
+    xmlNode* first = m_part.paragraphOf(start);
     if (!first) {
-        xmlNode* p = step(start);
-        while (p && !isW(p, "p"))
-            p = step(p);
+        xmlNode* p = m_part.step(start);
+        while (p && !m_part.isW(p, "p"))
+            p = m_part.step(p);
         if (!p)
             return; // no paragraph after it: nowhere to write, as if absent
         if (end && isBefore(end, p))
             end = nullptr; // the range held no text
         xmlUnlinkNode(start);
-        if (xmlNode* props = childW(p, "pPr"))
+        if (xmlNode* props = m_part.childW(p, "pPr"))
             xmlAddNextSibling(props, start);
         else if (p->children)
             xmlAddPrevSibling(p->children, start);
@@ -155,11 +153,11 @@ void WordEditor::fillBookmark(const QString& name, const QString& text)
             xmlAddChild(p, start);
         first = p;
     }
-    xmlNode* last = end ? paragraphOf(end) : nullptr;
+    xmlNode* last = end ? m_part.paragraphOf(end) : nullptr;
     if (end && !last) {
-        xmlNode* p = prevNode(end, m_body);
-        while (p && !isW(p, "p"))
-            p = prevNode(p, m_body);
+        xmlNode* p = prevNode(end, m_part.body());
+        while (p && !m_part.isW(p, "p"))
+            p = prevNode(p, m_part.body());
         if (p && (p == first || isBefore(first, p))) {
             xmlUnlinkNode(end);
             xmlAddChild(p, end);
@@ -175,9 +173,9 @@ void WordEditor::fillBookmark(const QString& name, const QString& text)
     // The properties are copied before the replaced text goes away.
     xmlNode* run = nullptr;
     if (!pieces.isEmpty()) {
-        run = newW("r");
+        run = m_part.newW("r");
         xmlAddNextSibling(start, run);
-        fillRun(run, props, pieces);
+        m_part.fillRun(run, props, pieces);
     }
     xmlNode* anchor = run ? run : start;
 
@@ -195,20 +193,20 @@ void WordEditor::fillBookmark(const QString& name, const QString& text)
                     freeNode(n);
                 n = next;
             }
-            xmlNode* lastProps = childW(last, "pPr");
-            if (xmlNode* section = childW(lastProps, "sectPr")) {
-                xmlNode* firstProps = childW(first, "pPr");
+            xmlNode* lastProps = m_part.childW(last, "pPr");
+            if (xmlNode* section = m_part.childW(lastProps, "sectPr")) {
+                xmlNode* firstProps = m_part.childW(first, "pPr");
                 if (!firstProps) {
-                    firstProps = newW("pPr");
+                    firstProps = m_part.newW("pPr");
                     if (first->children)
                         xmlAddPrevSibling(first->children, firstProps);
                     else
                         xmlAddChild(first, firstProps);
                 }
-                if (xmlNode* old = childW(firstProps, "sectPr"))
+                if (xmlNode* old = m_part.childW(firstProps, "sectPr"))
                     freeNode(old);
                 xmlUnlinkNode(section);
-                if (xmlNode* change = childW(firstProps, "pPrChange"))
+                if (xmlNode* change = m_part.childW(firstProps, "pPrChange"))
                     xmlAddPrevSibling(change, section);
                 else
                     xmlAddChild(firstProps, section);
@@ -228,15 +226,15 @@ void WordEditor::fillBookmark(const QString& name, const QString& text)
     // The bookmark is set again around exactly the written text.
     if (id.isEmpty()) {
         id = QString::number(largestBookmarkId() + 1);
-        xmlSetNsProp(start, m_ns, X("id"), X(id.toUtf8().constData()));
+        xmlSetNsProp(start, m_part.ns(), X("id"), X(id.toUtf8().constData()));
     }
     end = endMarker;
     if (end) {
         xmlUnlinkNode(end);
     } else {
-        end = newW("bookmarkEnd");
+        end = m_part.newW("bookmarkEnd");
         xmlAttr* idAttr = findAttr(start, "id");
-        xmlSetNsProp(end, idAttr ? idAttr->ns : m_ns, X("id"), X(id.toUtf8().constData()));
+        xmlSetNsProp(end, idAttr ? idAttr->ns : m_part.ns(), X("id"), X(id.toUtf8().constData()));
     }
     xmlAddNextSibling(anchor, end);
     if (xmlAttr* nameAttr = findAttr(start, "name"))

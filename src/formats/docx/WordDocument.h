@@ -43,7 +43,6 @@
 namespace limentor::docx {
 
 class Package;
-class WordEditor;
 
 struct ParagraphFormat {
     // A paragraph style of the document ("Heading1", "TableText"); empty for
@@ -105,7 +104,8 @@ public:
     QByteArray toXml() const;
 
 private:
-    std::unique_ptr<WordEditor> m;
+    struct Editing;
+    std::unique_ptr<Editing> m;
 };
 
 } // namespace limentor::docx

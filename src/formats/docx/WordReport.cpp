@@ -1,54 +1,52 @@
 #include "formats/docx/WordDocument.h"
-#include "formats/docx/WordEditor.h"
+#include "formats/docx/WordReport.h"
 
 #include <QtEndian>
 
 #include <new>
 
-// The pieces a report is built of, appended at the end of the body.
-
 namespace limentor::docx {
 
 // Blocks go before the body's closing section properties, which stay last.
-void WordEditor::appendToBody(xmlNode* block)
+void WordReport::appendToBody(xmlNode* block)
 {
-    xmlNode* last = m_body->last;
+    xmlNode* last = m_part.body()->last;
     while (last && !isElement(last))
         last = last->prev;
-    if (isW(last, "sectPr"))
+    if (m_part.isW(last, "sectPr"))
         xmlAddPrevSibling(last, block);
     else
-        xmlAddChild(m_body, block);
+        xmlAddChild(m_part.body(), block);
 }
 
-xmlNode* WordEditor::textParagraph(const QString& text, bool bold, const QString& styleId, bool right, int halfPoints)
+xmlNode* WordReport::textParagraph(const QString& text, bool bold, const QString& styleId, bool right, int halfPoints)
 {
-    xmlNode* paragraph = newW("p");
+    xmlNode* paragraph = m_part.newW("p");
     if (!styleId.isEmpty() || right) {
-        xmlNode* props = addW(paragraph, "pPr");
+        xmlNode* props = m_part.addW(paragraph, "pPr");
         if (!styleId.isEmpty())
-            setW(addW(props, "pStyle"), "val", styleId);
+            m_part.setW(m_part.addW(props, "pStyle"), "val", styleId);
         if (right)
-            setW(addW(props, "jc"), "val", QStringLiteral("right"));
+            m_part.setW(m_part.addW(props, "jc"), "val", QStringLiteral("right"));
     }
     const QList<Piece> pieces = splitText(text);
     if (!pieces.isEmpty()) {
-        xmlNode* run = addW(paragraph, "r");
+        xmlNode* run = m_part.addW(paragraph, "r");
         if (bold || halfPoints > 0) {
-            xmlNode* props = addW(run, "rPr");
+            xmlNode* props = m_part.addW(run, "rPr");
             if (bold)
-                addW(props, "b");
+                m_part.addW(props, "b");
             if (halfPoints > 0) {
-                setW(addW(props, "sz"), "val", QString::number(halfPoints));
-                setW(addW(props, "szCs"), "val", QString::number(halfPoints));
+                m_part.setW(m_part.addW(props, "sz"), "val", QString::number(halfPoints));
+                m_part.setW(m_part.addW(props, "szCs"), "val", QString::number(halfPoints));
             }
         }
-        fillRun(run, nullptr, pieces);
+        m_part.fillRun(run, nullptr, pieces);
     }
     return paragraph;
 }
 
-void WordEditor::appendParagraph(const QString& text, const QString& styleId, int headingLevel, bool bold)
+void WordReport::appendParagraph(const QString& text, const QString& styleId, int headingLevel, bool bold)
 {
     xmlNode* paragraph = textParagraph(text, bold);
     const int level = headingLevel >= 1 && headingLevel <= 9 ? headingLevel : 0;
@@ -56,16 +54,16 @@ void WordEditor::appendParagraph(const QString& text, const QString& styleId, in
                         : level > 0                 ? QStringLiteral("Heading%1").arg(level)
                                                     : QString();
     if (!style.isEmpty() || level > 0) {
-        xmlNode* props = newW("pPr");
+        xmlNode* props = m_part.newW("pPr");
         if (paragraph->children)
             xmlAddPrevSibling(paragraph->children, props);
         else
             xmlAddChild(paragraph, props);
         if (!style.isEmpty())
-            setW(addW(props, "pStyle"), "val", style);
+            m_part.setW(m_part.addW(props, "pStyle"), "val", style);
         if (level > 0) {
-            addW(props, "keepNext");
-            setW(addW(props, "outlineLvl"), "val", QString::number(level - 1));
+            m_part.addW(props, "keepNext");
+            m_part.setW(m_part.addW(props, "outlineLvl"), "val", QString::number(level - 1));
         }
     }
     appendToBody(paragraph);
@@ -78,7 +76,7 @@ constexpr int kTextWidth = 11906 - 2 * 1134;
 
 } // namespace
 
-void WordEditor::appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths,
+void WordReport::appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths,
                              const TableFormat& format)
 {
     qsizetype columns = qMax(header.size(), widths.size());
@@ -95,43 +93,43 @@ void WordEditor::appendTable(const QStringList& header, const QList<QStringList>
     for (int w : width)
         total += w;
 
-    xmlNode* table = newW("tbl");
-    xmlNode* props = addW(table, "tblPr");
-    xmlNode* tableWidth = addW(props, "tblW");
-    setW(tableWidth, "w", QString::number(total));
-    setW(tableWidth, "type", QStringLiteral("dxa"));
-    xmlNode* borders = addW(props, "tblBorders");
+    xmlNode* table = m_part.newW("tbl");
+    xmlNode* props = m_part.addW(table, "tblPr");
+    xmlNode* tableWidth = m_part.addW(props, "tblW");
+    m_part.setW(tableWidth, "w", QString::number(total));
+    m_part.setW(tableWidth, "type", QStringLiteral("dxa"));
+    xmlNode* borders = m_part.addW(props, "tblBorders");
     for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
-        xmlNode* b = addW(borders, side);
-        setW(b, "val", QStringLiteral("single"));
-        setW(b, "sz", QStringLiteral("4"));
-        setW(b, "space", QStringLiteral("0"));
-        setW(b, "color", QStringLiteral("000000"));
+        xmlNode* b = m_part.addW(borders, side);
+        m_part.setW(b, "val", QStringLiteral("single"));
+        m_part.setW(b, "sz", QStringLiteral("4"));
+        m_part.setW(b, "space", QStringLiteral("0"));
+        m_part.setW(b, "color", QStringLiteral("000000"));
     }
-    setW(addW(props, "tblLayout"), "type", QStringLiteral("fixed"));
-    xmlNode* grid = addW(table, "tblGrid");
+    m_part.setW(m_part.addW(props, "tblLayout"), "type", QStringLiteral("fixed"));
+    xmlNode* grid = m_part.addW(table, "tblGrid");
     for (int w : width)
-        setW(addW(grid, "gridCol"), "w", QString::number(w));
+        m_part.setW(m_part.addW(grid, "gridCol"), "w", QString::number(w));
 
     auto addRow = [&](const QStringList& texts, bool isHeader, bool bold) {
-        xmlNode* row = addW(table, "tr");
-        xmlNode* rowProps = addW(row, "trPr");
+        xmlNode* row = m_part.addW(table, "tr");
+        xmlNode* rowProps = m_part.addW(row, "trPr");
         // The header row is repeated at the top of every page; no row is
         // split over two pages.
         if (isHeader)
-            addW(rowProps, "tblHeader");
-        addW(rowProps, "cantSplit");
+            m_part.addW(rowProps, "tblHeader");
+        m_part.addW(rowProps, "cantSplit");
         for (qsizetype c = 0; c < columns; ++c) {
-            xmlNode* cell = addW(row, "tc");
-            xmlNode* cellProps = addW(cell, "tcPr");
-            xmlNode* cellWidth = addW(cellProps, "tcW");
-            setW(cellWidth, "w", QString::number(width[c]));
-            setW(cellWidth, "type", QStringLiteral("dxa"));
+            xmlNode* cell = m_part.addW(row, "tc");
+            xmlNode* cellProps = m_part.addW(cell, "tcPr");
+            xmlNode* cellWidth = m_part.addW(cellProps, "tcW");
+            m_part.setW(cellWidth, "w", QString::number(width[c]));
+            m_part.setW(cellWidth, "type", QStringLiteral("dxa"));
             if (isHeader && !format.headerFill.isEmpty()) {
-                xmlNode* shading = addW(cellProps, "shd");
-                setW(shading, "val", QStringLiteral("clear"));
-                setW(shading, "color", QStringLiteral("auto"));
-                setW(shading, "fill", format.headerFill);
+                xmlNode* shading = m_part.addW(cellProps, "shd");
+                m_part.setW(shading, "val", QStringLiteral("clear"));
+                m_part.setW(shading, "color", QStringLiteral("auto"));
+                m_part.setW(shading, "fill", format.headerFill);
             }
             xmlAddChild(cell, textParagraph(texts.value(c), isHeader || bold, format.cellStyle,
                                             !isHeader && format.rightAligned.value(c), format.halfPoints));
@@ -143,20 +141,20 @@ void WordEditor::appendTable(const QStringList& header, const QList<QStringList>
         addRow(rows[i], false, format.boldLastRow && i == rows.size() - 1);
     appendToBody(table);
     // A table followed directly by another would be joined with it.
-    appendToBody(newW("p"));
+    appendToBody(m_part.newW("p"));
 }
 
-int WordEditor::nextDrawingId()
+int WordReport::nextDrawingId()
 {
     if (m_drawingId == 0) {
-        for (xmlNode* n = m_root; n; n = nextNode(n, m_root))
+        for (xmlNode* n = m_part.root(); n; n = nextNode(n, m_part.root()))
             if (hasLocalName(n, "docPr"))
                 m_drawingId = qMax(m_drawingId, attrValue(n, "id").toInt());
     }
     return ++m_drawingId;
 }
 
-void WordEditor::appendPicture(Package& package, const QByteArray& png, const QString& description,
+void WordReport::appendPicture(Package& package, const QByteArray& png, const QString& description,
                                          int maxWidth)
 {
     // The size from the header chunk that opens every PNG file.
@@ -178,7 +176,7 @@ void WordEditor::appendPicture(Package& package, const QByteArray& png, const QS
         cx = maxEmu;
     }
 
-    const bool strict = isStrict();
+    const bool strict = m_part.isStrict();
     const QString relationships = strict ? QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships")
                                          : QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
     const QString drawing = strict ? QStringLiteral("http://purl.oclc.org/ooxml/drawingml/")
@@ -206,7 +204,7 @@ void WordEditor::appendPicture(Package& package, const QByteArray& png, const QS
             "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%5\" cy=\"%6\"/></a:xfrm>"
             "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
             "</wp:inline></w:drawing></w:r></w:p>")
-            .arg(fromXml(m_ns->href), relationships, wordprocessingDrawing, drawing)
+            .arg(fromXml(m_part.ns()->href), relationships, wordprocessingDrawing, drawing)
             .arg(cx)
             .arg(cy)
             .arg(drawingId)
@@ -218,15 +216,15 @@ void WordEditor::appendPicture(Package& package, const QByteArray& png, const QS
     xmlNode* copy = nullptr;
     // Copied against the body so that the namespaces the document declares
     // are used, and the others declared where the picture needs them.
-    if (xmlDOMWrapCloneNode(nullptr, parsed.get(), xmlDocGetRootElement(parsed.get()), &copy, m_doc, m_body, 1, 0) != 0
+    if (xmlDOMWrapCloneNode(nullptr, parsed.get(), xmlDocGetRootElement(parsed.get()), &copy, m_part.doc(), m_part.body(), 1, 0) != 0
         || !copy)
         throw std::bad_alloc();
     appendToBody(copy);
 }
 
-void WordEditor::addPageNumbers(Package& package, const QString& text)
+void WordReport::addPageNumbers(Package& package, const QString& text)
 {
-    const bool strict = isStrict();
+    const bool strict = m_part.isStrict();
     const QString relationships = strict ? QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships")
                                          : QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
     // A field shows its last computed result until the word processor
@@ -241,7 +239,7 @@ void WordEditor::addPageNumbers(Package& package, const QString& text)
         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:ftr xmlns:w=\"%1\"><w:p><w:pPr>"
                        "<w:jc w:val=\"center\"/></w:pPr><w:r><w:t xml:space=\"preserve\">%2</w:t></w:r>%3"
                        "<w:r><w:t xml:space=\"preserve\"> из </w:t></w:r>%4</w:p></w:ftr>")
-            .arg(fromXml(m_ns->href), xmlText(text).toHtmlEscaped(), field("PAGE"), field("NUMPAGES"));
+            .arg(fromXml(m_part.ns()->href), xmlText(text).toHtmlEscaped(), field("PAGE"), field("NUMPAGES"));
     const QString part = package.freePartName(QStringLiteral("word"), QStringLiteral("footer"), QStringLiteral(".xml"));
     package.setPart(part, footer.toUtf8(),
                     QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"));
@@ -250,18 +248,18 @@ void WordEditor::addPageNumbers(Package& package, const QString& text)
     const QString id = package.addRelationship(main, relationships + QStringLiteral("/footer"),
                                                part.startsWith(folder) ? part.mid(folder.size()) : u'/' + part);
 
-    xmlNode* section = m_body->last;
+    xmlNode* section = m_part.body()->last;
     while (section && !isElement(section))
         section = section->prev;
-    if (!isW(section, "sectPr")) {
-        section = newW("sectPr");
-        xmlAddChild(m_body, section);
+    if (!m_part.isW(section, "sectPr")) {
+        section = m_part.newW("sectPr");
+        xmlAddChild(m_part.body(), section);
     }
-    xmlNs* r = xmlSearchNsByHref(m_doc, section, X(relationships.toUtf8().constData()));
+    xmlNs* r = xmlSearchNsByHref(m_part.doc(), section, X(relationships.toUtf8().constData()));
     if (!r)
-        r = xmlNewNs(m_root, X(relationships.toUtf8().constData()), X("r"));
-    xmlNode* reference = newW("footerReference");
-    setW(reference, "type", QStringLiteral("default"));
+        r = xmlNewNs(m_part.root(), X(relationships.toUtf8().constData()), X("r"));
+    xmlNode* reference = m_part.newW("footerReference");
+    m_part.setW(reference, "type", QStringLiteral("default"));
     xmlSetNsProp(reference, r, X("id"), X(id.toUtf8().constData()));
     // References come first in a section's properties.
     if (section->children)

@@ -1,35 +1,32 @@
-#include "formats/docx/WordEditor.h"
-
-// The plan table: rows and cells counted as Word counts them, records
-// appended after what the cells hold, rows added like the last one.
+#include "formats/docx/WordTables.h"
 
 namespace limentor::docx {
 
 // Rows of a table and cells of a row may sit inside content controls or
 // custom XML elements; they count as the word processor shows them.
-template <typename F> void WordEditor::forEachThrough(xmlNode* parent, const char* local, F&& f) const
+template <typename F> void WordTables::forEachThrough(xmlNode* parent, const char* local, F&& f) const
 {
     for (xmlNode* c = parent->children; c; c = c->next) {
-        if (isW(c, local)) {
+        if (m_part.isW(c, local)) {
             f(c);
-        } else if (isW(c, "sdt")) {
-            if (xmlNode* content = childW(c, "sdtContent"))
+        } else if (m_part.isW(c, "sdt")) {
+            if (xmlNode* content = m_part.childW(c, "sdtContent"))
                 forEachThrough(content, local, f);
-        } else if (isW(c, "customXml")) {
+        } else if (m_part.isW(c, "customXml")) {
             forEachThrough(c, local, f);
         }
     }
 }
 
-xmlNode* WordEditor::firstTable(xmlNode* container) const
+xmlNode* WordTables::firstTable(xmlNode* container) const
 {
     for (xmlNode* c = container->children; c; c = c->next) {
         xmlNode* found = nullptr;
-        if (isW(c, "tbl"))
+        if (m_part.isW(c, "tbl"))
             found = c;
-        else if (isW(c, "sdt"))
-            found = childW(c, "sdtContent") ? firstTable(childW(c, "sdtContent")) : nullptr;
-        else if (isW(c, "customXml"))
+        else if (m_part.isW(c, "sdt"))
+            found = m_part.childW(c, "sdtContent") ? firstTable(m_part.childW(c, "sdtContent")) : nullptr;
+        else if (m_part.isW(c, "customXml"))
             found = firstTable(c);
         if (found)
             return found;
@@ -37,14 +34,14 @@ xmlNode* WordEditor::firstTable(xmlNode* container) const
     return nullptr;
 }
 
-QList<xmlNode*> WordEditor::rowsOf(xmlNode* table) const
+QList<xmlNode*> WordTables::rowsOf(xmlNode* table) const
 {
     QList<xmlNode*> rows;
     forEachThrough(table, "tr", [&](xmlNode* r) { rows.append(r); });
     return rows;
 }
 
-QList<xmlNode*> WordEditor::allCellsOf(xmlNode* row) const
+QList<xmlNode*> WordTables::allCellsOf(xmlNode* row) const
 {
     QList<xmlNode*> cells;
     forEachThrough(row, "tc", [&](xmlNode* c) { cells.append(c); });
@@ -52,20 +49,20 @@ QList<xmlNode*> WordEditor::allCellsOf(xmlNode* row) const
 }
 
 // The older horizontal merge: a continuing cell is part of the cell before it.
-bool WordEditor::continuesHorizontally(const xmlNode* cell) const
+bool WordTables::continuesHorizontally(const xmlNode* cell) const
 {
-    const xmlNode* merge = childW(childW(cell, "tcPr"), "hMerge");
+    const xmlNode* merge = m_part.childW(m_part.childW(cell, "tcPr"), "hMerge");
     return merge && attrValue(merge, "val") != QLatin1String("restart");
 }
 
-bool WordEditor::continuesVertically(const xmlNode* cell) const
+bool WordTables::continuesVertically(const xmlNode* cell) const
 {
-    const xmlNode* merge = childW(childW(cell, "tcPr"), "vMerge");
+    const xmlNode* merge = m_part.childW(m_part.childW(cell, "tcPr"), "vMerge");
     return merge && attrValue(merge, "val") != QLatin1String("restart");
 }
 
 // The cells of a row as the word processor numbers them.
-QList<xmlNode*> WordEditor::cellsOf(xmlNode* row) const
+QList<xmlNode*> WordTables::cellsOf(xmlNode* row) const
 {
     QList<xmlNode*> cells;
     for (xmlNode* c : allCellsOf(row))
@@ -76,29 +73,29 @@ QList<xmlNode*> WordEditor::cellsOf(xmlNode* row) const
 
 // The cell holding the start of a bookmark. A marker placed between cells or
 // rows (as some producers write whole-cell bookmarks) belongs to the next cell.
-xmlNode* WordEditor::cellOfMarker(xmlNode* marker) const
+xmlNode* WordTables::cellOfMarker(xmlNode* marker) const
 {
-    if (xmlNode* cell = ancestorW(marker, "tc"))
+    if (xmlNode* cell = m_part.ancestorW(marker, "tc"))
         return cell;
-    xmlNode* table = ancestorW(marker, "tbl");
+    xmlNode* table = m_part.ancestorW(marker, "tbl");
     if (!table)
         return nullptr;
     for (xmlNode* n = nextNode(marker, table); n; n = nextNode(n, table))
-        if (isW(n, "tc"))
-            return ancestorW(n, "tbl") == table ? n : nullptr;
+        if (m_part.isW(n, "tc"))
+            return m_part.ancestorW(n, "tbl") == table ? n : nullptr;
     return nullptr;
 }
 
 // The last paragraph at the block level of a cell (not inside a nested table).
-xmlNode* WordEditor::lastParagraph(xmlNode* container) const
+xmlNode* WordTables::lastParagraph(xmlNode* container) const
 {
     for (xmlNode* c = container->last; c; c = c->prev) {
-        if (isW(c, "p"))
+        if (m_part.isW(c, "p"))
             return c;
         xmlNode* inner = nullptr;
-        if (isW(c, "sdt") && childW(c, "sdtContent"))
-            inner = lastParagraph(childW(c, "sdtContent"));
-        else if (isW(c, "customXml"))
+        if (m_part.isW(c, "sdt") && m_part.childW(c, "sdtContent"))
+            inner = lastParagraph(m_part.childW(c, "sdtContent"));
+        else if (m_part.isW(c, "customXml"))
             inner = lastParagraph(c);
         if (inner)
             return inner;
@@ -108,53 +105,53 @@ xmlNode* WordEditor::lastParagraph(xmlNode* container) const
 
 // A new row after `after`, shaped like `model`: the same cells with the same
 // properties and paragraph formatting, no text, no vertical merges, no ids.
-xmlNode* WordEditor::addRowLike(xmlNode* after, xmlNode* model)
+xmlNode* WordTables::addRowLike(xmlNode* after, xmlNode* model)
 {
-    xmlNode* row = newW("tr");
+    xmlNode* row = m_part.newW("tr");
     xmlAddNextSibling(after, row);
-    cloneInto(row, childW(model, "tblPrEx"), {"tblPrExChange"});
-    cloneInto(row, childW(model, "trPr"), {"ins", "del", "trPrChange"});
+    m_part.cloneInto(row, m_part.childW(model, "tblPrEx"), {"tblPrExChange"});
+    m_part.cloneInto(row, m_part.childW(model, "trPr"), {"ins", "del", "trPrChange"});
     for (xmlNode* modelCell : allCellsOf(model)) {
-        xmlNode* cell = xmlAddChild(row, newW("tc"));
-        cloneInto(cell, childW(modelCell, "tcPr"), {"vMerge", "tcPrChange", "cellIns", "cellDel", "cellMerge"});
-        xmlNode* paragraph = xmlAddChild(cell, newW("p"));
+        xmlNode* cell = xmlAddChild(row, m_part.newW("tc"));
+        m_part.cloneInto(cell, m_part.childW(modelCell, "tcPr"), {"vMerge", "tcPrChange", "cellIns", "cellDel", "cellMerge"});
+        xmlNode* paragraph = xmlAddChild(cell, m_part.newW("p"));
         if (xmlNode* modelParagraph = lastParagraph(modelCell)) {
-            if (xmlNode* props = cloneInto(paragraph, childW(modelParagraph, "pPr"), {"pPrChange", "sectPr"})) {
-                if (xmlNode* mark = childW(props, "rPr"))
-                    dropChildren(mark, {"rPrChange", "ins", "del", "moveFrom", "moveTo"});
+            if (xmlNode* props = m_part.cloneInto(paragraph, m_part.childW(modelParagraph, "pPr"), {"pPrChange", "sectPr"})) {
+                if (xmlNode* mark = m_part.childW(props, "rPr"))
+                    m_part.dropChildren(mark, {"rPrChange", "ins", "del", "moveFrom", "moveTo"});
             }
         }
     }
     return row;
 }
 
-void WordEditor::appendToCell(xmlNode* cell, const QString& text)
+void WordTables::appendToCell(xmlNode* cell, const QString& text)
 {
     const QList<Piece> pieces = splitText(text);
     if (pieces.isEmpty())
         return;
     xmlNode* paragraph = lastParagraph(cell);
     if (!paragraph)
-        paragraph = xmlAddChild(cell, newW("p"));
-    xmlNode* props = lastRunProps(paragraph, nullptr);
-    xmlNode* run = xmlAddChild(paragraph, newW("r"));
-    fillRun(run, props, pieces);
+        paragraph = xmlAddChild(cell, m_part.newW("p"));
+    xmlNode* props = m_bookmarks.lastRunProps(paragraph, nullptr);
+    xmlNode* run = xmlAddChild(paragraph, m_part.newW("r"));
+    m_part.fillRun(run, props, pieces);
 }
 
-void WordEditor::fillTable(const QString& bookmark, const QList<QStringList>& records, int columns)
+void WordTables::fillTable(const QString& bookmark, const QList<QStringList>& records, int columns)
 {
-    xmlNode* start = findBookmarkStart(bookmark);
+    xmlNode* start = m_bookmarks.findBookmarkStart(bookmark);
     if (!start)
         fail(QStringLiteral("В шаблоне печати нет закладки %1, которая отмечает первую ячейку плана в таблице.")
                  .arg(bookmark));
-    xmlNode* table = firstTable(m_body);
+    xmlNode* table = firstTable(m_part.body());
     if (!table)
         fail(QStringLiteral("В шаблоне печати нет таблицы для плана."));
     xmlNode* cell = cellOfMarker(start);
-    xmlNode* row = cell ? ancestorW(cell, "tr") : nullptr;
+    xmlNode* row = cell ? m_part.ancestorW(cell, "tr") : nullptr;
     QList<xmlNode*> rows = rowsOf(table);
     const QList<xmlNode*> all = row ? allCellsOf(row) : QList<xmlNode*>();
-    if (!cell || ancestorW(cell, "tbl") != table || !rows.contains(row) || !all.contains(cell))
+    if (!cell || m_part.ancestorW(cell, "tbl") != table || !rows.contains(row) || !all.contains(cell))
         fail(QStringLiteral("Закладка %1 в шаблоне печати стоит вне первой таблицы документа, "
                             "а она должна отмечать ячейку этой таблицы.")
                  .arg(bookmark));
@@ -210,7 +207,7 @@ void WordEditor::fillTable(const QString& bookmark, const QList<QStringList>& re
             // The rows to come are copies of this one: they must leave the
             // document within the size of a part that is read.
             const qint64 rowBytes = serializedSize(after);
-            if (m_sourceSize + rowBytes * (records.size() - 1) > kMaxMainPartBytes) {
+            if (m_part.sourceSize() + rowBytes * (records.size() - 1) > kMaxMainPartBytes) {
                 freeNode(after);
                 fail(QStringLiteral("Последняя строка таблицы в шаблоне печати слишком велика (%1 КБ): строки плана "
                                     "заняли бы больше %2 МБ. Исправьте таблицу в шаблоне.")

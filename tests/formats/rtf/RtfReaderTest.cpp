@@ -1,5 +1,6 @@
 #include "formats/rtf/RtfReader.h"
 
+#include "Paragraphs.h"
 #include "support/TestSupport.h"
 
 #include <QTextBlock>
@@ -9,20 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
+#include <ostream>
 
 using namespace limentor;
 
 namespace {
 
-// The text of each paragraph, as stored (line separators and non-breaking
-// spaces kept).
-QStringList blocks(const QTextDocument& doc)
-{
-    QStringList out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        out.append(b.text());
-    return out;
-}
+QStringList blocks(const QTextDocument& doc) { return test::paragraphs(doc); }
 
 QStringList read(const QByteArray& rtf)
 {
@@ -259,95 +254,102 @@ TEST(RtfParagraphs, ReplacesTheDocumentContent)
 
 // ---- documents written by word processors ----
 
-TEST(RtfFixtures, LibreOfficeUnicode)
-{
-    QTextDocument doc;
-    QString error;
-    ASSERT_TRUE(rtf::readRtf(test::readTestData(QStringLiteral("rtf/libreoffice_unicode.rtf")), doc, &error))
-        << error.toStdString();
-    EXPECT_EQ(blocks(doc),
-              (QStringList{
-                  QStringLiteral("Инструкция по работе с программой"),
-                  QStringLiteral("Заполните фамилию, имя и отчество педагога. Зелёный и красный цвет.\u2028"
-                                 "Вторая строка абзаца.\tПосле табуляции."),
-                  QStringLiteral("Справа: «кавычки» — тире, № 5, ёлка Ёж, €"),
-                  QStringLiteral("Вне cp1251: Ω ☺ 😀 конец"),
-                  QStringLiteral("Braces { } and backslash \\ latin."),
-                  QStringLiteral("Ячейка 1\tЯчейка 2"),
-                  QStringLiteral("Ячейка 3\tЯчейка 4"),
-                  QStringLiteral("Последний абзац."),
-              }))
-        << show(blocks(doc));
+// Documents written by word processors, read from the file or from its
+// bytes: every paragraph's text, and the formats that the instructions use.
+struct FixtureCase {
+    const char* file;
+    bool fromFile; // read with readRtfFile rather than from the bytes
+    QStringList blocks;
+    // The fonts of the title and of the text; empty: the text only.
+    QString titleFamily;
+    QString plainFamily;
+    std::function<void(const QTextDocument&)> moreFormats = {}; // what only this writer does
+};
 
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
+
+// The formats of the sample instruction, which both writers keep.
+void checkInstructionFormats(const QTextDocument& doc, const QString& titleFamily, const QString& plainFamily)
+{
     const QTextCharFormat title = formatAt(doc, QStringLiteral("Инструкция"));
     EXPECT_EQ(title.fontWeight(), QFont::Bold);
     EXPECT_EQ(title.fontPointSize(), 16);
     EXPECT_EQ(title.foreground().color(), QColor(192, 0, 0));
-    EXPECT_EQ(family(title), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(family(title), titleFamily);
     EXPECT_EQ(alignmentAt(doc, QStringLiteral("Инструкция")), Qt::AlignHCenter);
 
     const QTextCharFormat plain = formatAt(doc, QStringLiteral("Заполните"));
     EXPECT_EQ(plain.fontWeight(), QFont::Normal);
-    EXPECT_FALSE(plain.fontItalic());
     EXPECT_EQ(plain.fontPointSize(), 12);
-    EXPECT_EQ(family(plain), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(family(plain), plainFamily);
     EXPECT_EQ(alignmentAt(doc, QStringLiteral("Заполните")), Qt::AlignJustify);
     EXPECT_EQ(formatAt(doc, QStringLiteral("фамилию")).fontWeight(), QFont::Bold);
     EXPECT_TRUE(formatAt(doc, QStringLiteral("имя")).fontItalic());
     EXPECT_TRUE(formatAt(doc, QStringLiteral("отчество")).fontUnderline());
     EXPECT_EQ(formatAt(doc, QStringLiteral("Зелёный")).foreground().color(), QColor(0, 128, 0));
     EXPECT_EQ(formatAt(doc, QStringLiteral("красный")).foreground().color(), QColor(255, 0, 0));
-    EXPECT_FALSE(formatAt(doc, QStringLiteral("цвет")).fontUnderline());
     EXPECT_EQ(alignmentAt(doc, QStringLiteral("Справа")), Qt::AlignRight);
-    EXPECT_EQ(alignmentAt(doc, QStringLiteral("Последний")), Qt::AlignLeft);
 }
 
-TEST(RtfFixtures, WordPadCp1251)
+class RtfFixtures : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(RtfFixtures, ReadAsWritten)
 {
+    const FixtureCase& c = GetParam();
     QTextDocument doc;
     QString error;
-    ASSERT_TRUE(rtf::readRtfFile(QStringLiteral(LIMENTOR_TEST_DATA "/rtf/wordpad_cp1251.rtf"), doc, &error))
-        << error.toStdString();
-    EXPECT_EQ(blocks(doc),
-              (QStringList{
-                  QStringLiteral("Инструкция по работе с программой"),
-                  QStringLiteral("Заполните фамилию, имя и отчество педагога. Зелёный и красный цвет.\u2028"
-                                 "Вторая строка абзаца.\tПосле табуляции."),
-                  QStringLiteral("Справа: «кавычки» — тире, № 5, ёлка Ёж, €"),
-                  QStringLiteral("Вне cp1251: Ω ☺ 😀 конец"),
-                  QStringLiteral("Braces { } and backslash \\ latin."),
-                  QStringLiteral("Последний абзац."),
-              }))
-        << show(blocks(doc));
-
-    const QTextCharFormat title = formatAt(doc, QStringLiteral("Инструкция"));
-    EXPECT_EQ(title.fontWeight(), QFont::Bold);
-    EXPECT_EQ(title.fontPointSize(), 16);
-    EXPECT_EQ(title.foreground().color(), QColor(192, 0, 0));
-    EXPECT_EQ(family(title), QStringLiteral("Arial CYR"));
-    EXPECT_EQ(alignmentAt(doc, QStringLiteral("Инструкция")), Qt::AlignHCenter);
-
-    const QTextCharFormat plain = formatAt(doc, QStringLiteral("Заполните"));
-    EXPECT_EQ(plain.fontWeight(), QFont::Normal);
-    EXPECT_FALSE(plain.hasProperty(QTextFormat::ForegroundBrush));
-    EXPECT_EQ(plain.fontPointSize(), 12);
-    EXPECT_EQ(family(plain), QStringLiteral("Times New Roman CYR"));
-    EXPECT_EQ(alignmentAt(doc, QStringLiteral("Заполните")), Qt::AlignJustify);
-    EXPECT_EQ(formatAt(doc, QStringLiteral("фамилию")).fontWeight(), QFont::Bold);
-    EXPECT_FALSE(formatAt(doc, QStringLiteral(", имя")).fontItalic());
-    EXPECT_TRUE(formatAt(doc, QStringLiteral("имя")).fontItalic());
-    EXPECT_TRUE(formatAt(doc, QStringLiteral("отчество")).fontUnderline());
-    EXPECT_EQ(formatAt(doc, QStringLiteral("Зелёный")).foreground().color(), QColor(0, 128, 0));
-    EXPECT_EQ(formatAt(doc, QStringLiteral("красный")).foreground().color(), QColor(255, 0, 0));
-    EXPECT_EQ(alignmentAt(doc, QStringLiteral("Справа")), Qt::AlignRight);
-    EXPECT_EQ(alignmentAt(doc, QStringLiteral("Вне")), Qt::AlignLeft);
+    const QString name = QStringLiteral("rtf/") + QString::fromLatin1(c.file);
+    if (c.fromFile)
+        ASSERT_TRUE(rtf::readRtfFile(QStringLiteral(LIMENTOR_TEST_DATA "/") + name, doc, &error)) << error.toStdString();
+    else
+        ASSERT_TRUE(rtf::readRtf(test::readTestData(name), doc, &error)) << error.toStdString();
+    EXPECT_EQ(blocks(doc), c.blocks) << show(blocks(doc));
+    if (!c.titleFamily.isEmpty())
+        checkInstructionFormats(doc, c.titleFamily, c.plainFamily);
+    if (c.moreFormats)
+        c.moreFormats(doc);
 }
 
-TEST(RtfFixtures, LibreOfficeTwoByteFallbacks)
-{
-    EXPECT_EQ(read(test::readTestData(QStringLiteral("rtf/libreoffice_uc2.rtf"))),
-              (QStringList{QStringLiteral("Первая строка текста, ёлка."), QStringLiteral("Вторая «строка» — №1 €")}));
-}
+INSTANTIATE_TEST_SUITE_P(
+    WordProcessors, RtfFixtures,
+    ::testing::Values(
+        FixtureCase{"libreoffice_unicode.rtf", false,
+                    {
+                        QStringLiteral("Инструкция по работе с программой"),
+                        QStringLiteral("Заполните фамилию, имя и отчество педагога. Зелёный и красный цвет.\u2028"
+                                       "Вторая строка абзаца.\tПосле табуляции."),
+                        QStringLiteral("Справа: «кавычки» — тире, № 5, ёлка Ёж, €"),
+                        QStringLiteral("Вне cp1251: Ω ☺ 😀 конец"),
+                        QStringLiteral("Braces { } and backslash \\ latin."),
+                        QStringLiteral("Ячейка 1\tЯчейка 2"),
+                        QStringLiteral("Ячейка 3\tЯчейка 4"),
+                        QStringLiteral("Последний абзац."),
+                    },
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Liberation Serif"),
+                    [](const QTextDocument& doc) {
+                        EXPECT_FALSE(formatAt(doc, QStringLiteral("Заполните")).fontItalic());
+                        EXPECT_FALSE(formatAt(doc, QStringLiteral("цвет")).fontUnderline());
+                        EXPECT_EQ(alignmentAt(doc, QStringLiteral("Последний")), Qt::AlignLeft);
+                    }},
+        FixtureCase{"wordpad_cp1251.rtf", true,
+                    {
+                        QStringLiteral("Инструкция по работе с программой"),
+                        QStringLiteral("Заполните фамилию, имя и отчество педагога. Зелёный и красный цвет.\u2028"
+                                       "Вторая строка абзаца.\tПосле табуляции."),
+                        QStringLiteral("Справа: «кавычки» — тире, № 5, ёлка Ёж, €"),
+                        QStringLiteral("Вне cp1251: Ω ☺ 😀 конец"),
+                        QStringLiteral("Braces { } and backslash \\ latin."),
+                        QStringLiteral("Последний абзац."),
+                    },
+                    QStringLiteral("Arial CYR"), QStringLiteral("Times New Roman CYR"),
+                    [](const QTextDocument& doc) {
+                        EXPECT_FALSE(formatAt(doc, QStringLiteral("Заполните")).hasProperty(QTextFormat::ForegroundBrush));
+                        EXPECT_FALSE(formatAt(doc, QStringLiteral(", имя")).fontItalic());
+                        EXPECT_EQ(alignmentAt(doc, QStringLiteral("Вне")), Qt::AlignLeft);
+                    }},
+        // LibreOffice's fallbacks of two bytes per character (uc2).
+        FixtureCase{"libreoffice_uc2.rtf", false,
+                    {QStringLiteral("Первая строка текста, ёлка."), QStringLiteral("Вторая «строка» — №1 €")}}));
 
 // ---- input that is not RTF, or damaged ----
 

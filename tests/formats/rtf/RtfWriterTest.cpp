@@ -1,6 +1,7 @@
 #include "formats/rtf/RichTextWriter.h"
 #include "formats/rtf/RtfReader.h"
 
+#include "Paragraphs.h"
 #include "support/TestSupport.h"
 
 #include <QFileInfo>
@@ -17,13 +18,7 @@ using namespace limentor;
 
 namespace {
 
-QStringList blocks(const QTextDocument& doc)
-{
-    QStringList out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        out.append(b.text());
-    return out;
-}
+QStringList blocks(const QTextDocument& doc) { return test::paragraphs(doc); }
 
 QTextCharFormat colored(const QColor& color, bool bold = false)
 {
