@@ -17,8 +17,8 @@
 #include "shell/Messages.h"
 #include "statistics/SelectionList.h"
 #include "ui/app/MainForm.h"
-#include "ui/statistics/StatisticsPage.h"
 #include "ui/app/Translation.h"
+#include "ui/statistics/StatisticsPage.h"
 
 #include <QApplication>
 #include <QDir>

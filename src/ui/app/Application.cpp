@@ -1,10 +1,10 @@
 #include "Application.h"
 
 #include "MainForm.h"
-#include "ui/widgets/MessageBox.h"
 #include "Translation.h"
 #include "data/AtomicFile.h"
 #include "shell/ProgramFolder.h"
+#include "ui/widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,16 +1,16 @@
 #include "MainForm.h"
 
 #include "ButtonKeys.h"
-#include "ui/widgets/ClickableLabel.h"
-#include "ui/widgets/ComboBox.h"
 #include "FontPreload.h"
-#include "ui/card/InfoPage.h"
-#include "ui/interview/InterviewPage.h"
-#include "ui/widgets/Platform.h"
-#include "ui/results/ResultsPage.h"
-#include "ui/statistics/StatisticsPage.h"
 #include "shell/Messages.h"
 #include "shell/WindowRules.h"
+#include "ui/card/InfoPage.h"
+#include "ui/interview/InterviewPage.h"
+#include "ui/results/ResultsPage.h"
+#include "ui/statistics/StatisticsPage.h"
+#include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/ComboBox.h"
+#include "ui/widgets/Platform.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

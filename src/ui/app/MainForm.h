@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/widgets/PageHost.h"
 #include "shell/Startup.h"
+#include "ui/widgets/PageHost.h"
 
 #include <QMainWindow>
 #include <QPixmap>

@@ -1,10 +1,10 @@
 #include "InfoPage.h"
 
+#include "shell/Messages.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/DateEdit.h"
 #include "ui/widgets/PageHost.h"
 #include "ui/widgets/Platform.h"
-#include "shell/Messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "InterviewPage.h"
 
 #include "InterviewGrid.h"
-#include "ui/widgets/PageHost.h"
 #include "interview/InterviewSession.h"
 #include "shell/Messages.h"
+#include "ui/widgets/PageHost.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,22 +1,19 @@
 #include "ProgressView.h"
 
 #include "results/ProgressTable.h"
+#include "ui/charts/Charts.h"
+#include "ui/charts/ChartsLoader.h"
 
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLegend>
-#include <QLineSeries>
 #include <QPainter>
 #include <QPen>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 #include <iterator>
@@ -171,11 +168,11 @@ ProgressView::ProgressView(QWidget* parent) : QWidget(parent)
     lab_progress_chart->setObjectName(QStringLiteral("lab_progress_chart"));
     lab_progress_chart->setWordWrap(true);
     rightLayout->addWidget(lab_progress_chart);
-    DBChart_progress = new QChartView(right);
-    DBChart_progress->setObjectName(QStringLiteral("DBChart_progress"));
-    DBChart_progress->setRenderHint(QPainter::Antialiasing);
-    DBChart_progress->setMinimumSize(240, 160);
-    rightLayout->addWidget(DBChart_progress, 1);
+    m_chartSlot = new QWidget(right);
+    m_chartSlot->setMinimumSize(240, 160);
+    auto* slot = new QVBoxLayout(m_chartSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(m_chartSlot, 1);
     pnl_progress_legend = new QWidget(right);
     pnl_progress_legend->setObjectName(QStringLiteral("pnl_progress_legend"));
     auto* legend = new QGridLayout(pnl_progress_legend);
@@ -273,61 +270,42 @@ void ProgressView::fillLegend(const QList<QPair<QColor, QString>>& entries)
 
 void ProgressView::fillChart(const results::TeacherProgress& progress)
 {
-    auto* chart = new QChart;
-    chart->setAnimationOptions(QChart::NoAnimation);
-    // The names stand in a legend of their own, which wraps long titles.
-    chart->legend()->hide();
-    chart->setMargins(QMargins(4, 8, 12, 4));
+    ChartsModule* module = charts();
+    if (!DBChart_progress) {
+        if (module) {
+            DBChart_progress = module->createProgressChart(m_chartSlot);
+            DBChart_progress->setObjectName(QStringLiteral("DBChart_progress"));
+        } else {
+            auto* missing = new QLabel(chartsUnavailableText(), m_chartSlot);
+            missing->setObjectName(QStringLiteral("lab_progress_no_charts"));
+            missing->setWordWrap(true);
+            missing->setAlignment(Qt::AlignCenter);
+            DBChart_progress = missing;
+        }
+        m_chartSlot->layout()->addWidget(DBChart_progress);
+    }
 
-    const QStringList labels = progress.labels();
-    auto* x = new QCategoryAxis;
-    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    x->setStartValue(-0.5);
-    for (int i = 0; i < labels.size(); ++i)
-        x->append(labels[i], i);
-    // Room on both sides, so that the first and the last points are whole.
-    x->setRange(-0.4, qMax(0.4, labels.size() - 1 + 0.4));
-    x->setLabelsAngle(labels.size() > 4 ? -90 : 0);
-    x->setTruncateLabels(false);
-    x->setGridLineVisible(true);
-    chart->addAxis(x, Qt::AlignBottom);
-
-    // A little room beyond 0 and 100, so that points there are whole.
-    auto* y = new QValueAxis;
-    y->setRange(-4, 104);
-    y->setTickType(QValueAxis::TicksDynamic);
-    y->setTickAnchor(0);
-    y->setTickInterval(20);
-    y->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(y, Qt::AlignLeft);
-
+    ProgressChartData data;
+    data.interviews = progress.labels();
     const QList<results::LevelShares> shares = progress.fullShares();
     QList<QPair<QColor, QString>> legend;
     for (int s = 0; s < shares.size(); ++s) {
-        auto* series = new QLineSeries;
-        series->setName(shares[s].name);
+        ProgressChartData::Line line;
+        line.name = shares[s].name;
         for (int i = 0; i < shares[s].percents.size(); ++i)
             if (const std::optional<double>& p = shares[s].percents[i])
-                series->append(i, *p);
-        series->setPointsVisible(true);
-        chart->addSeries(series);
+                line.points.append(QPointF(i, *p));
         // The line of all blocks stands out, dark and thick.
-        QPen pen = series->pen();
-        pen.setWidth(s == 0 ? 4 : 2);
-        pen.setColor(s == 0 ? QColor(40, 40, 40) : mainBlockColour(s - 1));
-        series->setPen(pen);
-        series->setBrush(pen.color());
-        series->setMarkerSize(s == 0 ? 9 : 7);
-        series->attachAxis(x);
-        series->attachAxis(y);
-        legend.append({pen.color(), series->count() > 0 ? shares[s].name
-                                                        : shares[s].name + QStringLiteral(" (не оценивались)")});
+        line.width = s == 0 ? 4 : 2;
+        line.colour = s == 0 ? QColor(40, 40, 40) : mainBlockColour(s - 1);
+        line.markerSize = s == 0 ? 9 : 7;
+        legend.append({line.colour, line.points.isEmpty() ? shares[s].name + QStringLiteral(" (не оценивались)")
+                                                          : shares[s].name});
+        data.lines.append(line);
     }
     fillLegend(legend);
-    // The view gives the chart it showed back to its owner, which is this.
-    QChart* previous = DBChart_progress->chart();
-    DBChart_progress->setChart(chart);
-    delete previous;
+    if (module && DBChart_progress->objectName() == QStringLiteral("DBChart_progress"))
+        module->fillProgressChart(DBChart_progress, data);
 }
 
 } // namespace limentor

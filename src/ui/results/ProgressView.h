@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-class QChartView;
 class QHBoxLayout;
 class QLabel;
 class QSplitter;
@@ -31,7 +30,9 @@ public:
     QTableView* grid_progress = nullptr;
     ProgressTable* dt_progress = nullptr;
     QLabel* lab_progress_chart = nullptr;
-    QChartView* DBChart_progress = nullptr;
+    // The chart, made by the charts module the first time progress is shown;
+    // where the module could not be loaded, a label that says so.
+    QWidget* DBChart_progress = nullptr;
     // The chart's legend: a line of the series' colour and the name, which
     // wraps where a main block's title is long.
     QWidget* pnl_progress_legend = nullptr;
@@ -45,6 +46,7 @@ private:
     void fillLegend(const QList<QPair<QColor, QString>>& entries);
 
     QHBoxLayout* m_notes = nullptr; // what the arrows mean
+    QWidget* m_chartSlot = nullptr;  // where the chart goes once it is made
     QObject* m_gridViewport = nullptr;
 };
 

@@ -14,13 +14,13 @@
 
 #include "statistics/SelectionList.h"
 #include "ui/app/Application.h"
+#include "ui/app/MainForm.h"
 #include "ui/card/InfoPage.h"
 #include "ui/interview/InterviewPage.h"
-#include "ui/app/MainForm.h"
-#include "ui/widgets/Platform.h"
 #include "ui/results/ResultsPage.h"
 #include "ui/statistics/StatisticsPage.h"
 #include "ui/widgets/DateEdit.h"
+#include "ui/widgets/Platform.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,16 +1,16 @@
 #include "data/TextDecoding.h"
+#include "fixtures/ReadOnlyFolder.h"
+#include "shell/ProgramFolder.h"
 #include "shell/WinRegistryUnit.h"
 #include "support/TestSupport.h"
 #include "ui/app/Application.h"
-#include "ui/widgets/ClickableLabel.h"
-#include "ui/card/InfoPage.h"
 #include "ui/app/MainForm.h"
-#include "ui/widgets/Platform.h"
+#include "ui/app/Translation.h"
+#include "ui/card/InfoPage.h"
 #include "ui/results/ResultsPage.h"
 #include "ui/statistics/StatisticsPage.h"
-#include "ui/app/Translation.h"
-#include "shell/ProgramFolder.h"
-#include "fixtures/ReadOnlyFolder.h"
+#include "ui/widgets/ClickableLabel.h"
+#include "ui/widgets/Platform.h"
 
 #include <QBuffer>
 #include <QFileDialog>

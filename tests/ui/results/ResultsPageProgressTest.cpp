@@ -4,13 +4,12 @@
 
 #include "fixtures/ResultsPageFixture.h"
 
+#include "fixtures/ChartViews.h"
 #include "results/ProgressTable.h"
 #include "support/Input.h"
 #include "ui/results/ProgressView.h"
 
 #include <QAbstractItemView>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
@@ -124,7 +123,7 @@ TEST_F(ResultsProgress, TableShowsEachFinishedInterviewsLevelsAndMarksRisesAndFa
 
     // The chart: all blocks, then each main block, a point per interview
     // that assessed any of their blocks.
-    const QList<QAbstractSeries*> series = view().DBChart_progress->chart()->series();
+    const QList<QAbstractSeries*> series = test::chartOf(view().DBChart_progress)->series();
     ASSERT_EQ(series.size(), 3);
     QStringList names;
     for (QAbstractSeries* s : series)

@@ -1,8 +1,8 @@
 #include "fixtures/ResultsPageFixture.h"
 
+#include "formats/rtf/RichTextWriter.h"
 #include "ui/results/PlanCheckCombo.h"
 #include "ui/results/PlanDelegate.h"
-#include "formats/rtf/RichTextWriter.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "ui/widgets/MessageBox.h"
 #include "support/Input.h"
+#include "ui/widgets/MessageBox.h"
 
 #include <QLabel>
 
