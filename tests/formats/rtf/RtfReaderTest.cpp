@@ -268,6 +268,24 @@ struct FixtureCase {
 
 void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.file; }
 
+// The paragraphs of the sample instruction, which both writers saved;
+// LibreOffice kept its table, as two lines.
+QStringList instructionParagraphs(bool withTable)
+{
+    QStringList paragraphs{
+        QStringLiteral("Инструкция по работе с программой"),
+        QStringLiteral("Заполните фамилию, имя и отчество педагога. Зелёный и красный цвет.\u2028"
+                       "Вторая строка абзаца.\tПосле табуляции."),
+        QStringLiteral("Справа: «кавычки» — тире, № 5, ёлка Ёж, €"),
+        QStringLiteral("Вне cp1251: Ω ☺ 😀 конец"),
+        QStringLiteral("Braces { } and backslash \\ latin."),
+    };
+    if (withTable)
+        paragraphs << QStringLiteral("Ячейка 1\tЯчейка 2") << QStringLiteral("Ячейка 3\tЯчейка 4");
+    paragraphs << QStringLiteral("Последний абзац.");
+    return paragraphs;
+}
+
 // The formats of the sample instruction, which both writers keep.
 void checkInstructionFormats(const QTextDocument& doc, const QString& titleFamily, const QString& plainFamily)
 {
@@ -314,17 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
     WordProcessors, RtfFixtures,
     ::testing::Values(
         FixtureCase{"libreoffice_unicode.rtf", false,
-                    {
-                        QStringLiteral("Инструкция по работе с программой"),
-                        QStringLiteral("Заполните фамилию, имя и отчество педагога. Зелёный и красный цвет.\u2028"
-                                       "Вторая строка абзаца.\tПосле табуляции."),
-                        QStringLiteral("Справа: «кавычки» — тире, № 5, ёлка Ёж, €"),
-                        QStringLiteral("Вне cp1251: Ω ☺ 😀 конец"),
-                        QStringLiteral("Braces { } and backslash \\ latin."),
-                        QStringLiteral("Ячейка 1\tЯчейка 2"),
-                        QStringLiteral("Ячейка 3\tЯчейка 4"),
-                        QStringLiteral("Последний абзац."),
-                    },
+                    instructionParagraphs(true),
                     QStringLiteral("Liberation Sans"), QStringLiteral("Liberation Serif"),
                     [](const QTextDocument& doc) {
                         EXPECT_FALSE(formatAt(doc, QStringLiteral("Заполните")).fontItalic());
@@ -332,15 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(alignmentAt(doc, QStringLiteral("Последний")), Qt::AlignLeft);
                     }},
         FixtureCase{"wordpad_cp1251.rtf", true,
-                    {
-                        QStringLiteral("Инструкция по работе с программой"),
-                        QStringLiteral("Заполните фамилию, имя и отчество педагога. Зелёный и красный цвет.\u2028"
-                                       "Вторая строка абзаца.\tПосле табуляции."),
-                        QStringLiteral("Справа: «кавычки» — тире, № 5, ёлка Ёж, €"),
-                        QStringLiteral("Вне cp1251: Ω ☺ 😀 конец"),
-                        QStringLiteral("Braces { } and backslash \\ latin."),
-                        QStringLiteral("Последний абзац."),
-                    },
+                    instructionParagraphs(false),
                     QStringLiteral("Arial CYR"), QStringLiteral("Times New Roman CYR"),
                     [](const QTextDocument& doc) {
                         EXPECT_FALSE(formatAt(doc, QStringLiteral("Заполните")).hasProperty(QTextFormat::ForegroundBrush));
