@@ -963,7 +963,8 @@ void StatisticsPage::showViewFor(int tab)
     grid_analiz->setCurrentWidget(shown);
     // The shares and labels are choices of the block chart only: the topic
     // chart always writes both, and the tables have their own columns.
-    pnl_analiz_chart->setVisible(chart && tab == 0);
+    // Without the charts module there is no block chart to choose for.
+    pnl_analiz_chart->setVisible(chart && tab == 0 && m_hasBlockChart);
     m_form.BExport->setIcon(QApplication::style()->standardIcon(chart ? QStyle::SP_DesktopIcon
                                                                       : QStyle::SP_FileDialogDetailedView));
 }
