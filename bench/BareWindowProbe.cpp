@@ -13,12 +13,16 @@
 
 int main(int argc, char** argv)
 {
+    using namespace limentor::bench;
+    mark(Moment::Main);
     QApplication app(argc, argv);
-    limentor::bench::FirstFrame probe;
+    mark(Moment::Application);
+    FirstFrame probe;
 
     QMainWindow window;
     if (argc > 2)
         window.resize(std::atoi(argv[1]), std::atoi(argv[2]));
     window.show();
+    mark(Moment::Built);
     return app.exec();
 }

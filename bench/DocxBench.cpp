@@ -3,7 +3,7 @@
 // the document: the time per child ("per_child") stays the same from one size
 // to the next, and the fitted complexity is O(N).
 
-#include "formats/DocxTemplate.h"
+#include "formats/docx/DocxTemplate.h"
 
 #include <QDir>
 #include <QMap>

@@ -4,7 +4,9 @@
 // handled, which paints the whole window. It prints the time on the
 // monotonic clock in nanoseconds, then the window's width and height, and
 // ends the process at once, so that nothing after the first frame (work done
-// just after the window is shown, the teardown) is counted.
+// just after the window is shown, the teardown) is counted. The moments a
+// probe marked on the way (main() entered, the application object made, the
+// window built) follow, for the split of the time.
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -15,6 +17,18 @@
 #include <ctime>
 
 namespace limentor::bench {
+
+inline long long monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// The moments of a start: main() entered, the application made, the window built.
+enum class Moment { Main, Application, Built, Count };
+inline long long moments[int(Moment::Count)] = {};
+inline void mark(Moment m) { moments[int(m)] = monotonicNs(); }
 
 class FirstFrame : public QObject {
 public:
@@ -33,10 +47,8 @@ public:
         m_inside = false;
         if (!window->isExposed())
             return true;
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("%lld %d %d\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
-                    window->width(), window->height());
+        std::printf("%lld %d %d %lld %lld %lld\n", monotonicNs(), window->width(), window->height(),
+                    moments[int(Moment::Main)], moments[int(Moment::Application)], moments[int(Moment::Built)]);
         std::fflush(stdout);
         std::_Exit(0);
     }

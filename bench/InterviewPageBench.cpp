@@ -19,9 +19,9 @@
 
 #include "BenchTeacherFile.h"
 #include "shell/Messages.h"
-#include "ui/InterviewPage.h"
-#include "ui/MainForm.h"
-#include "ui/Translation.h"
+#include "ui/app/MainForm.h"
+#include "ui/app/Translation.h"
+#include "ui/interview/InterviewPage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

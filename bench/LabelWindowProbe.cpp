@@ -11,11 +11,15 @@
 
 int main(int argc, char** argv)
 {
+    using namespace limentor::bench;
+    mark(Moment::Main);
     QApplication app(argc, argv);
-    limentor::bench::FirstFrame probe;
+    mark(Moment::Application);
+    FirstFrame probe;
 
     QMainWindow window;
     window.setCentralWidget(new QLabel(QStringLiteral("Лиментор: информация о педагоге")));
     window.show();
+    mark(Moment::Built);
     return app.exec();
 }

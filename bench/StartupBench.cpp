@@ -1,7 +1,9 @@
 // Start-up: the program against a bare QMainWindow program, both started
 // in turn as processes on Qt's offscreen platform, each timed from the
 // moment it is started to its first frame (FirstFrame.h). Prints both
-// medians and their ratio. Goal: the program within 1.5 times the bare one.
+// medians and their ratio, and for each the split of its time (loading up to
+// main(), the application object, the window built, its first frame painted).
+// Goal: the program within 1.5 times the bare one.
 // For scale it also times a QMainWindow showing one line of text, the least
 // any window with text takes, and the bare QMainWindow opened at the size of
 // the program's window, since a larger window costs more to draw.
@@ -44,6 +46,10 @@ long long nowNs()
 struct Frame {
     double ms = -1; // from the start to the first frame; negative when none came
     int width = 0, height = 0;
+    // Where the time went: starting the process and loading its libraries
+    // (up to main()), making the application object, building the window,
+    // and painting its first frame.
+    double loading = 0, application = 0, widgets = 0, painting = 0;
 };
 
 // Starts the program and times its first frame.
@@ -83,14 +89,20 @@ Frame firstFrame(const std::vector<std::string>& command)
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    long long shown = 0;
+    long long shown = 0, main = 0, application = 0, built = 0;
     Frame frame;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || std::sscanf(text.c_str(), "%lld %d %d", &shown, &frame.width, &frame.height) != 3) {
+        || std::sscanf(text.c_str(), "%lld %d %d %lld %lld %lld", &shown, &frame.width, &frame.height, &main,
+                       &application, &built)
+               != 6) {
         std::fprintf(stderr, "%s did not show its window (status %d)\n", argv[0], status);
         return {};
     }
     frame.ms = double(shown - start) / 1e6;
+    frame.loading = double(main - start) / 1e6;
+    frame.application = double(application - main) / 1e6;
+    frame.widgets = double(built - application) / 1e6;
+    frame.painting = double(shown - built) / 1e6;
     return frame;
 }
 
@@ -121,13 +133,19 @@ int main(int argc, char** argv)
         if (firstFrame(c).ms < 0)
             return 1;
     std::vector<double> times[Count];
+    enum { Loading, Application, Widgets, Painting, Parts };
+    std::vector<double> parts[Count][Parts];
     for (int i = 0; i < runs; ++i) {
         for (int k = 0; k < Count; ++k) {
             const int which = (i + k) % Count;
-            const double ms = firstFrame(commands[which]).ms;
-            if (ms < 0)
+            const Frame f = firstFrame(commands[which]);
+            if (f.ms < 0)
                 return 1;
-            times[which].push_back(ms);
+            times[which].push_back(f.ms);
+            parts[which][Loading].push_back(f.loading);
+            parts[which][Application].push_back(f.application);
+            parts[which][Widgets].push_back(f.widgets);
+            parts[which][Painting].push_back(f.painting);
         }
     }
     const double b = median(times[Bare]), l = median(times[Label]), s = median(times[SizedBare]),
@@ -147,5 +165,11 @@ int main(int argc, char** argv)
                 program.height, s, s / b);
     std::printf("limentor at %dx%d, first frame:       median %6.2f ms\n", program.width, program.height, p);
     std::printf("ratio %.2f (goal <= 1.50): %s\n", p / b, p <= 1.5 * b ? "met" : "NOT MET");
+    // The medians of each part; they need not add up to the median of the whole.
+    std::printf("split (medians, ms)       loading  application  widgets  painting\n");
+    const char* names[Count] = {"bare QMainWindow", "with a label", "bare at the size", "limentor"};
+    for (int k = 0; k < Count; ++k)
+        std::printf("%-24s %8.2f %12.2f %8.2f %9.2f\n", names[k], median(parts[k][Loading]),
+                    median(parts[k][Application]), median(parts[k][Widgets]), median(parts[k][Painting]));
     return 0;
 }

@@ -66,7 +66,7 @@ void calc(benchmark::State& state, bool onlyCurrent)
     SelectionList list;
     refreshSelection(list, StatsMode::Common, programFolder(), {}, {});
     list.setAllChecked(true);
-    CalcRequest request;
+    StatisticsQuery request;
     request.entries = list.entries();
     request.onlyCurrent = onlyCurrent;
     for (auto _ : state) {

@@ -10,15 +10,16 @@
 // the ROUNDS rounds (default 5) does the three in turn. For each it prints
 // the median time to idle and the longest block of the window thread: the
 // longest time the event loop could not run (a 1 ms heartbeat timer on that
-// thread stamps each time it gets to run). Goal: no block longer than 0.2 s.
+// thread stamps each time it gets to run). The first entry, which builds the
+// page, is printed on its own too. Goal: no block longer than 0.2 s.
 
 #include "Median.h"
 
 #include "shell/Messages.h"
 #include "statistics/SelectionList.h"
-#include "ui/MainForm.h"
-#include "ui/StatisticsPage.h"
-#include "ui/Translation.h"
+#include "ui/app/MainForm.h"
+#include "ui/app/Translation.h"
+#include "ui/statistics/StatisticsPage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -188,6 +189,10 @@ int main(int argc, char** argv)
     const QByteArray load = loadavg.open(QIODevice::ReadOnly) ? loadavg.readLine().trimmed() : QByteArray("?");
     std::printf("machine: %d cores, load average %s; %d teachers, %d rounds\n", QThread::idealThreadCount(),
                 load.constData(), Teachers, rounds);
+    // The first entry builds the page (and loads the charts module); the
+    // later ones find it built.
+    std::printf("%-28s %8.1f ms; longest block %6.1f ms\n", "the first entry:", entering.time.front(),
+                entering.block.front());
     print("entering the page:", entering);
     print("a key typed into the search:", search);
     print("the count (Показать):", count);

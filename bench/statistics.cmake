@@ -29,6 +29,7 @@ if(TARGET limentor_ui)
     find_package(Qt6 REQUIRED COMPONENTS Test)
     add_executable(bench_statistics_page ${CMAKE_CURRENT_LIST_DIR}/StatisticsPageBench.cpp)
     target_link_libraries(bench_statistics_page PRIVATE limentor_ui Qt6::Test)
+    limentor_beside_charts(bench_statistics_page)
     target_compile_definitions(bench_statistics_page PRIVATE
         LIMENTOR_PYTHON="${stats_python}" LIMENTOR_BENCH_GENERATOR="${stats_generator}")
 endif()

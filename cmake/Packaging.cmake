@@ -1,8 +1,9 @@
 # Installing the program like a desktop program on Linux, and the Debian
 # package made from that installation (`cmake --build <dir> --target package`).
 #
-#   /opt/limentor/               the executable with the sample program folder
-#                                (config.ini and Files/) beside it
+#   /opt/limentor/               the executable and its charts module with the
+#                                sample program folder (config.ini and Files/)
+#                                beside them
 #   /usr/bin/limentor            the command, a link to the executable
 #   /usr/share/applications/     the menu entry
 #   /usr/share/icons/hicolor/    the icon, scalable and 16 to 256 pixels
@@ -27,6 +28,9 @@ set(packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(generated ${CMAKE_BINARY_DIR}/packaging)
 
 install(TARGETS limentor RUNTIME DESTINATION ${LIMENTOR_INSTALL_DIR})
+# The charts module beside the executable, where the program looks for it.
+install(TARGETS limentor_charts LIBRARY DESTINATION ${LIMENTOR_INSTALL_DIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${CMAKE_SOURCE_DIR}/program/config.ini DESTINATION ${LIMENTOR_INSTALL_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/program/Files DESTINATION ${LIMENTOR_INSTALL_DIR}
         FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
@@ -72,7 +76,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-# The libraries the executable links come from dpkg-shlibdeps. What it loads
+# The libraries the executable and the charts module link come from
+# dpkg-shlibdeps. What it loads
 # at run time cannot be seen there: Qt's platform plugins (the window system
 # connection) and the fonts metric-compatible with Arial, the window font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

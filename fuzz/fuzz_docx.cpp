@@ -3,7 +3,7 @@
 // that fills again. Bytes that are no zip archive are also tried as the main
 // document part of an otherwise valid package, so that the editing of the
 // document is reached without first having to forge an archive.
-#include "formats/DocxTemplate.h"
+#include "formats/docx/DocxTemplate.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Arbitrary bytes into the RTF reader, and what it read back through the
 // writer and the reader again.
-#include "formats/RichTextWriter.h"
-#include "formats/RtfReader.h"
+#include "formats/rtf/RichTextWriter.h"
+#include "formats/rtf/RtfReader.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>

@@ -20,11 +20,11 @@ void check(bool condition)
 
 void walk(TeacherFile& file)
 {
-    for (const QString& name : TeacherFile::personalNames())
-        (void)file.personalValue(name.toLatin1().constData());
+    for (int field = 0; field < TeacherFile::personalNames().size(); ++field)
+        (void)file.personalValue(Personal(field));
     (void)file.printTemplateName();
-    const auto forms = file.formList("education_forms");
-    (void)file.formList("result_forms");
+    const auto forms = file.formList(FormList::Education);
+    (void)file.formList(FormList::Result);
 
     const int blocks = file.blockCount();
     for (int k = 0; k <= blocks + 1; ++k) {
@@ -79,8 +79,8 @@ void walk(TeacherFile& file)
     }
 
     // The changes the program makes: personal data, a new interview, a block record.
-    file.setPersonalValue("lastname", QStringLiteral("Иванова & <Петрова>"));
-    file.setPersonalValue("personal_data", QStringLiteral("1"));
+    file.setPersonalValue(Personal::Lastname, QStringLiteral("Иванова & <Петрова>"));
+    file.setPersonalValue(Personal::PersonalData, QStringLiteral("1"));
     try {
         const int id = file.appendInterview(QStringLiteral("01.02.2024"));
         check(file.lastInterview().attr("id") == decimal(id) && !file.findInterview(id).isNull());
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     TeacherFile again = TeacherFile::fromDocument(xml::Document::parse(saved, QStringLiteral("saved.xml")));
-    check(again.personalValue("lastname") == QStringLiteral("Иванова & <Петрова>"));
+    check(again.personalValue(Personal::Lastname) == QStringLiteral("Иванова & <Петрова>"));
     check(again.interviewCount() == file.interviewCount());
     walk(again);
     return 0;

@@ -18,8 +18,8 @@ bool isInterviewDate(const TeacherFile& file, const QString& date)
 {
     if (date.isEmpty())
         return false;
-    for (const xml::Node& r : file.results().children())
-        if (displayDate(r.attr("date")) == date)
+    for (const InterviewRecord& r : file.interviews(Children::All))
+        if (displayDate(r.date()) == date)
             return true;
     return false;
 }
@@ -55,34 +55,34 @@ bool CardSession::LoadInfo1(const QString& path)
     const TeacherFile file = TeacherFile::load(path);
 
     // The editors hold no more than their limits, so neither does the card.
-    card.lastname = file.personalValue("lastname").left(CardLimits::Lastname);
-    card.firstname = file.personalValue("firstname").left(CardLimits::Firstname);
-    card.fathername = file.personalValue("fathername").left(CardLimits::Fathername);
-    card.discipline = file.personalValue("discipline");
-    card.dtNow = displayDate(file.personalValue("date_now"));
-    card.dtNext = displayDate(file.personalValue("date_next"));
-    card.numberSchool = file.personalValue("number_school").left(CardLimits::NumberSchool);
-    card.areaname = file.personalValue("areaname");
-    card.telephone = file.personalValue("telephone").left(CardLimits::Telephone);
-    card.email = file.personalValue("email").left(CardLimits::Email);
-    card.personalData = file.personalValue("personal_data") == QLatin1String("1");
+    card.lastname = file.personalValue(Personal::Lastname).left(CardLimits::Lastname);
+    card.firstname = file.personalValue(Personal::Firstname).left(CardLimits::Firstname);
+    card.fathername = file.personalValue(Personal::Fathername).left(CardLimits::Fathername);
+    card.discipline = file.personalValue(Personal::Discipline);
+    card.dtNow = displayDate(file.personalValue(Personal::DateNow));
+    card.dtNext = displayDate(file.personalValue(Personal::DateNext));
+    card.numberSchool = file.personalValue(Personal::NumberSchool).left(CardLimits::NumberSchool);
+    card.areaname = file.personalValue(Personal::Areaname);
+    card.telephone = file.personalValue(Personal::Telephone).left(CardLimits::Telephone);
+    card.email = file.personalValue(Personal::Email).left(CardLimits::Email);
+    card.personalData = file.personalValue(Personal::PersonalData) == QLatin1String("1");
     m_loadedFile = path;
     m_dateChosen = false;
 
     m_state.printTemplateName = file.printTemplateName();
     if (m_formLists)
-        m_formLists(file.formList("education_forms"), file.formList("result_forms"));
+        m_formLists(file.formList(FormList::Education), file.formList(FormList::Result));
 
     next = NextState::start();
-    const xml::Node last = file.lastInterview();
+    const InterviewRecord last = file.latestInterview();
     if (!last) {
         // A file without an interview yet: its first one is started by BNext.
         m_state.currentResultId = 0;
         return true;
     }
-    m_state.currentResultId = xml::strictInt(last.attr("id"), QStringLiteral("атрибут id последнего собеседования"));
-    if (last.attr("end_is") == QLatin1String("0"))
-        next = NextState::resume(last.child("result_blocks").childCount());
+    m_state.currentResultId = xml::strictInt(last.idText(), QStringLiteral("атрибут id последнего собеседования"));
+    if (last.endIsText() == QLatin1String("0"))
+        next = NextState::resume(last.recordCount());
     return true;
 }
 
@@ -110,17 +110,17 @@ CardSession::SaveResult CardSession::save(const QString& path, bool mayAppend)
         card.dtNow = m_today().toString(QStringLiteral("dd.MM.yyyy"));
 
     const auto text = [](const QString& value) { return trimmedText(storableText(value)); };
-    file.setPersonalValue("lastname", text(card.lastname));
-    file.setPersonalValue("firstname", text(card.firstname));
-    file.setPersonalValue("fathername", text(card.fathername));
-    file.setPersonalValue("discipline", text(card.discipline));
-    file.setPersonalValue("date_now", card.dtNow);
-    file.setPersonalValue("date_next", card.dtNext);
-    file.setPersonalValue("number_school", text(card.numberSchool));
-    file.setPersonalValue("areaname", text(card.areaname));
-    file.setPersonalValue("telephone", text(card.telephone));
-    file.setPersonalValue("email", text(card.email));
-    file.setPersonalValue("personal_data", card.personalData ? QStringLiteral("1") : QStringLiteral("0"));
+    file.setPersonalValue(Personal::Lastname, text(card.lastname));
+    file.setPersonalValue(Personal::Firstname, text(card.firstname));
+    file.setPersonalValue(Personal::Fathername, text(card.fathername));
+    file.setPersonalValue(Personal::Discipline, text(card.discipline));
+    file.setPersonalValue(Personal::DateNow, card.dtNow);
+    file.setPersonalValue(Personal::DateNext, card.dtNext);
+    file.setPersonalValue(Personal::NumberSchool, text(card.numberSchool));
+    file.setPersonalValue(Personal::Areaname, text(card.areaname));
+    file.setPersonalValue(Personal::Telephone, text(card.telephone));
+    file.setPersonalValue(Personal::Email, text(card.email));
+    file.setPersonalValue(Personal::PersonalData, card.personalData ? QStringLiteral("1") : QStringLiteral("0"));
 
     if (append)
         m_state.currentResultId = file.appendInterview(card.dtNow);

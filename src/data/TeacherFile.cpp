@@ -40,14 +40,20 @@ const QStringList& TeacherFile::personalNames()
 
 Node TeacherFile::personalInfo() const { return root().child("personal_info"); }
 
-QString TeacherFile::personalValue(const char* name) const { return personalInfo().childText(name); }
+namespace {
 
-void TeacherFile::setPersonalValue(const char* name, const QString& value)
+QByteArray personalName(Personal field) { return TeacherFile::personalNames().at(int(field)).toLatin1(); }
+
+} // namespace
+
+QString TeacherFile::personalValue(Personal field) const { return personalInfo().childText(personalName(field)); }
+
+void TeacherFile::setPersonalValue(Personal field, const QString& value)
 {
     Node info = personalInfo();
     if (!info)
         info = root().prependChild("personal_info");
-    info.setChildText(name, value);
+    info.setChildText(personalName(field), value);
 }
 
 QString TeacherFile::printTemplateName() const
@@ -55,9 +61,10 @@ QString TeacherFile::printTemplateName() const
     return root().child("system_info").childText("print_template");
 }
 
-QList<TeacherFile::FormEntry> TeacherFile::formList(const char* listName) const
+QList<TeacherFile::FormEntry> TeacherFile::formList(FormList list) const
 {
     QList<FormEntry> entries;
+    const char* listName = list == FormList::Education ? "education_forms" : "result_forms";
     for (const Node& n : root().child("notes").child(listName).children())
         entries.append({xml::lenientInt(n.attr("id")), n.text()});
     return entries;
@@ -74,7 +81,23 @@ QString TeacherFile::blockLabel(const Node& block)
     return block.childText("nomer_block") + QLatin1Char(' ') + block.childText("name_block");
 }
 
+QList<MethodologyBlock> TeacherFile::methodologyBlocks() const
+{
+    QList<MethodologyBlock> blocks;
+    for (const Node& n : questionBlocks().children())
+        blocks.append(MethodologyBlock(n));
+    return blocks;
+}
+
 Node TeacherFile::results() const { return root().child("results"); }
+
+QList<InterviewRecord> TeacherFile::interviews(Children which) const
+{
+    QList<InterviewRecord> all;
+    for (const Node& n : which == Children::All ? results().children() : results().children("result"))
+        all.append(InterviewRecord(n));
+    return all;
+}
 
 int TeacherFile::interviewCount() const { return results().children("result").size(); }
 
@@ -181,6 +204,123 @@ Node TeacherFile::topicRecord(const Node& blockRecord, int topicId)
     return {};
 }
 
+// ---------------------------------------------------------------- records
+
+QString MethodologyIndicator::idText() const { return m_node.attr("id"); }
+QString MethodologyIndicator::activeText() const { return m_node.attr("active"); }
+QString MethodologyIndicator::text() const { return m_node.childText("name_question"); }
+
+QString MethodologyTopic::idText() const { return m_node.attr("id"); }
+QString MethodologyTopic::activeText() const { return m_node.attr("active"); }
+QString MethodologyTopic::text() const { return m_node.childText("name_tema"); }
+QString MethodologyTopic::hoursText() const { return m_node.childText("hours_tema"); }
+
+QString MethodologyBlock::idText() const { return m_node.attr("id"); }
+QString MethodologyBlock::mainBlock() const { return m_node.attr("main_block"); }
+QString MethodologyBlock::number() const { return m_node.childText("nomer_block"); }
+QString MethodologyBlock::name() const { return m_node.childText("name_block"); }
+QString MethodologyBlock::label() const { return TeacherFile::blockLabel(m_node); }
+
+namespace {
+
+template <typename Record> QList<Record> recordsUnder(const Node& parent, const char* name, Children which)
+{
+    QList<Record> records;
+    for (const Node& n : which == Children::All ? parent.children() : parent.children(name))
+        records.append(Record(n));
+    return records;
+}
+
+} // namespace
+
+QList<MethodologyIndicator> MethodologyBlock::indicators() const
+{
+    return recordsUnder<MethodologyIndicator>(m_node.child("questions"), nullptr, Children::All);
+}
+
+QList<MethodologyTopic> MethodologyBlock::topics() const
+{
+    return recordsUnder<MethodologyTopic>(m_node.child("temas"), nullptr, Children::All);
+}
+
+QString TopicRecord::idText() const { return m_node.attr("id"); }
+QString TopicRecord::name() const { return m_node.childText("name"); }
+QString TopicRecord::hours() const { return m_node.childText("hours"); }
+QString TopicRecord::eduForms() const { return m_node.childText("edu_forms"); }
+QString TopicRecord::rezForms() const { return m_node.childText("rez_forms"); }
+QString TopicRecord::planYear() const { return m_node.childText("plan_year"); }
+QString TopicRecord::comments() const { return m_node.childText("comments"); }
+void TopicRecord::setName(const QString& text) { m_node.setChildText("name", text); }
+void TopicRecord::setHours(const QString& text) { m_node.setChildText("hours", text); }
+void TopicRecord::setEduForms(const QString& text) { m_node.setChildText("edu_forms", text); }
+void TopicRecord::setRezForms(const QString& text) { m_node.setChildText("rez_forms", text); }
+void TopicRecord::setPlanYear(const QString& text) { m_node.setChildText("plan_year", text); }
+void TopicRecord::setComments(const QString& text) { m_node.setChildText("comments", text); }
+
+QString BlockRecord::idText() const { return m_node.attr("id"); }
+QString BlockRecord::indexText() const { return m_node.childText("result_index"); }
+
+QStringList BlockRecord::markedIndicatorIds(Children which) const
+{
+    QStringList ids;
+    const Node questions = m_node.child("result_questions");
+    for (const Node& q : which == Children::All ? questions.children() : questions.children("result_question"))
+        ids.append(q.attr("id"));
+    return ids;
+}
+
+QList<TopicRecord> BlockRecord::topics(Children which) const
+{
+    return recordsUnder<TopicRecord>(m_node.child("result_temas"), "result_tema", which);
+}
+
+void BlockRecord::rewrite(const QList<int>& markedIds, int index, const QList<ChosenTopic>& topics)
+{
+    m_node.child("result_questions").remove();
+    Node questions = m_node.appendChild("result_questions");
+    for (int id : markedIds)
+        questions.appendChild("result_question").setAttr("id", decimal(id));
+
+    m_node.setChildText("result_index", decimal(index));
+
+    m_node.child("result_temas").remove();
+    Node temas = m_node.appendChild("result_temas");
+    for (const ChosenTopic& topic : topics) {
+        Node t = temas.appendChild("result_tema");
+        t.setAttr("id", decimal(topic.id));
+        t.appendChild("name").setText(topic.name);
+        t.appendChild("hours").setText(decimal(topic.hours));
+        t.appendChild("edu_forms");
+        t.appendChild("rez_forms");
+        t.appendChild("plan_year").setText(topic.planYear);
+        t.appendChild("comments");
+    }
+}
+
+Node InterviewRecord::recordsElement() const { return m_node.child("result_blocks"); }
+QString InterviewRecord::idText() const { return m_node.attr("id"); }
+QString InterviewRecord::date() const { return m_node.attr("date"); }
+QString InterviewRecord::endIsText() const { return m_node.attr("end_is"); }
+void InterviewRecord::markFinished() { m_node.setAttr("end_is", QStringLiteral("1")); }
+int InterviewRecord::recordCount() const { return recordsElement().childCount(); }
+
+QList<BlockRecord> InterviewRecord::blockRecords(Children which) const
+{
+    return recordsUnder<BlockRecord>(recordsElement(), "result_block", which);
+}
+
+BlockRecord InterviewRecord::findBlockRecord(int blockId) const
+{
+    return BlockRecord(TeacherFile::findBlockRecord(m_node, blockId));
+}
+
+BlockRecord InterviewRecord::blockRecordAt(int blockId) const
+{
+    return BlockRecord(TeacherFile::blockRecordAt(m_node, blockId));
+}
+
+void InterviewRecord::ensureBlockRecords(int blockId) { TeacherFile::ensureBlockRecords(m_node, blockId); }
+
 namespace {
 
 std::optional<int> strictIntOrNone(const QString& text)
@@ -266,7 +406,7 @@ QList<InterviewRecords> interviewRecords(const TeacherFile& file) { return recor
 TeacherRecords teacherRecords(const TeacherFile& file)
 {
     TeacherRecords r;
-    r.area = file.personalValue("areaname");
+    r.area = file.personalValue(Personal::Areaname);
     for (const Node& form : file.root().child("notes").child("education_forms").children())
         r.educationForms.append(form.text());
     r.interviews = recordsOf(file, true);

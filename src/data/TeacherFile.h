@@ -10,6 +10,156 @@
 
 namespace limentor {
 
+// Which element children a list of records takes: every one, as the counts,
+// the results page and the reports read a file, or only those with the
+// record's own element name, as the interview reads it. The files the
+// program writes hold no others.
+enum class Children { All, Named };
+
+// The eleven personal fields of a teacher file, in the order of the file.
+enum class Personal {
+    Lastname,
+    Firstname,
+    Fathername,
+    Discipline,
+    DateNow,
+    DateNext,
+    NumberSchool,
+    Areaname,
+    Telephone,
+    Email,
+    PersonalData, // "1": consent given
+};
+
+// The two lists of forms of a methodology.
+enum class FormList { Education, Result };
+
+// An indicator of a methodology block. Texts are as the file writes them;
+// reading them as numbers is the caller's choice.
+class MethodologyIndicator {
+public:
+    explicit MethodologyIndicator(xml::Node node = {}) : m_node(node) {}
+    explicit operator bool() const { return !m_node.isNull(); }
+
+    QString idText() const;
+    QString activeText() const; // "1": the indicator is active
+    QString text() const;
+
+private:
+    xml::Node m_node;
+};
+
+// A training topic of a methodology block.
+class MethodologyTopic {
+public:
+    explicit MethodologyTopic(xml::Node node = {}) : m_node(node) {}
+    explicit operator bool() const { return !m_node.isNull(); }
+
+    QString idText() const;
+    QString activeText() const; // "1": the topic is active
+    QString text() const;
+    QString hoursText() const;
+
+private:
+    xml::Node m_node;
+};
+
+// One competence block of the methodology.
+class MethodologyBlock {
+public:
+    explicit MethodologyBlock(xml::Node node = {}) : m_node(node) {}
+    explicit operator bool() const { return !m_node.isNull(); }
+
+    QString idText() const;
+    QString mainBlock() const;
+    QString number() const; // its number, as the file writes it
+    QString name() const;
+    QString label() const;  // number, a blank, name
+    QList<MethodologyIndicator> indicators() const;
+    QList<MethodologyTopic> topics() const;
+
+private:
+    xml::Node m_node;
+};
+
+// One chosen topic of a block record, with its plan. Setting a field
+// creates it at the record's end when missing.
+class TopicRecord {
+public:
+    explicit TopicRecord(xml::Node node = {}) : m_node(node) {}
+    explicit operator bool() const { return !m_node.isNull(); }
+
+    QString idText() const;
+    QString name() const; // the topic as worded for this teacher
+    QString hours() const;
+    QString eduForms() const; // selection text over the forms of education
+    QString rezForms() const; // selection text over the forms of result
+    QString planYear() const;
+    QString comments() const;
+    void setName(const QString& text);
+    void setHours(const QString& text);
+    void setEduForms(const QString& text);
+    void setRezForms(const QString& text);
+    void setPlanYear(const QString& text);
+    void setComments(const QString& text);
+
+private:
+    xml::Node m_node;
+};
+
+// What one block of an interview holds: the indicators marked, the
+// assessment, the topics chosen.
+class BlockRecord {
+public:
+    explicit BlockRecord(xml::Node node = {}) : m_node(node) {}
+    explicit operator bool() const { return !m_node.isNull(); }
+
+    QString idText() const;
+    QString indexText() const; // the assessment: "0".."2", "-1" for none
+    QStringList markedIndicatorIds(Children which) const;
+    QList<TopicRecord> topics(Children which) const;
+
+    // A topic chosen in the interview, as the record is written anew.
+    struct ChosenTopic {
+        int id = 0;
+        QString name;
+        int hours = 0;
+        QString planYear;
+    };
+    // Writes the block's contents anew: the marked indicators, the
+    // assessment and the chosen topics with empty forms and comments.
+    void rewrite(const QList<int>& markedIds, int index, const QList<ChosenTopic>& topics);
+
+private:
+    xml::Node m_node;
+};
+
+// One interview of a teacher file.
+class InterviewRecord {
+public:
+    explicit InterviewRecord(xml::Node node = {}) : m_node(node) {}
+    explicit operator bool() const { return !m_node.isNull(); }
+    // The element itself, for changes made among its records only (see
+    // TeacherFileCache::save).
+    xml::Node node() const { return m_node; }
+    xml::Node recordsElement() const;
+
+    QString idText() const;
+    QString date() const;
+    QString endIsText() const; // "1": finished
+    void markFinished();
+
+    int recordCount() const; // the element children of its block records' element
+    QList<BlockRecord> blockRecords(Children which) const;
+    // As TeacherFile::findBlockRecord, blockRecordAt and ensureBlockRecords.
+    BlockRecord findBlockRecord(int blockId) const;
+    BlockRecord blockRecordAt(int blockId) const;
+    void ensureBlockRecords(int blockId);
+
+private:
+    xml::Node m_node;
+};
+
 // The teacher file (and the methodology template, which has its layout).
 // Every operation works on a loaded document; nothing is cached between
 // operations: callers load, change and save the whole file each time.
@@ -35,10 +185,10 @@ public:
     static const QStringList& personalNames(); // the eleven names, in order
     // The personal_info element found by name (null when missing).
     xml::Node personalInfo() const;
-    QString personalValue(const char* name) const;
+    QString personalValue(Personal field) const;
     // Sets a child of personal_info, creating it at the end when missing; a
     // missing personal_info is created as the root's first child.
-    void setPersonalValue(const char* name, const QString& value);
+    void setPersonalValue(Personal field, const QString& value);
 
     // --- fixed parts of the methodology
     QString printTemplateName() const;
@@ -46,15 +196,15 @@ public:
         int id = 0;
         QString label;
     };
-    // "education_forms" or "result_forms": the entries in order. The id is the
-    // lenient read of the attribute.
-    QList<FormEntry> formList(const char* listName) const;
+    // The entries in order. The id is the lenient read of the attribute.
+    QList<FormEntry> formList(FormList list) const;
 
     // --- blocks
     xml::Node questionBlocks() const;
     int blockCount() const;
     xml::Node blockAt(int position) const;            // null beyond the last
     static QString blockLabel(const xml::Node& block); // nomer_block + " " + name_block
+    QList<MethodologyBlock> methodologyBlocks() const;
 
     // --- interviews
     xml::Node results() const;
@@ -70,6 +220,12 @@ public:
     // (max_id negative, which would number the interview 0 or less, or no
     // number left), naming the file and the value; nothing is changed then.
     int appendInterview(const QString& date);
+    // The interviews as records: every one, in document order, or as
+    // interviewAt, lastInterview and findInterview find them.
+    QList<InterviewRecord> interviews(Children which) const;
+    InterviewRecord interview(int id) const { return InterviewRecord(interviewAt(id)); }
+    InterviewRecord latestInterview() const { return InterviewRecord(lastInterview()); }
+    InterviewRecord interviewWithId(int id) const { return InterviewRecord(findInterview(id)); }
 
     // --- block records
     static xml::Node findBlockRecord(const xml::Node& interview, int blockId);

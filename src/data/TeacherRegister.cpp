@@ -258,7 +258,7 @@ RegisterAddOutcome TeacherRegister::add(const QString& teacherFilePath)
     Node teacher = appendIndented(teachers, "teacher");
     teacher.setAttr("id", decimal(id));
     for (const char* name : {"lastname", "firstname", "fathername", "discipline", "number_school"})
-        teacher.appendChild(name).setText(teacherFile.personalValue(name));
+        teacher.appendChild(name).setText(teacherFile.personalInfo().childText(name));
     Node results = teacher.appendChild("results");
     results.setAttr("max_id", teacherFile.results().attr("max_id"));
     for (const Node& r : teacherFile.results().children()) {

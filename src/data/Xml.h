@@ -86,6 +86,28 @@ struct SourceForm {
     bool declarationByWriter = false;
 };
 
+// What the parse of XML bytes gave: the tree, which the caller takes over
+// (null unless the bytes were read whole), and otherwise why not.
+struct HardenedParse {
+    _xmlDoc* doc = nullptr;
+    bool refused = false;    // a declaration the parse refuses stopped it
+    bool wellFormed = false;
+    // The first error, which is the cause: the parser may report follow-up
+    // errors after it. Empty and 0 when there was none.
+    QString message;
+    int line = 0;
+    int code = 0;
+};
+enum class DoctypeRule { Allowed, Refused };
+// The one parse of XML that every reader goes through, the program's own
+// files and the parts of Word documents alike: it never touches the network,
+// loads no DTD and refuses entity declarations, so that neither an
+// entity-expansion bomb nor an external entity is ever read; with
+// DoctypeRule::Refused any document type declaration is refused too. compact
+// keeps short texts inside their nodes (fewer allocations for large files).
+// Errors are gathered, never printed. Throws std::bad_alloc.
+HardenedParse parseHardened(const QByteArray& bytes, DoctypeRule doctype, bool compact);
+
 // An XML document parsed with libxml2. Parsing never touches the network,
 // loads no DTD and refuses entity declarations, so an entity-expansion bomb
 // cannot blow up memory or time.

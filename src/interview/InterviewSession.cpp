@@ -27,9 +27,9 @@ bool saveTeacherFile(TeacherFileCache::Held& held, const QString& path, const No
 }
 
 // An id of the methodology, read as a number.
-int readId(const Node& n, const char* what)
+template <typename Item> int readId(const Item& item, const char* what)
 {
-    return xml::strictInt(n.attr("id"), QString::fromUtf8(what));
+    return xml::strictInt(item.idText(), QString::fromUtf8(what));
 }
 
 } // namespace
@@ -109,17 +109,17 @@ void InterviewSession::loadBlock(const TeacherFile& file)
 
     // Walk the methodology up to the block to show; every block passed on the
     // way counts as reached.
-    const QList<Node> blocks = file.questionBlocks().children();
+    const QList<MethodologyBlock> blocks = file.methodologyBlocks();
     const int count = int(blocks.size());
     bool listGrew = false;
     for (int i = 1; i <= count; ++i) {
-        const Node& block = blocks[i - 1];
-        const QString label = TeacherFile::blockLabel(block);
+        const MethodologyBlock& block = blocks[i - 1];
+        const QString label = block.label();
         if (!m_jumpList.contains(label)) {
             m_jumpList.append(label);
             listGrew = true;
         }
-        if (block.attr("id") == key) {
+        if (block.idText() == key) {
             if (listGrew)
                 emit jumpListChanged();
             listGrew = false;
@@ -132,45 +132,45 @@ void InterviewSession::loadBlock(const TeacherFile& file)
 
     // What the current result already holds for the block; this runs even
     // when no block was set up above.
-    const Node result = file.interviewAt(m_state.currentResultId);
+    const InterviewRecord result = file.interview(m_state.currentResultId);
     readAssessedBlocks(result);
-    for (const Node& record : result.child("result_blocks").children("result_block")) {
-        if (record.attr("id") != key)
+    for (const BlockRecord& record : result.blockRecords(Children::Named)) {
+        if (record.idText() != key)
             continue;
-        for (const Node& q : record.child("result_questions").children("result_question")) {
+        for (const QString& marked : record.markedIndicatorIds(Children::Named)) {
             int id = 0;
-            if (!xml::tryStrictInt(q.attr("id"), id))
+            if (!xml::tryStrictInt(marked, id))
                 continue;
             const int row = m_table.findRow(id);
             if (row >= 0)
                 m_table.setChecked(row, true);
         }
         setAssessment(NoAssessment);
-        const int index = xml::strictInt(record.childText("result_index"), QStringLiteral("оценка блока"));
+        const int index = xml::strictInt(record.indexText(), QStringLiteral("оценка блока"));
         if (index < NoAssessment || index > 2)
             throw DataError(DataError::Kind::Format,
                             QStringLiteral("Недопустимая оценка блока №%1 в файле педагога: %2").arg(blockId).arg(index));
         setAssessment(index);
-        for (const Node& t : record.child("result_temas").children("result_tema")) {
+        for (const TopicRecord& t : record.topics(Children::Named)) {
             int id = 0;
-            if (!xml::tryStrictInt(t.attr("id"), id))
+            if (!xml::tryStrictInt(t.idText(), id))
                 continue;
             const int row = m_tema.findRow(id);
             if (row < 0)
                 continue;
             m_tema.setChecked(row, true);
-            m_tema.setTema(row, t.childText("name"));
+            m_tema.setTema(row, t.name());
         }
     }
 }
 
-void InterviewSession::readAssessedBlocks(const Node& result)
+void InterviewSession::readAssessedBlocks(const InterviewRecord& result)
 {
     QSet<int> assessed;
-    for (const Node& record : result.child("result_blocks").children("result_block")) {
-        const QString index = record.childText("result_index").trimmed();
+    for (const BlockRecord& record : result.blockRecords(Children::Named)) {
+        const QString index = record.indexText().trimmed();
         int id = 0;
-        if ((index == u"0" || index == u"1" || index == u"2") && xml::tryStrictInt(record.attr("id"), id))
+        if ((index == u"0" || index == u"1" || index == u"2") && xml::tryStrictInt(record.idText(), id))
             assessed.insert(id);
     }
     m_assessedBlocks = assessed;
@@ -179,15 +179,15 @@ void InterviewSession::readAssessedBlocks(const Node& result)
 
 namespace {
 
-// Fills a table with one row per child of an element. A bad id stops the load
-// with the rows read before it in the table.
-template <class Model, class ReadRow>
-void fillRows(Model& model, const Node& parent, ReadRow readRow)
+// Fills a table with one row per item. A bad id stops the load with the rows
+// read before it in the table.
+template <class Model, class Item, class ReadRow>
+void fillRows(Model& model, const QList<Item>& items, ReadRow readRow)
 {
     QList<typename Model::Row> rows;
     try {
-        for (const Node& child : parent.children())
-            rows.append(readRow(child));
+        for (const Item& item : items)
+            rows.append(readRow(item));
     } catch (...) {
         model.setRows(std::move(rows));
         throw;
@@ -197,7 +197,7 @@ void fillRows(Model& model, const Node& parent, ReadRow readRow)
 
 } // namespace
 
-void InterviewSession::setUpBlock(const Node& block, const QString& label, int position, int count)
+void InterviewSession::setUpBlock(const MethodologyBlock& block, const QString& label, int position, int count)
 {
     ++m_setUps;
     m_backEnabled = true;
@@ -207,7 +207,7 @@ void InterviewSession::setUpBlock(const Node& block, const QString& label, int p
     if (position == 1)
         m_backEnabled = false;
     m_blockCount = count;
-    m_mainBlock = block.attr("main_block");
+    m_mainBlock = block.mainBlock();
     m_blockLabel = label;
     selectJumpEntry(m_state.currentBlockId - 1);
     emit blockSetUp();
@@ -216,20 +216,20 @@ void InterviewSession::setUpBlock(const Node& block, const QString& label, int p
     m_tablesOpen = true;
     // The tables are filled in place: the grids keep their layout where the
     // new block's rows look like the old ones.
-    fillRows(m_table, block.child("questions"), [](const Node& q) {
+    fillRows(m_table, block.indicators(), [](const MethodologyIndicator& q) {
         IndicatorTableModel::Row row;
         row.id = readId(q, "id показателя");
-        row.active = xml::lenientInt(q.attr("active"));
-        row.ques = q.childText("name_question");
+        row.active = xml::lenientInt(q.activeText());
+        row.ques = q.text();
         return row;
     });
     setAssessment(NoAssessment);
-    fillRows(m_tema, block.child("temas"), [](const Node& t) {
+    fillRows(m_tema, block.topics(), [](const MethodologyTopic& t) {
         TopicTableModel::Row row;
         row.id = readId(t, "id темы");
-        row.active = xml::lenientInt(t.attr("active"));
-        row.hours = xml::lenientInt(t.childText("hours_tema"));
-        row.tema = t.childText("name_tema");
+        row.active = xml::lenientInt(t.activeText());
+        row.hours = xml::lenientInt(t.hoursText());
+        row.tema = t.text();
         return row;
     });
 }
@@ -263,51 +263,38 @@ InterviewSession::Saved InterviewSession::saveBlock()
     }
     TeacherFileCache::Held held = m_cache.take(path);
     TeacherFile& file = held.file;
-    Node result = file.interviewAt(m_state.currentResultId);
+    InterviewRecord result = file.interview(m_state.currentResultId);
     // Every change below is made among the records of this interview, so
     // the save serialises only them when they were there already.
-    const Node records = result.child("result_blocks");
+    const Node records = result.recordsElement();
     // Blocks before this one that have no record (a file damaged by an
     // earlier failed save) get empty ones, so that the k-th record stays block k's.
-    TeacherFile::ensureBlockRecords(result, blockId);
+    result.ensureBlockRecords(blockId);
 
     const bool changed = m_blockChanged;
     if (changed) {
         if (m_commit)
             m_commit(); // a value still being typed counts
-        Node record = TeacherFile::blockRecordAt(result, blockId);
+        BlockRecord record = result.blockRecordAt(blockId);
         // In an intact file the k-th record is block k's; in a damaged one it
         // may belong to another block, whose data must not be overwritten.
-        if (record.attr("id") != decimal(blockId))
+        if (record.idText() != decimal(blockId))
             throw DataError(DataError::Kind::Format,
                             QStringLiteral("Запись блока №%1 в собеседовании стоит не на своём месте: на её позиции "
                                            "запись блока с id \"%2\"")
                                 .arg(blockId)
-                                .arg(record.attr("id")));
+                                .arg(record.idText()));
 
-        record.child("result_questions").remove();
-        Node questions = record.appendChild("result_questions");
+        QList<int> marked;
         for (const IndicatorTableModel::Row& row : m_table.rows())
             if (row.cb)
-                questions.appendChild("result_question").setAttr("id", decimal(row.id));
-
-        record.setChildText("result_index", decimal(m_assessment));
-
-        record.child("result_temas").remove();
-        Node temas = record.appendChild("result_temas");
+                marked.append(row.id);
+        QList<BlockRecord::ChosenTopic> chosen;
         const QString planYear = decimal(m_today().year() + 1);
-        for (const TopicTableModel::Row& row : m_tema.rows()) {
-            if (!row.cb)
-                continue;
-            Node t = temas.appendChild("result_tema");
-            t.setAttr("id", decimal(row.id));
-            t.appendChild("name").setText(row.tema);
-            t.appendChild("hours").setText(decimal(row.hours));
-            t.appendChild("edu_forms");
-            t.appendChild("rez_forms");
-            t.appendChild("plan_year").setText(planYear);
-            t.appendChild("comments");
-        }
+        for (const TopicTableModel::Row& row : m_tema.rows())
+            if (row.cb)
+                chosen.append({row.id, row.tema, row.hours, planYear});
+        record.rewrite(marked, m_assessment, chosen);
         m_blockChanged = false;
     }
     if (!saveTeacherFile(held, path, records)) {
@@ -385,13 +372,13 @@ void InterviewSession::jump(int entryIndex)
     moveTo(entryIndex + 1, std::move(saved.file));
 }
 
-QStringList InterviewSession::unassessedBlocks(const Node& result) const
+QStringList InterviewSession::unassessedBlocks(const InterviewRecord& result) const
 {
     QStringList labels;
     for (int k = 1; k <= m_jumpList.size(); ++k) {
-        const Node record = TeacherFile::findBlockRecord(result, k);
+        const BlockRecord record = result.findBlockRecord(k);
         int index = NoAssessment;
-        if (!record || !xml::tryStrictInt(record.childText("result_index"), index) || index < 0 || index > 2)
+        if (!record || !xml::tryStrictInt(record.indexText(), index) || index < 0 || index > 2)
             labels.append(m_jumpList[k - 1]);
     }
     return labels;
@@ -442,7 +429,7 @@ InterviewSession::FinishOutcome InterviewSession::finish()
     }
     TeacherFileCache::Held held = written ? std::move(*written) : m_cache.take(path);
     TeacherFile& file = held.file;
-    Node result = file.findInterview(m_state.currentResultId);
+    InterviewRecord result = file.interviewWithId(m_state.currentResultId);
     if (result) {
         const bool everyBlock = m_jumpList.size() == m_blockCount;
         const QStringList unassessed = unassessedBlocks(result);
@@ -454,7 +441,7 @@ InterviewSession::FinishOutcome InterviewSession::finish()
             }
         }
         if (everyBlock)
-            result.setAttr("end_is", QStringLiteral("1"));
+            result.markFinished();
     }
     // Unless the interview is marked on disk, the page stays for another try.
     if (!saveTeacherFile(held, path))

@@ -125,7 +125,7 @@ signals:
 private:
     void setAssessment(int position);
     // The labels of the reached blocks whose record holds no assessment.
-    QStringList unassessedBlocks(const xml::Node& result) const;
+    QStringList unassessedBlocks(const InterviewRecord& result) const;
     Answer askToFinish(bool everyBlock, const QStringList& unassessed) const;
     struct Saved {
         enum class Status {
@@ -144,8 +144,8 @@ private:
     // LoadInfo2 from a document that is what the file holds; it is kept for
     // the next operation unless the load fails.
     void loadBlockAndKeep(TeacherFileCache::Held held);
-    void readAssessedBlocks(const xml::Node& result);
-    void setUpBlock(const xml::Node& block, const QString& label, int position, int count);
+    void readAssessedBlocks(const InterviewRecord& result);
+    void setUpBlock(const MethodologyBlock& block, const QString& label, int position, int count);
     void selectJumpEntry(int index);
     // Loads another block. `written` is the teacher file just saved by this
     // move, which is what the load would read back from disk.

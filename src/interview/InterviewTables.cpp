@@ -1,7 +1,5 @@
 #include "InterviewTables.h"
 
-#include <utility>
-
 namespace limentor {
 
 QFont InactiveStyle::font()
@@ -52,60 +50,11 @@ QVariant inactiveHint(int active, const QString& note) { return active == 0 ? QV
 
 bool readCheck(const QVariant& value) { return value.toInt() == Qt::Checked; }
 
-// The first and last rows that differ between two lists of the same length;
-// -1 and -1 when none does.
-template <typename Row>
-std::pair<int, int> changedRange(const QList<Row>& before, const QList<Row>& after)
-{
-    int first = -1, last = -1;
-    for (int r = 0; r < after.size(); ++r) {
-        if (after[r] == before[r])
-            continue;
-        if (first < 0)
-            first = r;
-        last = r;
-    }
-    return {first, last};
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- dt_table
 
-void IndicatorTableModel::clear()
-{
-    if (m_rows.isEmpty())
-        return;
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-}
-
-void IndicatorTableModel::append(Row row)
-{
-    row.ques = cut(row.ques);
-    const int r = int(m_rows.size());
-    beginInsertRows({}, r, r);
-    m_rows.append(std::move(row));
-    endInsertRows();
-}
-
-void IndicatorTableModel::setRows(QList<Row> rows)
-{
-    for (Row& row : rows)
-        row.ques = cut(row.ques);
-    if (rows.size() != m_rows.size()) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    // Only the rows that differ are told, so the others keep their layout.
-    const auto [first, last] = changedRange(m_rows, rows);
-    m_rows = std::move(rows);
-    if (first >= 0)
-        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
-}
+void IndicatorTableModel::fit(Row& row) const { row.ques = cut(row.ques); }
 
 void IndicatorTableModel::setChecked(int r, bool checked)
 {
@@ -114,24 +63,6 @@ void IndicatorTableModel::setChecked(int r, bool checked)
     m_rows[r].cb = checked;
     const QModelIndex i = index(r, ColCb);
     emit dataChanged(i, i, {Qt::CheckStateRole});
-}
-
-int IndicatorTableModel::findRow(int id) const
-{
-    for (int r = 0; r < m_rows.size(); ++r)
-        if (m_rows[r].id == id)
-            return r;
-    return -1;
-}
-
-int IndicatorTableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int IndicatorTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant IndicatorTableModel::data(const QModelIndex& index, int role) const
@@ -160,10 +91,10 @@ QVariant IndicatorTableModel::headerData(int section, Qt::Orientation orientatio
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case ColId: return QStringLiteral("id");
+    case ColId: return idCaption();
     case ColCb: return QStringLiteral("Выбор");
     case ColQues: return QStringLiteral("Вопрос");
-    case ColActive: return QStringLiteral("active");
+    case ColActive: return activeCaption();
     }
     return {};
 }
@@ -190,39 +121,7 @@ bool IndicatorTableModel::setData(const QModelIndex& index, const QVariant& valu
 
 // ---------------------------------------------------------------- dt_tema
 
-void TopicTableModel::clear()
-{
-    if (m_rows.isEmpty())
-        return;
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-}
-
-void TopicTableModel::append(Row row)
-{
-    row.tema = cut(row.tema);
-    const int r = int(m_rows.size());
-    beginInsertRows({}, r, r);
-    m_rows.append(std::move(row));
-    endInsertRows();
-}
-
-void TopicTableModel::setRows(QList<Row> rows)
-{
-    for (Row& row : rows)
-        row.tema = cut(row.tema);
-    if (rows.size() != m_rows.size()) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    const auto [first, last] = changedRange(m_rows, rows);
-    m_rows = std::move(rows);
-    if (first >= 0)
-        emit dataChanged(index(first, 0), index(last, ColumnCount - 1));
-}
+void TopicTableModel::fit(Row& row) const { row.tema = cut(row.tema); }
 
 void TopicTableModel::setChecked(int r, bool checked)
 {
@@ -238,24 +137,6 @@ void TopicTableModel::setTema(int r, const QString& tema)
     m_rows[r].tema = cut(tema);
     const QModelIndex i = index(r, ColTema);
     emit dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole, Qt::ToolTipRole});
-}
-
-int TopicTableModel::findRow(int id) const
-{
-    for (int r = 0; r < m_rows.size(); ++r)
-        if (m_rows[r].id == id)
-            return r;
-    return -1;
-}
-
-int TopicTableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int TopicTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
 }
 
 QVariant TopicTableModel::data(const QModelIndex& index, int role) const
@@ -287,11 +168,11 @@ QVariant TopicTableModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case ColId: return QStringLiteral("id");
+    case ColId: return idCaption();
     case ColCb: return QStringLiteral("Выбор");
     case ColTema: return QStringLiteral("Тема");
     case ColHours: return QStringLiteral("Часы");
-    case ColActive: return QStringLiteral("active");
+    case ColActive: return activeCaption();
     }
     return {};
 }

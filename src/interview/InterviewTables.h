@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "shell/RowListModel.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -31,39 +32,30 @@ enum InterviewRole {
 QString inactiveIndicatorNote();
 QString inactiveTopicNote();
 
+// A row of the indicator table.
+struct IndicatorRow {
+    int id = 0;
+    bool cb = false;
+    QString ques;
+    int active = 0;
+    bool operator==(const IndicatorRow&) const = default;
+};
+
 // The indicator table `dt_table`: one row per indicator of the block on
 // display, in document order. The check column is `cb` ("Выбор"); the rows of
 // inactive indicators answer Qt::FontRole and Qt::ForegroundRole with the
-// inactive style, other rows leave both to the view.
-class IndicatorTableModel : public QAbstractTableModel {
+// inactive style, other rows leave both to the view. Loading (clear, append,
+// setRows) cuts `ques` to MaxInterviewText and never counts as the user's edit.
+class IndicatorTableModel : public RowListModel<IndicatorRow, 4> {
     Q_OBJECT
 public:
     enum Column { ColId, ColCb, ColQues, ColActive, ColumnCount };
-    struct Row {
-        int id = 0;
-        bool cb = false;
-        QString ques;
-        int active = 0;
-        bool operator==(const Row&) const = default;
-    };
+    using Row = IndicatorRow;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using RowListModel::RowListModel;
 
-    // Loading: these never count as the user's edits.
-    void clear();
-    void append(Row row); // cuts `ques` to MaxInterviewText
-    // All rows at once (cutting `ques`): as many rows as before are changed
-    // in place, so that the views keep their layout and only redraw.
-    void setRows(QList<Row> rows);
     void setChecked(int row, bool checked);
 
-    const QList<Row>& rows() const { return m_rows; }
-    const Row& row(int r) const { return m_rows.at(r); }
-    // The first row with that indicator id, or -1.
-    int findRow(int id) const;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -74,39 +66,34 @@ signals:
     // A cell was changed through setData, that is by the user.
     void userEdited();
 
-private:
-    QList<Row> m_rows;
+protected:
+    void fit(Row& row) const override;
+};
+
+// A row of the topic table.
+struct TopicTableRow {
+    int id = 0;
+    bool cb = false;
+    QString tema;
+    int hours = 0;
+    int active = 0;
+    bool operator==(const TopicTableRow&) const = default;
 };
 
 // The topic table `dt_tema`: one row per topic of the block on display. The
-// check column is `cb` ("Выбор"), the editable wording `tema` ("Тема").
-class TopicTableModel : public QAbstractTableModel {
+// check column is `cb` ("Выбор"), the editable wording `tema` ("Тема"),
+// cut to MaxInterviewText.
+class TopicTableModel : public RowListModel<TopicTableRow, 5> {
     Q_OBJECT
 public:
     enum Column { ColId, ColCb, ColTema, ColHours, ColActive, ColumnCount };
-    struct Row {
-        int id = 0;
-        bool cb = false;
-        QString tema;
-        int hours = 0;
-        int active = 0;
-        bool operator==(const Row&) const = default;
-    };
+    using Row = TopicTableRow;
 
-    using QAbstractTableModel::QAbstractTableModel;
+    using RowListModel::RowListModel;
 
-    void clear();
-    void append(Row row); // cuts `tema` to MaxInterviewText
-    void setRows(QList<Row> rows); // as IndicatorTableModel::setRows
     void setChecked(int row, bool checked);
     void setTema(int row, const QString& tema); // cuts to MaxInterviewText
 
-    const QList<Row>& rows() const { return m_rows; }
-    const Row& row(int r) const { return m_rows.at(r); }
-    int findRow(int id) const;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -116,8 +103,8 @@ public:
 signals:
     void userEdited();
 
-private:
-    QList<Row> m_rows;
+protected:
+    void fit(Row& row) const override;
 };
 
 } // namespace limentor

@@ -1,6 +1,7 @@
 #include "ReportBuilder.h"
 
 #include "statistics/Levels.h"
+#include "statistics/StatisticsQuery.h"
 #include "statistics/StatisticsTables.h"
 #include "statistics/StatisticsText.h"
 
@@ -393,8 +394,8 @@ Document buildDistrictReport(const ReportSetup& setup, const ReportNumbers& numb
     return doc;
 }
 
-std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, CalcRequest request, int threads,
-                                                 std::function<bool(int done, int total)> progress)
+std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, const StatisticsQuery& query,
+                                                 int threads, std::function<bool(int done, int total)> progress)
 {
     auto tables = std::make_unique<StatisticsTables>(programFolder);
     tables->setThreadCount(threads);
@@ -402,10 +403,25 @@ std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, C
         tables->setProgressHook(std::move(progress));
     if (!tables->AnalizLoad())
         return nullptr;
-    request.details = true;
-    if (!tables->AnalizCalc(request))
+    CalcOptions options;
+    options.details = true;
+    if (!tables->AnalizCalc(query, options))
         return nullptr;
     return tables;
+}
+
+ReportSetup reportSetup(const StatisticsQuery& query)
+{
+    ReportSetup setup;
+    if (!query.filter.all) {
+        setup.school = query.filter.text;
+        setup.schoolFiltered = true;
+    }
+    setup.period = query.period;
+    setup.onlyCurrent = query.onlyCurrent;
+    setup.teachersChosen = query.checkedCount();
+    setup.teachersListed = int(query.entries.size());
+    return setup;
 }
 
 Document districtReport(const ReportSetup& setup, const std::vector<const StatisticsTables*>& folders)

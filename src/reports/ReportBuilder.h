@@ -11,7 +11,7 @@
 
 namespace limentor {
 class StatisticsTables;
-struct CalcRequest;
+struct StatisticsQuery;
 } // namespace limentor
 
 namespace limentor::report {
@@ -20,14 +20,20 @@ namespace limentor::report {
 // topics in demand, change over time, training plans and the appendix.
 Document buildDistrictReport(const ReportSetup& setup, const ReportNumbers& numbers);
 
-// Counts a program folder for a report as "Показать" counts it with the
-// request's choices, gathering the report's details in the same pass. Null
-// when the count did not complete (its messages were shown); throws
-// DataError for a broken file as the count does.
+// Counts a program folder for a report as "Показать" counts the query,
+// gathering the report's details in the same pass. Null when the count did
+// not complete (its messages were shown); throws DataError for a broken file
+// as the count does.
 // `progress` is called now and then meanwhile on the calling thread (see
-// StatisticsTables::setProgressHook); returning false cancels the count.
-std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, CalcRequest request, int threads = 0,
+// StatisticsCount::setProgressHook); returning false cancels the count.
+std::unique_ptr<StatisticsTables> countForReport(const QString& programFolder, const StatisticsQuery& query,
+                                                 int threads = 0,
                                                  std::function<bool(int done, int total)> progress = {});
+// What a district report of the query's count says of how its teachers were
+// chosen: the school of the list's filter, the period, the mode, and how
+// many teachers of the list were checked. The caller adds the date, the
+// folders, the district and whether names are left out.
+ReportSetup reportSetup(const StatisticsQuery& query);
 
 // The district report over the folders counted (their numbers summed).
 Document districtReport(const ReportSetup& setup, const std::vector<const StatisticsTables*>& folders);

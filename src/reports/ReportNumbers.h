@@ -1,6 +1,7 @@
 #pragma once
 
 #include "statistics/CountDetails.h"
+#include "statistics/Period.h"
 
 #include <QDate>
 #include <QList>

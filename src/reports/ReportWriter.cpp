@@ -3,8 +3,8 @@
 #include "ChartPainter.h"
 
 #include "data/AtomicFile.h"
-#include "formats/DocxPackage.h"
-#include "formats/WordDocument.h"
+#include "formats/docx/DocxPackage.h"
+#include "formats/docx/WordDocument.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -11,6 +11,7 @@
 #include "statistics/Levels.h"
 #include "statistics/RegisterList.h"
 #include "statistics/SelectionList.h"
+#include "statistics/StatisticsQuery.h"
 #include "statistics/StatisticsTables.h"
 
 #include <QDir>
@@ -37,11 +38,12 @@ bool isThisTeacher(const RegisterEntry& e, const TeacherRegister& reg, const QSt
     int id = 0;
     if (xml::tryStrictInt(e.idText, id) && comparable(reg.copyPath(id)) == comparable(teacherPath))
         return true;
-    const auto same = [&](const QString& registered, const char* name) {
-        return registered.trimmed() == file.personalValue(name).trimmed();
+    const auto same = [&](const QString& registered, Personal field) {
+        return registered.trimmed() == file.personalValue(field).trimmed();
     };
-    return same(e.lastname, "lastname") && same(e.firstname, "firstname") && same(e.fathername, "fathername")
-        && same(e.discipline, "discipline") && same(e.numberSchool, "number_school");
+    return same(e.lastname, Personal::Lastname) && same(e.firstname, Personal::Firstname)
+        && same(e.fathername, Personal::Fathername) && same(e.discipline, Personal::Discipline)
+        && same(e.numberSchool, Personal::NumberSchool);
 }
 
 QString levelText(const Level& level) { return level ? levelName(*level) : QStringLiteral("—"); }
@@ -61,16 +63,16 @@ void teacherData(Document& doc, const TeacherReportSetup& setup, const TeacherFi
 {
     doc.title = QStringLiteral("Отчёт о собеседованиях педагога");
     QStringList& l = doc.titleLines;
-    const QString name =
-        fullName(file.personalValue("lastname"), file.personalValue("firstname"), file.personalValue("fathername"));
+    const QString name = fullName(file.personalValue(Personal::Lastname), file.personalValue(Personal::Firstname),
+                                  file.personalValue(Personal::Fathername));
     // Contacts stay out: the report is handed to the teacher and may go further.
     const std::pair<QString, QString> lines[] = {
         {QStringLiteral("Педагог"), name},
-        {QStringLiteral("Предмет"), file.personalValue("discipline")},
-        {QStringLiteral("Школа"), file.personalValue("number_school")},
-        {QStringLiteral("Район"), file.personalValue("areaname")},
-        {QStringLiteral("Дата заполнения сведений"), file.personalValue("date_now")},
-        {QStringLiteral("Дата следующей аттестации"), file.personalValue("date_next")},
+        {QStringLiteral("Предмет"), file.personalValue(Personal::Discipline)},
+        {QStringLiteral("Школа"), file.personalValue(Personal::NumberSchool)},
+        {QStringLiteral("Район"), file.personalValue(Personal::Areaname)},
+        {QStringLiteral("Дата заполнения сведений"), file.personalValue(Personal::DateNow)},
+        {QStringLiteral("Дата следующей аттестации"), file.personalValue(Personal::DateNext)},
     };
     for (const auto& [what, value] : lines)
         l.append(QStringLiteral("%1: %2").arg(what, value.trimmed().isEmpty() ? QStringLiteral("не указано")
@@ -164,17 +166,16 @@ void deficits(Document& doc, const TeacherProgress& progress)
     doc.table(t);
 }
 
-// The latest finished interview's result element: the first finished one
-// of that id.
-xml::Node latestInterview(const TeacherFile& file, const TeacherProgress& progress)
+// The latest finished interview: the first finished one of that id.
+InterviewRecord latestInterview(const TeacherFile& file, const TeacherProgress& progress)
 {
     const int id = progress.interviews.at(progress.latest()).id;
-    for (const xml::Node& r : file.results().children()) {
+    for (const InterviewRecord& r : file.interviews(Children::All)) {
         int flag = 0, rid = 0;
-        if (xml::tryStrictInt(r.attr("end_is"), flag) && flag == 1 && xml::tryStrictInt(r.attr("id"), rid) && rid == id)
+        if (xml::tryStrictInt(r.endIsText(), flag) && flag == 1 && xml::tryStrictInt(r.idText(), rid) && rid == id)
             return r;
     }
-    return {};
+    return InterviewRecord();
 }
 
 std::optional<int> numberOf(const QString& text)
@@ -198,8 +199,8 @@ void plan(Document& doc, const TeacherFile& file, const TeacherProgress& progres
         doc.paragraph(QStringLiteral("Нет завершённого собеседования."));
         return;
     }
-    const QStringList education = labels(file.formList("education_forms"));
-    const QStringList result = labels(file.formList("result_forms"));
+    const QStringList education = labels(file.formList(FormList::Education));
+    const QStringList result = labels(file.formList(FormList::Result));
     QHash<QString, QString> numberOfBlock;
     for (const results::BlockProgress& b : progress.blocks)
         if (!numberOfBlock.contains(b.id))
@@ -211,20 +212,20 @@ void plan(Document& doc, const TeacherFile& file, const TeacherProgress& progres
     t.widths = {8, 30, 8, 16, 14, 8, 16};
     t.numeric = {false, false, true, false, false, true, false};
     QList<PlanTopic> topics;
-    for (const xml::Node& record : latestInterview(file, progress).child("result_blocks").children()) {
-        for (const xml::Node& topic : record.child("result_temas").children()) {
+    for (const BlockRecord& record : latestInterview(file, progress).blockRecords(Children::All)) {
+        for (const TopicRecord& topic : record.topics(Children::All)) {
             PlanTopic p;
-            p.hours = numberOf(topic.childText("hours"));
-            p.forms = SelectionSet::of(topic.childText("edu_forms"));
-            p.planYear = numberOf(topic.childText("plan_year"));
+            p.hours = numberOf(topic.hours());
+            p.forms = SelectionSet::of(topic.eduForms());
+            p.planYear = numberOf(topic.planYear());
             topics.append(p);
-            const QString forms = results::joinForms(topic.childText("edu_forms"), education);
-            t.rows.append({numberOfBlock.value(record.attr("id")), topic.childText("name").trimmed(),
-                           p.hours ? QString::number(*p.hours) : topic.childText("hours").trimmed(),
+            const QString forms = results::joinForms(topic.eduForms(), education);
+            t.rows.append({numberOfBlock.value(record.idText()), topic.name().trimmed(),
+                           p.hours ? QString::number(*p.hours) : topic.hours().trimmed(),
                            forms.isEmpty() ? QStringLiteral("Не выбрано") : forms,
-                           results::joinForms(topic.childText("rez_forms"), result),
-                           p.planYear ? QString::number(*p.planYear) : topic.childText("plan_year").trimmed(),
-                           topic.childText("comments").trimmed()});
+                           results::joinForms(topic.rezForms(), result),
+                           p.planYear ? QString::number(*p.planYear) : topic.planYear().trimmed(),
+                           topic.comments().trimmed()});
         }
     }
     const QString latest = progress.labels().at(progress.latest());
@@ -352,15 +353,15 @@ RegisterShares countRegisterShares(const QString& programFolder, const QString& 
     }
 
     SelectionList list;
-    CalcRequest request;
-    request.mode = StatsMode::Common;
-    request.onlyCurrent = true;
+    StatisticsQuery query;
+    query.mode = StatsMode::Common;
+    query.onlyCurrent = true;
     std::unique_ptr<StatisticsTables> tables;
     try {
-        refreshSelection(list, StatsMode::Common, programFolder, QString(), SchoolFilter());
+        refreshSelection(list, StatsMode::Common, programFolder, QString(), query.filter);
         list.setAllChecked(true);
-        request.entries = list.entries();
-        tables = countForReport(programFolder, request, threads, std::move(progress));
+        query.entries = list.entries();
+        tables = countForReport(programFolder, query, threads, std::move(progress));
     } catch (const DataError&) {
         // The statistics page names the broken file; a teacher's report
         // quotes nothing from other teachers' files.

@@ -41,7 +41,7 @@ bool toOptionalInt(const QVariant& value, std::optional<int>& out)
 
 } // namespace
 
-PlanTable::PlanTable(QObject* parent) : QAbstractTableModel(parent) {}
+PlanTable::PlanTable(QObject* parent) : RowListModel(parent) {}
 
 PlanTable::YearRange PlanTable::plausibleYears(const QString& interviewDate, const QDate& today)
 {
@@ -66,7 +66,7 @@ QString PlanTable::cut(const QString& text, int limit)
     return text.left(n);
 }
 
-void PlanTable::applyLimits(PlanRecord& r)
+void PlanTable::fit(PlanRecord& r) const
 {
     r.name = cut(r.name, NameLimit);
     r.eduForm = cut(r.eduForm, FormLimit);
@@ -74,29 +74,11 @@ void PlanTable::applyLimits(PlanRecord& r)
     r.comments = cut(r.comments, CommentLimit);
 }
 
-void PlanTable::clear()
-{
-    if (m_records.isEmpty())
-        return;
-    beginResetModel();
-    m_records.clear();
-    endResetModel();
-}
-
-void PlanTable::append(PlanRecord record)
-{
-    applyLimits(record);
-    const int row = int(m_records.size());
-    beginInsertRows({}, row, row);
-    m_records.append(std::move(record));
-    endInsertRows();
-}
-
 void PlanTable::setFormLists(const QStringList& education, const QStringList& result)
 {
     m_education = education;
     m_result = result;
-    if (!m_records.isEmpty())
+    if (!m_rows.isEmpty())
         emit dataChanged(index(0, ColEduForm), index(rowCount() - 1, ColRezForm));
 }
 
@@ -121,18 +103,11 @@ const QStringList& PlanTable::listOf(int column) const
     return column == ColEduForm ? m_education : m_result;
 }
 
-int PlanTable::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_records.size());
-}
-
-int PlanTable::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
-
 QVariant PlanTable::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_records.size())
+    if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const PlanRecord& r = m_records.at(index.row());
+    const PlanRecord& r = m_rows.at(index.row());
     const int column = index.column();
 
     if (role == FormListRole) {
@@ -174,9 +149,9 @@ QVariant PlanTable::data(const QModelIndex& index, int role) const
 
 bool PlanTable::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_records.size())
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows.size())
         return false;
-    PlanRecord& r = m_records[index.row()];
+    PlanRecord& r = m_rows[index.row()];
     switch (index.column()) {
     case ColName: r.name = cut(value.toString(), NameLimit); break;
     case ColHours:
@@ -211,7 +186,7 @@ QVariant PlanTable::headerData(int section, Qt::Orientation orientation, int rol
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
-    case ColId: return QStringLiteral("id");
+    case ColId: return idCaption();
     case ColName: return QStringLiteral("Тема");
     case ColHours: return QStringLiteral("Часы");
     case ColEduForm: return QStringLiteral("Форма");

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "shell/RowListModel.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -34,7 +35,7 @@ struct PlanRecord {
 // one row per chosen topic, in file order. Texts are cut to their field's
 // length when stored, so a longer text loses its tail at the next save.
 // Rows are only ever replaced as a whole (load); the user edits cells.
-class PlanTable : public QAbstractTableModel {
+class PlanTable : public RowListModel<PlanRecord, 7> {
     Q_OBJECT
 public:
     enum Column { ColId, ColName, ColHours, ColEduForm, ColRezForm, ColPlan, ColComments, ColumnCount };
@@ -70,10 +71,9 @@ public:
     // Cuts a text to at most limit UTF-16 units without splitting a character.
     static QString cut(const QString& text, int limit);
 
-    void clear();
-    void append(PlanRecord record); // cuts the texts to their limits
-    const QList<PlanRecord>& records() const { return m_records; }
-    const PlanRecord& record(int row) const { return m_records.at(row); }
+    // append and setRows cut the texts to their limits.
+    const QList<PlanRecord>& records() const { return rows(); }
+    const PlanRecord& record(int row) const { return this->row(row); }
 
     // The choices of the "Форма" and "Результат" columns.
     void setFormLists(const QStringList& education, const QStringList& result);
@@ -83,18 +83,17 @@ public:
     // "Не выбрано" when nothing is chosen (empty or wrong-length selection).
     static QString formsText(const QString& selection, const QStringList& list);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+protected:
+    void fit(PlanRecord& record) const override;
+
 private:
-    static void applyLimits(PlanRecord& record);
     const QStringList& listOf(int column) const;
 
-    QList<PlanRecord> m_records;
     QStringList m_education;
     QStringList m_result;
 };

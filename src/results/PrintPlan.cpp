@@ -13,13 +13,13 @@ namespace limentor::results {
 PrintTexts printTextsOf(const TeacherFile& file)
 {
     PrintTexts t;
-    t.fio = file.personalValue("lastname") + QStringLiteral(" ") + file.personalValue("firstname")
-          + QStringLiteral(" ") + file.personalValue("fathername");
-    t.discipline = file.personalValue("discipline");
-    t.dtNow = file.personalValue("date_now");
-    t.dtNext = file.personalValue("date_next");
-    t.school = file.personalValue("number_school");
-    t.area = file.personalValue("areaname");
+    t.fio = file.personalValue(Personal::Lastname) + QStringLiteral(" ") + file.personalValue(Personal::Firstname)
+          + QStringLiteral(" ") + file.personalValue(Personal::Fathername);
+    t.discipline = file.personalValue(Personal::Discipline);
+    t.dtNow = file.personalValue(Personal::DateNow);
+    t.dtNext = file.personalValue(Personal::DateNext);
+    t.school = file.personalValue(Personal::NumberSchool);
+    t.area = file.personalValue(Personal::Areaname);
     return t;
 }
 

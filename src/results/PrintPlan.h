@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PlanTable.h"
-#include "formats/DocxTemplate.h"
+#include "formats/docx/DocxTemplate.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ProgressTable.h"
 
-#include "ResultsData.h"
+#include "ResultsSession.h"
 
 #include <QIcon>
 #include <QPainter>

@@ -10,7 +10,6 @@
 
 namespace limentor::results {
 
-using xml::Node;
 
 QString levelShortCaption(const Level& level)
 {
@@ -38,12 +37,12 @@ QString noMainBlockName() { return QStringLiteral("Блоки без разде�
 
 namespace {
 
-Level readLevel(const Node& record, int interviewId)
+Level readLevel(const BlockRecord& record, int interviewId)
 {
-    const QString index = record.childText("result_index");
+    const QString index = record.indexText();
     if (index == QStringLiteral("-1"))
         return std::nullopt;
-    const QString what = QStringLiteral("оценка блока №%1 в собеседовании №%2").arg(record.attr("id")).arg(interviewId);
+    const QString what = QStringLiteral("оценка блока №%1 в собеседовании №%2").arg(record.idText()).arg(interviewId);
     const int level = xml::strictInt(index, what);
     if (level < 0 || level > 2)
         throw DataError(DataError::Kind::Format, QStringLiteral("Неизвестная %1: %2").arg(what, index));
@@ -55,13 +54,13 @@ Level readLevel(const Node& record, int interviewId)
 TeacherProgress readTeacherProgress(const TeacherFile& file)
 {
     TeacherProgress progress;
-    QList<Node> finished;
-    for (const Node& r : file.results().children()) {
+    QList<InterviewRecord> finished;
+    for (const InterviewRecord& r : file.interviews(Children::All)) {
         int flag = 0;
-        if (!xml::tryStrictInt(r.attr("end_is"), flag) || flag != 1)
+        if (!xml::tryStrictInt(r.endIsText(), flag) || flag != 1)
             continue;
-        const int id = xml::strictInt(r.attr("id"), QStringLiteral("номер собеседования"));
-        progress.interviews.append({id, r.attr("date")});
+        const int id = xml::strictInt(r.idText(), QStringLiteral("номер собеседования"));
+        progress.interviews.append({id, r.date()});
         finished.append(r);
     }
     // In id order, also where a hand-edited file lists them otherwise.
@@ -77,8 +76,8 @@ TeacherProgress readTeacherProgress(const TeacherFile& file)
     for (int i : order) {
         sorted.append(progress.interviews[i]);
         QHash<QString, Level> byBlock;
-        for (const Node& record : finished[i].child("result_blocks").children()) {
-            const QString id = record.attr("id");
+        for (const BlockRecord& record : finished[i].blockRecords(Children::All)) {
+            const QString id = record.idText();
             if (!byBlock.contains(id))
                 byBlock.insert(id, readLevel(record, progress.interviews[i].id));
         }
@@ -86,12 +85,12 @@ TeacherProgress readTeacherProgress(const TeacherFile& file)
     }
     progress.interviews = sorted;
 
-    for (const Node& block : file.questionBlocks().children()) {
+    for (const MethodologyBlock& block : file.methodologyBlocks()) {
         BlockProgress b;
-        b.id = block.attr("id");
-        b.number = block.childText("nomer_block");
-        b.name = block.childText("name_block");
-        b.mainBlock = block.attr("main_block");
+        b.id = block.idText();
+        b.number = block.number();
+        b.name = block.name();
+        b.mainBlock = block.mainBlock();
         for (const QHash<QString, Level>& byBlock : levels)
             b.levels.append(byBlock.value(b.id));
         progress.blocks.append(std::move(b));

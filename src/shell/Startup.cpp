@@ -4,7 +4,7 @@
 #include "data/DataError.h"
 #include "data/ErrorText.h"
 #include "data/ReferenceLists.h"
-#include "formats/RtfReader.h"
+#include "formats/rtf/RtfReader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -180,14 +180,14 @@ ListInfo refreshSelection(SelectionList& list, StatsMode mode, const QString& pr
             return info;
         }
         const TeacherFile file = TeacherFile::load(currentTeacherFile);
-        info.teacherName = fullName(file.personalValue("lastname"), file.personalValue("firstname"),
-                                    file.personalValue("fathername"));
+        info.teacherName = fullName(file.personalValue(Personal::Lastname), file.personalValue(Personal::Firstname),
+                                    file.personalValue(Personal::Fathername));
         fillList(list, [&](QList<SelectionEntry>& entries) {
-            for (const xml::Node& r : file.results().children()) {
-                if (!numberIs(r.attr("end_is"), 1))
+            for (const InterviewRecord& r : file.interviews(Children::All)) {
+                if (!numberIs(r.endIsText(), 1))
                     continue;
-                const int id = xml::strictInt(r.attr("id"), QStringLiteral("атрибут id собеседования"));
-                entries.append({r.attr("date"), id, false});
+                const int id = xml::strictInt(r.idText(), QStringLiteral("атрибут id собеседования"));
+                entries.append({r.date(), id, false});
             }
         });
         return info;

@@ -1,5 +1,6 @@
 #include "StatisticsExport.h"
 
+#include "StatisticsModels.h"
 #include "StatisticsTables.h"
 #include "StatisticsText.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/XlsWriter.h"
+#include "formats/xls/XlsWriter.h"
 
 #include <QDate>
 #include <QList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CountDetails.h"
-#include "RegisterList.h"
-#include "SelectionList.h"
+#include "StatisticsCount.h"
+#include "StatisticsQuery.h"
+#include "StatisticsRows.h"
 
 #include <QHash>
 #include <QList>
@@ -11,35 +11,9 @@
 #include <QStringList>
 
 #include <array>
-#include <functional>
-#include <memory>
 #include <optional>
 
-class QAbstractItemModel;
-
 namespace limentor {
-
-class TeacherFile;
-
-// dt_analiz: one row per block of the methodology template, in template order.
-struct BlockRow {
-    int rez1 = 0; // "Вполне владеет" (level 0)
-    int rez2 = 0; // "Не вполне владеет" (level 1)
-    int rez3 = 0; // "Не владеет" (level 2)
-    QString blockname;     // nomer_block, at most 20 characters
-    QString blockfullname; // name_block, at most 300 characters
-    int id = 0;
-    QString mainblockname; // main_block, at most 1000 characters
-};
-
-// dt_analiz_tema: one row per active topic of each block; the key is the
-// pair (temaId, blockId).
-struct TopicRow {
-    int rez = 0;
-    QString temaname; // name_tema, at most 1000 characters
-    int temaId = 0;
-    int blockId = 0;
-};
 
 // One entry of the main-block choices (ccb_data_view).
 struct MainBlockChoice {
@@ -47,42 +21,13 @@ struct MainBlockChoice {
     bool checked = false;
 };
 
-// What "Показать" counts.
-struct CalcRequest {
-    StatsMode mode = StatsMode::Common;
-    QList<SelectionEntry> entries;
-    bool onlyCurrent = true;   // cb_analiz_actual, common mode only
-    QString currentTeacherFile; // personal mode
-    int tab = 0;               // the tab on show: its display filter is applied
-    // The interviews whose date lies within it; unset, every interview counts.
-    // With "Только актуальные" each teacher's interview is then the latest
-    // the register lists within the period.
-    Period period;
-    // Whether to gather what a report takes besides the counts (details()).
+// How a computation runs besides what it counts: the tab on show, whose
+// display filter it applies, and whether it gathers what a report takes
+// besides the counts (StatisticsTables::details()).
+struct CalcOptions {
+    int tab = 0;
     bool details = false;
 };
-
-// Column numbers of the two table models: each count is followed by its share.
-enum BlockColumn {
-    BlockNumberColumn,
-    BlockNameColumn,
-    Rez1Column,
-    Share1Column,
-    Rez2Column,
-    Share2Column,
-    Rez3Column,
-    Share3Column,
-    BlockColumnCount
-};
-enum TopicColumn { TopicIdColumn, TopicNameColumn, TopicCountColumn, TopicShareColumn, TopicColumnCount };
-// The count and share columns of a level (0 "Вполне владеет" .. 2 "Не владеет").
-constexpr int countColumn(int level) { return Rez1Column + 2 * level; }
-constexpr int shareColumn(int level) { return Share1Column + 2 * level; }
-
-// Model roles besides the display: a share cell's share as a fraction (0..1;
-// none where there is no share), and the value a view sorts by.
-constexpr int ShareRole = Qt::UserRole + 2;
-constexpr int SortRole = Qt::UserRole + 3;
 
 // A level's share of a block's assessments (the three levels only); none
 // when nobody assessed the block.
@@ -100,15 +45,9 @@ struct CalcSummary {
 };
 
 // The statistics of the statistics page and of limentor-stats: the block and
-// topic tables with their shown subsets, the main-block and top-N choices,
-// and Qt models over the shown rows for the views. Messages go through
-// showMessage; broken files throw DataError, keeping what was counted so far.
-//
-// A computation reads and counts the teacher files on several threads, one
-// file per task; what each file adds is merged into the tables on the
-// calling thread in register order, with the messages of a one-by-one count
-// in their order, so the outcome (counts, messages, the point where a broken
-// file stops it) is that of counting the files one after the other.
+// topic tables built from the methodology template, counted by a
+// StatisticsCount, with their shown subsets (the main-block and top-N
+// choices), sums and shares. Views see them through StatisticsModels.
 class StatisticsTables : public QObject {
     Q_OBJECT
 public:
@@ -120,7 +59,7 @@ public:
     const QList<BlockRow>& blocks() const { return m_blocks; }
     const QList<TopicRow>& topics() const { return m_topics; }
     // What the last computation gathered for a report, when asked to.
-    const CountDetails& details() const { return m_details; }
+    const CountDetails& details() const { return m_count.details(); }
     // The shown subsets as row numbers, in shown order.
     QList<int> shownBlocks() const;
     QList<int> shownTopics() const;
@@ -151,60 +90,43 @@ public:
     // the main-block choices and top-N index 0. False when the template is
     // missing (reported).
     bool AnalizLoad();
-    // Recounts both tables over the checked entries and applies the display
-    // filter of the tab on show. False when nothing is checked or the teacher
-    // file or register is missing (reported).
-    bool AnalizCalc(const CalcRequest& request);
+    // Recounts both tables for the query (its checked entries) and applies
+    // the display filter of the tab on show. False when nothing is checked
+    // or the teacher file or register is missing (reported).
+    bool AnalizCalc(const StatisticsQuery& query, const CalcOptions& options = {});
     // Adds one interview of a teacher file to the counts.
     void AnalizRun(const QString& teacherFile, int rezId);
     // Recomputes the shown subset of one table (0 blocks, 1 topics). The
     // first N topics take in the topics whose count ties with the N-th.
     void AnalizFilter(int tab);
 
-    // How many threads read the teacher files of a computation: 0 (the
-    // default) one per core, 1 none besides the calling one.
-    void setThreadCount(int threads) { m_threads = threads; }
-    // Called on the calling thread every intervalMs or so while a
-    // computation runs, with the teacher files merged so far and their
-    // number, so that a window can repaint and show the progress meanwhile.
-    // Returning false cancels the computation.
-    using ProgressHook = std::function<bool(int done, int total)>;
-    void setProgressHook(ProgressHook hook, int intervalMs = 40);
-
-    // Models over the shown rows; they stay valid for the object's life.
-    QAbstractItemModel* blockModel() const;
-    QAbstractItemModel* topicModel() const;
-    // The main-block choices as a checkable list (for the check combo box).
-    QAbstractItemModel* mainBlockModel() const;
+    // How the count reads the files: see StatisticsCount.
+    void setThreadCount(int threads) { m_count.setThreadCount(threads); }
+    using ProgressHook = StatisticsCount::ProgressHook;
+    void setProgressHook(ProgressHook hook, int intervalMs = 40) { m_count.setProgressHook(std::move(hook), intervalMs); }
 
     QString templatePath() const;
 
 signals:
-    // Counts or shown subsets changed (emitted once per operation).
+    // Around every operation that changes counts or shown subsets (once
+    // each, also when the operation ends with an exception).
+    void aboutToChange();
     void changed();
+    // Around a rebuild of the main-block choices, and when one is checked.
+    void choicesAboutToChange();
+    void choicesChanged();
+    void choiceChecked(int index);
 
 private:
     class Change;
-    struct Group;
-    struct GroupResult;
-    class BlockModel;
-    class TopicModel;
-    class ChoiceModel;
-    friend class Change;
-
-    // Counts the groups: reads them in parallel, merges them in order.
-    void countGroups(const QList<Group>& groups);
-    // Reads one teacher file and what its interviews add; runs on any thread.
-    GroupResult readGroup(const Group& group) const;
-    // Adds what a group's file gave, with its messages; throws its failure.
-    void mergeGroup(const Group& group, const GroupResult& result);
-    // The tables as they were before a computation, put back when it is cancelled.
     struct Snapshot;
     Snapshot snapshot() const;
     void restore(const Snapshot& snapshot);
     void indexTopics();
+    StatisticsCount::Rows rows();
 
     QString m_programFolder;
+    StatisticsCount m_count;
     bool m_built = false;
     QList<BlockRow> m_blocks;
     QList<TopicRow> m_topics;
@@ -214,17 +136,9 @@ private:
     QHash<quint64, int> m_topicByKey;
     QList<MainBlockChoice> m_choices;
     int m_topN = 0;
-    bool m_gatherDetails = false;
-    CountDetails m_details;
     CalcSummary m_summary;
     bool m_cancelled = false;
     int m_changeDepth = 0;
-    int m_threads = 0;
-    ProgressHook m_progress;
-    int m_progressIntervalMs = 40;
-    std::unique_ptr<BlockModel> m_blockModel;
-    std::unique_ptr<TopicModel> m_topicModel;
-    std::unique_ptr<ChoiceModel> m_choiceModel;
 };
 
 } // namespace limentor

@@ -1,7 +1,7 @@
-#include "CardFixture.h"
 #include "card/CardSession.h"
 #include "data/AtomicFile.h"
 #include "data/DataError.h"
+#include "fixtures/CardFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +90,7 @@ TEST_F(CardSessionTest, FirstPressCreatesTheFileWithPersonalDataAndInterviewOne)
         {"email", "anna@school.ru"},    {"personal_data", "1"},
     };
     for (const auto& [name, value] : expected)
-        EXPECT_EQ(file.personalValue(name), QString::fromUtf8(value)) << name;
+        EXPECT_EQ(file.personalInfo().childText(name), QString::fromUtf8(value)) << name;
 
     EXPECT_EQ(file.results().attr("max_id"), QStringLiteral("1"));
     ASSERT_EQ(file.interviewCount(), 1);
@@ -174,7 +174,7 @@ TEST_F(CardSessionTest, ExistingFileQuestionsWithEveryAnswer)
         if (c.started) {
             // The fresh copy holds this teacher and interview 1 only.
             const TeacherFile file = TeacherFile::load(teacherPath());
-            EXPECT_EQ(file.personalValue("lastname"), QStringLiteral("Петрова"));
+            EXPECT_EQ(file.personalValue(Personal::Lastname), QStringLiteral("Петрова"));
             EXPECT_EQ(file.interviewCount(), 1);
             EXPECT_EQ(*block, 1);
         }
@@ -198,7 +198,7 @@ TEST_F(CardSessionTest, OpenAnswerLoadsTheStoredTeacherAndTheNextPressSavesWitho
     EXPECT_EQ(messages.count(), 0);
     const TeacherFile file = TeacherFile::load(teacherPath());
     EXPECT_EQ(file.interviewCount(), 1);
-    EXPECT_EQ(file.personalValue("lastname"), QStringLiteral("Сидоров"));
+    EXPECT_EQ(file.personalValue(Personal::Lastname), QStringLiteral("Сидоров"));
 }
 
 TEST_F(CardSessionTest, NoToBothQuestionsAsksAgainOnTheNextPress)
@@ -492,10 +492,10 @@ TEST_F(CardSessionTest, ANameNearTheFileSystemsLimitWorksAndOneBeyondItIsRefused
     EXPECT_EQ(messages.count(), 0) << messages.texts().join('|').toStdString();
     const QString made = state.currentTeacherFile;
     EXPECT_EQ(QFile::encodeName(QFileInfo(made).fileName()).size(), 250);
-    EXPECT_EQ(TeacherFile::load(made).personalValue("lastname"), QString(120, u'Щ'));
+    EXPECT_EQ(TeacherFile::load(made).personalValue(Personal::Lastname), QString(120, u'Щ'));
     session.card.telephone = QStringLiteral("8-800-555");
     EXPECT_EQ(session.saveOnClose(), CardSession::SaveResult::Saved);
-    EXPECT_EQ(TeacherFile::load(made).personalValue("telephone"), QStringLiteral("8-800-555"));
+    EXPECT_EQ(TeacherFile::load(made).personalValue(Personal::Telephone), QStringLiteral("8-800-555"));
     const QStringList before = everything();
     EXPECT_EQ(before, (QStringList{QStringLiteral("Files"), QFileInfo(made).fileName()}));
 
@@ -559,7 +559,7 @@ TEST_F(CardSessionTest, CloseFlowSavesOnlyIntoTheLoadedFileAndNeverAppends)
     state.currentTeacherFile = QDir::toNativeSeparators(folder.path() + QStringLiteral("/./t.xml"));
     EXPECT_EQ(session.saveOnClose(), CardSession::SaveResult::Saved);
     const TeacherFile file = TeacherFile::load(path);
-    EXPECT_EQ(file.personalValue("telephone"), QStringLiteral("999"));
+    EXPECT_EQ(file.personalValue(Personal::Telephone), QStringLiteral("999"));
     EXPECT_EQ(file.interviewCount(), 1);
     EXPECT_EQ(messages.count(), 0);
 
@@ -619,8 +619,8 @@ TEST_F(CardSessionTest, PastedControlCharactersNeverBreakTheFile)
     ASSERT_EQ(session.BNextClick(), 1);
 
     const TeacherFile file = TeacherFile::load(teacherPath()); // loads again
-    EXPECT_EQ(file.personalValue("lastname"), QStringLiteral("Петрова"));
-    EXPECT_EQ(file.personalValue("firstname"), QStringLiteral("Анна"));
-    EXPECT_EQ(file.personalValue("email"), QStringLiteral("a@b"));
-    EXPECT_EQ(file.personalValue("telephone"), QStringLiteral("1\t2"));
+    EXPECT_EQ(file.personalValue(Personal::Lastname), QStringLiteral("Петрова"));
+    EXPECT_EQ(file.personalValue(Personal::Firstname), QStringLiteral("Анна"));
+    EXPECT_EQ(file.personalValue(Personal::Email), QStringLiteral("a@b"));
+    EXPECT_EQ(file.personalValue(Personal::Telephone), QStringLiteral("1\t2"));
 }

@@ -9,7 +9,7 @@
 #include "data/TeacherRegister.h"
 #include "data/Xml.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -34,7 +34,7 @@ using namespace limentor;
 
 namespace {
 
-QByteArray fixture(const char* name) { return test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(name)); }
+QByteArray fixture(const char* name) { return test::readTestData(QStringLiteral("xml/") + QString::fromLatin1(name)); }
 
 bool onCi() { return qEnvironmentVariableIsSet("CI"); }
 
@@ -99,7 +99,7 @@ QByteArray registerWith(int teachers)
 QByteArray teacherWithLongName()
 {
     TeacherFile file = TeacherFile::fromDocument(xml::Document::parse(fixture("teacher-interviews.xml"), QStringLiteral("t")));
-    file.setPersonalValue("lastname", QString(300, u'Щ'));
+    file.setPersonalValue(Personal::Lastname, QString(300, u'Щ'));
     return file.document().serialize();
 }
 
@@ -500,7 +500,7 @@ TEST(SaveUnderASizeLimit, TheTeacherFileKeepsItsBytesAndTheReasonIsTold)
         const HelperResult again = runHelper({QStringLiteral("teacher"), path, QString::number(chars)});
         ASSERT_TRUE(again.ran) << again.diagnostics.toStdString();
         EXPECT_TRUE(again.ok) << again.message.toStdString();
-        EXPECT_EQ(TeacherFile::load(path).personalValue("telephone"), QString(chars, u'Ж'));
+        EXPECT_EQ(TeacherFile::load(path).personalValue(Personal::Telephone), QString(chars, u'Ж'));
     }
 }
 
@@ -591,7 +591,7 @@ TEST(SaveOnAFullDisk, TheTeacherFileAndTheRegisterKeepTheirBytes)
     const QString path = disk.file(QStringLiteral("Петрова_А_С.xml"));
     {
         TeacherFile file = TeacherFile::fromDocument(xml::Document::parse(fixture("teacher-interviews.xml"), QStringLiteral("t")));
-        file.setPersonalValue("telephone", QString(700, u'Ж'));
+        file.setPersonalValue(Personal::Telephone, QString(700, u'Ж'));
         ASSERT_EQ(file.save(path), QString());
     }
     QByteArray before;
@@ -607,7 +607,7 @@ TEST(SaveOnAFullDisk, TheTeacherFileAndTheRegisterKeepTheirBytes)
     disk.fill(6000);
     {
         TeacherFile file = TeacherFile::load(path);
-        file.setPersonalValue("telephone", QString(4000, u'Ж'));
+        file.setPersonalValue(Personal::Telephone, QString(4000, u'Ж'));
         EXPECT_EQ(file.save(path), kDiskFull);
     }
     QByteArray after;
@@ -631,9 +631,9 @@ TEST(SaveOnAFullDisk, TheTeacherFileAndTheRegisterKeepTheirBytes)
     // Space freed: the same save goes through.
     disk.release();
     TeacherFile file = TeacherFile::load(path);
-    file.setPersonalValue("telephone", QString(4000, u'Ж'));
+    file.setPersonalValue(Personal::Telephone, QString(4000, u'Ж'));
     EXPECT_EQ(file.save(path), QString());
-    EXPECT_EQ(TeacherFile::load(path).personalValue("telephone"), QString(4000, u'Ж'));
+    EXPECT_EQ(TeacherFile::load(path).personalValue(Personal::Telephone), QString(4000, u'Ж'));
 }
 
 // ---------------------------------------------------------------- change but not create
@@ -731,7 +731,7 @@ TEST_F(ChangeButNotCreate, TheFileIsWrittenInPlace)
         const HelperResult r = save({QStringLiteral("teacher"), target, QString::number(chars)});
         ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
         EXPECT_TRUE(r.ok) << r.message.toStdString();
-        EXPECT_EQ(TeacherFile::load(target).personalValue("telephone"), QString(chars, u'Ж'));
+        EXPECT_EQ(TeacherFile::load(target).personalValue(Personal::Telephone), QString(chars, u'Ж'));
         EXPECT_EQ(filesIn(locked), QStringList{QStringLiteral("Петрова_А_С.xml")});
     }
     // Shorter than before: nothing of the longer content is left at the end.
@@ -790,7 +790,7 @@ TEST_F(ChangeButNotCreate, AKillBetweenTheWriteAndTheCutLeavesADocumentThatLoads
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << name << ", " << c.what);
             TeacherFile before = TeacherFile::fromDocument(xml::Document::parse(fixture(name), QString::fromLatin1(name)));
-            before.setPersonalValue("telephone", QString(c.oldChars, u'Ж'));
+            before.setPersonalValue(Personal::Telephone, QString(c.oldChars, u'Ж'));
             ASSERT_EQ(before.save(target), QString());
             giveToSaver();
             const qint64 oldSize = QFileInfo(target).size();
@@ -798,7 +798,7 @@ TEST_F(ChangeButNotCreate, AKillBetweenTheWriteAndTheCutLeavesADocumentThatLoads
             const HelperResult r = save(c.options + QStringList{QStringLiteral("teacher"), target, QString::number(c.newChars)});
             ASSERT_TRUE(r.killed) << r.diagnostics.toStdString() << r.message.toStdString();
             try {
-                EXPECT_EQ(TeacherFile::load(target).personalValue("telephone"), QString(c.loadsWith, u'Ж'));
+                EXPECT_EQ(TeacherFile::load(target).personalValue(Personal::Telephone), QString(c.loadsWith, u'Ж'));
             } catch (const DataError& e) {
                 ADD_FAILURE() << e.message().toStdString();
             }
@@ -941,7 +941,7 @@ TEST_F(SharedFolder, AMembersFileInTheGroupsStickyFolderIsRewrittenInPlace)
     const HelperResult r = saveAs(kBoris, {kStaff}, {QStringLiteral("teacher"), file, QStringLiteral("7")});
     ASSERT_TRUE(r.ran) << r.diagnostics.toStdString();
     EXPECT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_EQ(TeacherFile::load(file).personalValue("telephone"), QString(7, u'Ж'));
+    EXPECT_EQ(TeacherFile::load(file).personalValue(Personal::Telephone), QString(7, u'Ж'));
     const struct stat st = statOf(file);
     EXPECT_EQ(st.st_uid, kAnna);
     EXPECT_EQ(st.st_gid, kStaff);

@@ -4,7 +4,7 @@
 #include "data/ReferenceLists.h"
 #include "data/TextDecoding.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -4,9 +4,9 @@
 #include "data/RegisterLock.h"
 #include "data/TeacherRegister.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
+#include "fixtures/ReadOnlyFolder.h"
 #include "support/TestSupport.h"
-#include "../shell/ReadOnlyFolder.h"
 
 #include <QDateTime>
 #include <QDir>

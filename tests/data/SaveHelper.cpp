@@ -143,7 +143,7 @@ int main(int argc, char** argv)
     try {
         if (command == QLatin1String("teacher")) {
             TeacherFile file = TeacherFile::load(args[1]);
-            file.setPersonalValue("telephone", QString(args[2].toInt(), u'Ж'));
+            file.setPersonalValue(Personal::Telephone, QString(args[2].toInt(), u'Ж'));
             report(file.save(args[1]));
         } else if (command == QLatin1String("register")) {
             const RegisterAddOutcome outcome = TeacherRegister(args[1]).add(args[2]);

@@ -8,7 +8,7 @@
 #include "data/TeacherRegister.h"
 #include "data/Xml.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -73,7 +73,7 @@ TEST(SpecialFiles, APipeOrADeviceAtAFixedNameIsNamedAtOnce)
 {
     test::TempFolder folder;
     const QString program = folder.path();
-    folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("data-fixtures/teacher-interviews.xml")));
+    folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("xml/teacher-interviews.xml")));
     struct Case {
         const char* what;
         QString at;                       // relative to the program folder
@@ -202,7 +202,7 @@ TEST_F(LockPaths, WhatIsNoFileAtALockPathIsNamedAtOnce)
         }
 
         // The same through an add, which says it and copies nothing.
-        folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("data-fixtures/teacher-interviews.xml")));
+        folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("xml/teacher-interviews.xml")));
         RegisterAddOutcome out;
         withoutHang({at}, [&] {
             out = TeacherRegister(folder.path(), quick()).add(folder.file(QStringLiteral("t.xml")));

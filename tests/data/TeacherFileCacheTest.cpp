@@ -4,7 +4,7 @@
 #include "data/DataError.h"
 #include "data/TeacherFileCache.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -23,7 +23,7 @@ const QByteArray Teacher = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "<settings><personal_info><lastname>Иванова</lastname></personal_info>"
                            "<results max_id=\"1\"><result id=\"1\"><result_blocks/></result></results></settings>\n";
 
-QString lastname(const TeacherFileCache::Held& held) { return held.file.personalValue("lastname"); }
+QString lastname(const TeacherFileCache::Held& held) { return held.file.personalValue(Personal::Lastname); }
 
 void writeInPlace(const QString& path, const QByteArray& bytes)
 {
@@ -71,7 +71,7 @@ TEST_F(TeacherFileCacheTest, UnchangedFileIsNotReadAgain)
     EXPECT_EQ(lastname(held), QStringLiteral("Иванова"));
 
     // After a save the document written is kept.
-    held.file.setPersonalValue("lastname", QStringLiteral("Петрова"));
+    held.file.setPersonalValue(Personal::Lastname, QStringLiteral("Петрова"));
     ASSERT_EQ(TeacherFileCache::save(path, held), QString());
     cache.keep(path, std::move(held));
     held = cache.take(path);
@@ -125,7 +125,7 @@ TEST_F(TeacherFileCacheTest, FailedSaveOrFailedReadKeepsNothing)
 {
     takeAndKeep();
     TeacherFileCache::Held held = cache.take(path);
-    held.file.setPersonalValue("lastname", QStringLiteral("Петрова"));
+    held.file.setPersonalValue(Personal::Lastname, QStringLiteral("Петрова"));
     setWriteFaultForTests(QStringLiteral("Диск переполнен"));
     EXPECT_EQ(TeacherFileCache::save(path, held), QStringLiteral("Диск переполнен"));
     setWriteFaultForTests(QString());

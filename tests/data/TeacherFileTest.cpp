@@ -3,7 +3,7 @@
 #include "data/DataError.h"
 #include "data/TeacherFile.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ namespace {
 TeacherFile fixture(const char* name)
 {
     return TeacherFile::fromDocument(
-        xml::Document::parse(test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(name)),
+        xml::Document::parse(test::readTestData(QStringLiteral("xml/") + QString::fromLatin1(name)),
                              QString::fromLatin1(name)));
 }
 
@@ -29,7 +29,7 @@ TEST(TeacherFileInterviews, AppendedInterviewsKeepIdEqualToPosition)
 {
     test::TempFolder folder;
     const QString path = folder.file(QStringLiteral("Смирнова А.П..xml"));
-    folder.write(QStringLiteral("Смирнова А.П..xml"), test::readTestData(QStringLiteral("data-fixtures/teacher.xml")));
+    folder.write(QStringLiteral("Смирнова А.П..xml"), test::readTestData(QStringLiteral("xml/teacher.xml")));
 
     // Every interview is added the way the program does it: load, append, save.
     for (int k = 1; k <= 4; ++k) {
@@ -157,11 +157,11 @@ TEST(TeacherFileBlocks, MethodologyIsReadByPosition)
     EXPECT_EQ(TeacherFile::blockLabel(file.blockAt(2)), QStringLiteral("1.2 Оценивание"));
     EXPECT_TRUE(file.blockAt(3).isNull());
     EXPECT_EQ(file.printTemplateName(), QStringLiteral("plan_template.docx"));
-    const auto forms = file.formList("education_forms");
+    const auto forms = file.formList(FormList::Education);
     ASSERT_EQ(forms.size(), 4);
     EXPECT_EQ(forms.at(1).id, 2);
     EXPECT_EQ(forms.at(1).label, QStringLiteral("Семинар"));
-    EXPECT_EQ(file.formList("result_forms").size(), 3);
+    EXPECT_EQ(file.formList(FormList::Result).size(), 3);
     // The topic record stored under the first interview's first block.
     const Node tema = TeacherFile::topicRecord(TeacherFile::blockRecordAt(file.interviewAt(1), 1), 2);
     EXPECT_EQ(tema.childText("edu_forms"), QStringLiteral("0110"));
@@ -206,25 +206,25 @@ TEST(TeacherFileFlags, PersonalDataTextComesBackExactly)
     test::TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("data-fixtures/teacher.xml")));
+        folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("xml/teacher.xml")));
         TeacherFile file = TeacherFile::load(folder.file(QStringLiteral("t.xml")));
-        file.setPersonalValue("personal_data", QString::fromLatin1(c.stored));
+        file.setPersonalValue(Personal::PersonalData, QString::fromLatin1(c.stored));
         ASSERT_EQ(file.save(folder.file(QStringLiteral("t.xml"))), QString());
-        const QString read = TeacherFile::load(folder.file(QStringLiteral("t.xml"))).personalValue("personal_data");
+        const QString read = TeacherFile::load(folder.file(QStringLiteral("t.xml"))).personalValue(Personal::PersonalData);
         EXPECT_EQ(read, QString::fromLatin1(c.stored));
         EXPECT_EQ(read == QLatin1String("1"), c.consent);
     }
     // A missing element reads empty: no consent.
     const TeacherFile none = TeacherFile::fromDocument(xml::Document::parse("<s><personal_info/></s>", QStringLiteral("t")));
-    EXPECT_EQ(none.personalValue("personal_data"), QString());
+    EXPECT_EQ(none.personalValue(Personal::PersonalData), QString());
 }
 
 TEST(TeacherFileFlags, MissingPersonalInfoIsCreatedFirst)
 {
     TeacherFile file = TeacherFile::fromDocument(
         xml::Document::parse("<s>\n  <system_info/>\n  <results max_id=\"0\"/>\n</s>", QStringLiteral("t")));
-    file.setPersonalValue("lastname", QStringLiteral("Смирнова"));
-    file.setPersonalValue("firstname", QStringLiteral("Анна"));
+    file.setPersonalValue(Personal::Lastname, QStringLiteral("Смирнова"));
+    file.setPersonalValue(Personal::Firstname, QStringLiteral("Анна"));
     const xml::Document again = xml::Document::parse(file.document().serialize(), QStringLiteral("again"));
     const Node first = again.root().firstChildNodeIfElement();
     ASSERT_TRUE(first);
@@ -298,7 +298,7 @@ TEST(TeacherFileInterviewRecords, StreamReadsWhatTheTreeReads)
         int interviews;
     };
     const Case cases[] = {
-        {"a teacher file", test::readTestData(QStringLiteral("data-fixtures/teacher-interviews.xml")), -1},
+        {"a teacher file", test::readTestData(QStringLiteral("xml/teacher-interviews.xml")), -1},
         {"names, texts and references of every kind", tricky, 4},
         {"windows-1251 with CR LF", windows1251, 1},
         {"no results", "<r><notes/></r>", 0},

@@ -5,7 +5,7 @@
 #include "data/TeacherFile.h"
 #include "data/TeacherRegister.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -20,7 +20,7 @@ using namespace limentor;
 
 namespace {
 
-QByteArray fixture(const char* name) { return test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(name)); }
+QByteArray fixture(const char* name) { return test::readTestData(QStringLiteral("xml/") + QString::fromLatin1(name)); }
 
 // A temporary folder whose name is not ASCII, as program folders often are.
 struct NamedFolder {
@@ -58,9 +58,9 @@ struct ProgramFolder {
     QString otherTeacher()
     {
         TeacherFile file = TeacherFile::fromDocument(xml::Document::parse(fixture("teacher.xml"), QStringLiteral("t")));
-        file.setPersonalValue("lastname", QStringLiteral("Орлов"));
-        file.setPersonalValue("firstname", QString());
-        file.setPersonalValue("number_school", QStringLiteral("7"));
+        file.setPersonalValue(Personal::Lastname, QStringLiteral("Орлов"));
+        file.setPersonalValue(Personal::Firstname, QString());
+        file.setPersonalValue(Personal::NumberSchool, QStringLiteral("7"));
         file.appendInterview(QStringLiteral("02.02.2024"));
         file.lastInterview().setAttr("end_is", QStringLiteral("1"));
         const QString path = folder.file(QStringLiteral("Орлов.xml"));

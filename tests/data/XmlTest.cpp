@@ -5,7 +5,7 @@
 #include "data/TextDecoding.h"
 #include "data/Xml.h"
 
-#include "QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -221,7 +221,7 @@ TEST(XmlRoundTrip, OnlyTheEditedValueChanges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         test::TempFolder folder;
-        const QByteArray original = test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(c.file));
+        const QByteArray original = test::readTestData(QStringLiteral("xml/") + QString::fromLatin1(c.file));
         ASSERT_FALSE(original.isEmpty());
         folder.write(QStringLiteral("t.xml"), original);
 
@@ -246,7 +246,7 @@ TEST(XmlRoundTrip, OnlyTheEditedValueChanges)
 
 TEST(XmlRoundTrip, CharactersOutsideTheEncodingSurvive)
 {
-    Document doc = Document::parse(test::readTestData(QStringLiteral("data-fixtures/small-cp1251.xml")),
+    Document doc = Document::parse(test::readTestData(QStringLiteral("xml/small-cp1251.xml")),
                                    QStringLiteral("small-cp1251.xml"));
     const QString text = QStringLiteral("Zoë 😀 中文 Ёё");
     doc.root().child("personal_info").setChildText("firstname", text);
@@ -289,7 +289,7 @@ TEST(XmlEncodingCheck, OnlyUntrustedEncodersAreReadBack)
     };
     for (const auto& [file, readBack] : cases) {
         SCOPED_TRACE(file);
-        const Document doc = Document::parse(test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(file)),
+        const Document doc = Document::parse(test::readTestData(QStringLiteral("xml/") + QString::fromLatin1(file)),
                                              QString::fromLatin1(file));
         EXPECT_EQ(doc.savesAreReadBack(), readBack);
     }
@@ -301,7 +301,7 @@ TEST(XmlEncodingCheck, OnlyUntrustedEncodersAreReadBack)
 TEST(XmlEncodingCheck, ASaveThatWouldNotReadBackIsRefused)
 {
     test::TempFolder folder;
-    const QByteArray original = test::readTestData(QStringLiteral("data-fixtures/small-windows.1252.xml"));
+    const QByteArray original = test::readTestData(QStringLiteral("xml/small-windows.1252.xml"));
     folder.write(QStringLiteral("t.xml"), original);
     const QString path = folder.file(QStringLiteral("t.xml"));
 
@@ -329,7 +329,7 @@ TEST(XmlEncodingCheck, ASaveThatWouldNotReadBackIsRefused)
 TEST(XmlEncodingCheck, AnEbcdicFileKeepsItsDeclaration)
 {
     test::TempFolder folder;
-    folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("data-fixtures/small-ibm037.xml")));
+    folder.write(QStringLiteral("t.xml"), test::readTestData(QStringLiteral("xml/small-ibm037.xml")));
     const QString path = folder.file(QStringLiteral("t.xml"));
     Document doc = Document::load(path);
     EXPECT_EQ(doc.root().child("personal_info").childText("lastname"), QStringLiteral("Ivanova"));
@@ -347,7 +347,7 @@ TEST(XmlEncodingCheck, AnEbcdicFileKeepsItsDeclaration)
 TEST(XmlSave, FailedSaveKeepsTheOldBytes)
 {
     test::TempFolder folder;
-    const QByteArray original = test::readTestData(QStringLiteral("data-fixtures/small-utf8.xml"));
+    const QByteArray original = test::readTestData(QStringLiteral("xml/small-utf8.xml"));
     folder.write(QStringLiteral("t.xml"), original);
     Document doc = Document::load(folder.file(QStringLiteral("t.xml")));
     doc.root().child("personal_info").setChildText("lastname", QStringLiteral("Другая"));
@@ -482,7 +482,7 @@ TEST(XmlSplice, GivesTheBytesOfAWholeSerialisation)
     };
     for (const char* file : files) {
         SCOPED_TRACE(file);
-        Document doc = Document::parse(test::readTestData(QStringLiteral("data-fixtures/") + QString::fromLatin1(file)),
+        Document doc = Document::parse(test::readTestData(QStringLiteral("xml/") + QString::fromLatin1(file)),
                                        QString::fromLatin1(file));
         Node blocks = doc.root().child("results").child("result").child("result_blocks");
         ASSERT_FALSE(blocks.isNull());
@@ -506,7 +506,7 @@ TEST(XmlSplice, GivesTheBytesOfAWholeSerialisation)
 // serialised whole, so the check is never skipped.
 TEST(XmlSplice, DocumentsCheckedOnSaveAreSerialisedWhole)
 {
-    Document doc = Document::parse(test::readTestData(QStringLiteral("data-fixtures/small-windows.1252.xml")),
+    Document doc = Document::parse(test::readTestData(QStringLiteral("xml/small-windows.1252.xml")),
                                    QStringLiteral("small-windows.1252.xml"));
     ASSERT_TRUE(doc.savesAreReadBack());
     Node results = doc.root().child("results");

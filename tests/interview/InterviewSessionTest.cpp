@@ -1,4 +1,4 @@
-#include "InterviewFixture.h"
+#include "fixtures/InterviewFixture.h"
 #include "support/TestSupport.h"
 
 #include "data/AtomicFile.h"

@@ -1,11 +1,13 @@
 // Builds the Debian package from a Release configuration of this source tree
 // and inspects it as dpkg and the desktop would see it.
 #include "support/TestSupport.h"
+#include "ui/charts/Charts.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QPluginLoader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -25,6 +27,7 @@ const QString BuildDir = QStringLiteral(LIMENTOR_PACKAGE_BUILD);
 const QString AppId = QStringLiteral(LIMENTOR_APP_ID);
 const QString ProgramDir = QStringLiteral("opt/limentor");
 const QList<int> IconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
+const QString ChartsModuleFile = QStringLiteral(LIMENTOR_CHARTS_MODULE_FILE);
 
 struct Outcome {
     int exitCode = -1;
@@ -235,6 +238,7 @@ TEST_F(Package, InstallsTheProgramFolderTheCommandAndTheMenuEntry)
     QMap<QString, QString> expected;
     const QString file = QStringLiteral("-rw-r--r-- root/root");
     expected.insert(ProgramDir + "/limentor", QStringLiteral("-rwxr-xr-x root/root"));
+    expected.insert(ProgramDir + "/" + ChartsModuleFile, file);
     QDirIterator samples(SourceDir + "/program", QDir::Files, QDirIterator::Subdirectories);
     while (samples.hasNext())
         expected.insert(ProgramDir + u'/' + QDir(SourceDir + "/program").relativeFilePath(samples.next()), file);
@@ -250,7 +254,8 @@ TEST_F(Package, InstallsTheProgramFolderTheCommandAndTheMenuEntry)
     // The sample program folder as the source holds it, and a stripped
     // executable that starts from the command's link.
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        if (it.key().startsWith(ProgramDir + "/") && it.key() != ProgramDir + "/limentor") {
+        if (it.key().startsWith(ProgramDir + "/") && it.key() != ProgramDir + "/limentor"
+            && it.key() != ProgramDir + "/" + ChartsModuleFile) {
             EXPECT_EQ(readFile(installed(it.key())), readFile(SourceDir + "/program/" + it.key().mid(ProgramDir.size() + 1)))
                 << it.key().toStdString();
         }
@@ -262,6 +267,40 @@ TEST_F(Package, InstallsTheProgramFolderTheCommandAndTheMenuEntry)
     if (sections.exitCode == 0) {
         EXPECT_FALSE(sections.out.contains(".debug_info")) << "the executable is not stripped";
     }
+}
+
+// Qt Charts is loaded with the charts module, not as the program starts: the
+// executable does not link it, the module beside it does, and the module
+// is stripped and loads as the program's charts.
+TEST_F(Package, ChartsComeInAModuleBesideTheExecutable)
+{
+    REQUIRE_PACKAGE();
+    const auto needed = [](const QString& file) {
+        const Outcome dynamic = run("objdump", {"-p", file});
+        EXPECT_EQ(dynamic.exitCode, 0) << dynamic.err.toStdString();
+        QStringList libraries;
+        for (const QString& line : dynamic.out.split(u'\n')) {
+            const QStringList parts = line.split(u' ', Qt::SkipEmptyParts);
+            if (parts.size() == 2 && parts.at(0) == QStringLiteral("NEEDED"))
+                libraries.append(parts.at(1));
+        }
+        return libraries;
+    };
+    const QString program = installed(ProgramDir + "/limentor");
+    const QString module = installed(ProgramDir + "/" + ChartsModuleFile);
+    const QStringList programNeeds = needed(program);
+    const QStringList moduleNeeds = needed(module);
+    ASSERT_TRUE(programNeeds.contains(QStringLiteral("libQt6Widgets.so.6"))) << programNeeds.join(u' ').toStdString();
+    EXPECT_FALSE(programNeeds.join(u' ').contains(QStringLiteral("Charts"))) << programNeeds.join(u' ').toStdString();
+    EXPECT_TRUE(moduleNeeds.contains(QStringLiteral("libQt6Charts.so.6"))) << moduleNeeds.join(u' ').toStdString();
+    const Outcome sections = run("objdump", {"-h", module});
+    ASSERT_EQ(sections.exitCode, 0) << sections.err.toStdString();
+    EXPECT_FALSE(sections.out.contains(".debug_info")) << "the module is not stripped";
+
+    QPluginLoader loader(module);
+    QObject* charts = loader.instance();
+    ASSERT_NE(charts, nullptr) << loader.errorString().toStdString();
+    EXPECT_NE(qobject_cast<limentor::ChartsModule*>(charts), nullptr);
 }
 
 TEST_F(Package, MenuEntryMetainfoAndIconsPassTheDesktopChecks)

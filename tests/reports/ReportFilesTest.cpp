@@ -1,9 +1,9 @@
 #include "ReportReading.h"
-#include "statistics/StatisticsFixtures.h"
+#include "fixtures/QtPrinters.h"
+#include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
-#include "data/QtPrinters.h"
 
-#include "formats/DocxConversion.h"
+#include "formats/docx/DocxConversion.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "statistics/StatisticsFixtures.h"
+#include "fixtures/QtPrinters.h"
+#include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
-#include "data/QtPrinters.h"
 
 #include "reports/ReportBuilder.h"
 #include "reports/ReportNumbers.h"
@@ -73,14 +73,13 @@ public:
     StatisticsTables& count(bool onlyCurrent, const Period& period = {})
     {
         EXPECT_TRUE(tables.AnalizLoad());
-        CalcRequest r;
+        StatisticsQuery r;
         r.mode = StatsMode::Common;
         r.onlyCurrent = onlyCurrent;
         r.period = period;
-        r.details = true;
         for (int i = 1; i <= 10; ++i)
             r.entries.append({QString::number(i), i, true});
-        EXPECT_TRUE(tables.AnalizCalc(r));
+        EXPECT_TRUE(tables.AnalizCalc(r, CalcOptions{0, true}));
         return tables;
     }
 

@@ -1,5 +1,5 @@
 #include "ReportReading.h"
-#include "statistics/StatisticsFixtures.h"
+#include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
 
 #include "data/TeacherFile.h"

@@ -1,4 +1,4 @@
-#include "ResultsFixture.h"
+#include "fixtures/ResultsFixture.h"
 
 #include "results/PrintPlan.h"
 #include "support/TestSupport.h"

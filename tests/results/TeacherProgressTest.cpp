@@ -1,4 +1,4 @@
-#include "ResultsFixture.h"
+#include "fixtures/ResultsFixture.h"
 
 #include "data/DataError.h"
 #include "results/TeacherProgress.h"

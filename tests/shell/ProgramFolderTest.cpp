@@ -1,6 +1,6 @@
-#include "ReadOnlyFolder.h"
 #include "data/AtomicFile.h"
 #include "data/ErrorText.h"
+#include "fixtures/ReadOnlyFolder.h"
 #include "shell/ProgramFolder.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 // The real executable, started as a user starts it: from a staged folder
 // and from an installed one that the user cannot write.
-#include "ReadOnlyFolder.h"
+#include "fixtures/ReadOnlyFolder.h"
 #include "shell/ProgramFolder.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "StatisticsFixtures.h"
+#include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
 
 #include "data/DataError.h"

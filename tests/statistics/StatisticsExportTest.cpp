@@ -1,8 +1,9 @@
-#include "StatisticsFixtures.h"
+#include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
 
-#include "formats/XlsWriter.h"
+#include "formats/xls/XlsWriter.h"
 #include "statistics/StatisticsExport.h"
+#include "statistics/StatisticsModels.h"
 #include "statistics/StatisticsTables.h"
 #include "statistics/StatisticsText.h"
 
@@ -73,7 +74,7 @@ protected:
         test::writeRegister(folder, {test::writeCopy(folder, test::sampleBlocks(), 1, t),
                                      test::writeCopy(folder, test::sampleBlocks(), 2, u)});
         ASSERT_TRUE(tables.AnalizLoad());
-        CalcRequest r;
+        StatisticsQuery r;
         r.entries = {{"a", 1, true}, {"b", 2, true}};
         ASSERT_TRUE(tables.AnalizCalc(r));
     }
@@ -81,6 +82,7 @@ protected:
     test::TempFolder folder;
     test::ScriptedMessages messages;
     StatisticsTables tables{folder.path()};
+    StatisticsModels models{tables};
 };
 
 TEST_F(SheetExport, BlockSheetHasTheCaptionsAndNumbersAsNumbers)
@@ -88,7 +90,7 @@ TEST_F(SheetExport, BlockSheetHasTheCaptionsAndNumbersAsNumbers)
     tables.setMainBlockChecked(1, true); // "Воспитание" only: the shown rows
     tables.AnalizFilter(0);
     const QString path = folder.file(QStringLiteral("blocks.xls"));
-    const xls::Sheet sheet = sheetFromModel(*tables.blockModel(), {0, 1, 2, 4, 6}, QStringLiteral("Блоки собеседования"));
+    const xls::Sheet sheet = sheetFromModel(*models.blocks(), {0, 1, 2, 4, 6}, QStringLiteral("Блоки собеседования"));
     ASSERT_EQ(xls::writeWorkbook(path, sheet), QString());
 
     const QJsonObject book = test::readWorkbook(path);
@@ -112,7 +114,7 @@ TEST_F(SheetExport, TitleBlockSharesAndTotalsComeBack)
     QList<int> columns;
     for (int c = 0; c < BlockColumnCount; ++c)
         columns.append(c);
-    xls::Sheet sheet = sheetFromModel(*tables.blockModel(), columns, QStringLiteral("Блоки собеседования"));
+    xls::Sheet sheet = sheetFromModel(*models.blocks(), columns, QStringLiteral("Блоки собеседования"));
     sheet.title = titleBlock(tabTitle(0), state, blocksShownText({}));
     sheet.totals = totalsRow(tables, 0, columns);
     const QString path = folder.file(QStringLiteral("Оценки_по_блокам_2026-12-13.xls"));
@@ -175,7 +177,7 @@ TEST_F(SheetExport, LibreOfficeReadsTheTitleBlockAndTotals)
     const QList<int> columns{TopicNameColumn, TopicCountColumn, TopicShareColumn};
     tables.setTopNIndex(4);
     tables.AnalizFilter(1);
-    xls::Sheet sheet = sheetFromModel(*tables.topicModel(), columns, QStringLiteral("Темы для переподготовки"));
+    xls::Sheet sheet = sheetFromModel(*models.topics(), columns, QStringLiteral("Темы для переподготовки"));
     sheet.title = titleBlock(tabTitle(1), state, topicsShownText(-1, 4, 4));
     sheet.totals = totalsRow(tables, 1, columns);
     const QString path = folder.file(QStringLiteral("topics.xls"));
@@ -210,7 +212,7 @@ TEST_F(SheetExport, TopicSheetFollowsTheViewOrderAndSkipsHiddenColumns)
 {
     // The view sorted by name, as a header click sorts it.
     QSortFilterProxyModel sorted;
-    sorted.setSourceModel(tables.topicModel());
+    sorted.setSourceModel(models.topics());
     sorted.sort(TopicNameColumn, Qt::AscendingOrder);
     const QString path = folder.file(QStringLiteral("topics.xls"));
     ASSERT_EQ(xls::writeWorkbook(path, sheetFromModel(sorted, {TopicNameColumn, TopicCountColumn}, QStringLiteral("Темы"))),
@@ -231,7 +233,7 @@ TEST_F(SheetExport, TopicSheetFollowsTheViewOrderAndSkipsHiddenColumns)
     EXPECT_EQ(counts, (QMap<QString, int>{{"Цифровые ресурсы", 2}, {"Проектирование урока", 1},
                                           {"Формирующее оценивание", 1}, {"Работа с родителями", 1}}));
     // The table's own order is untouched: by count, highest first.
-    EXPECT_EQ(tables.topicModel()->index(0, TopicCountColumn).data().toInt(), 2);
+    EXPECT_EQ(models.topics()->index(0, TopicCountColumn).data().toInt(), 2);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-#include "StatisticsFixtures.h"
+#include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
 
 #include "data/DataError.h"
+#include "statistics/StatisticsModels.h"
 #include "statistics/StatisticsTables.h"
 
 #include <QAbstractItemModel>
@@ -72,9 +73,9 @@ protected:
         test::writeRegister(folder, reg);
     }
 
-    CalcRequest common(const QList<int>& teachers, bool onlyCurrent = true)
+    StatisticsQuery common(const QList<int>& teachers, bool onlyCurrent = true)
     {
-        CalcRequest r;
+        StatisticsQuery r;
         r.mode = StatsMode::Common;
         r.entries = checkedEntries(teachers);
         r.onlyCurrent = onlyCurrent;
@@ -84,6 +85,7 @@ protected:
     test::TempFolder folder;
     test::ScriptedMessages messages;
     StatisticsTables tables{folder.path()};
+    StatisticsModels models{tables};
 };
 
 TEST_F(StatisticsTablesTest, LoadBuildsRowsFromTheTemplate)
@@ -100,7 +102,7 @@ TEST_F(StatisticsTablesTest, LoadBuildsRowsFromTheTemplate)
     EXPECT_EQ(keys, (QStringList{"1/1", "1/3", "2/1", "3/1", "3/2"}));
     EXPECT_EQ(tables.shownTopics().size(), 5);
     EXPECT_EQ(tables.topNIndex(), 0);
-    EXPECT_EQ(tables.blockModel()->rowCount(), 3);
+    EXPECT_EQ(models.blocks()->rowCount(), 3);
     EXPECT_EQ(messages.count(), 0);
 }
 
@@ -204,7 +206,7 @@ TEST_F(StatisticsTablesTest, SharesOfBlocksAndTopics)
     EXPECT_FALSE(levelShare(tables.blocks().at(2), 1));
 
     // In the table: the share beside each count, as text and as a number.
-    const QAbstractItemModel* blocks = tables.blockModel();
+    const QAbstractItemModel* blocks = models.blocks();
     EXPECT_EQ(blocks->headerData(Share1Column, Qt::Horizontal).toString(), QStringLiteral("%"));
     EXPECT_EQ(blocks->index(0, Share1Column).data().toString(), QStringLiteral("50\u00a0%"));
     EXPECT_EQ(blocks->index(0, Share2Column).data().toString(), QStringLiteral("25\u00a0%"));
@@ -214,7 +216,7 @@ TEST_F(StatisticsTablesTest, SharesOfBlocksAndTopics)
     EXPECT_EQ(blocks->index(1, Rez1Column).data().toInt(), 0);
 
     // Topic 1 of block 1 in two of the four interviews: 50 %.
-    const QAbstractItemModel* topics = tables.topicModel();
+    const QAbstractItemModel* topics = models.topics();
     EXPECT_EQ(topics->headerData(TopicShareColumn, Qt::Horizontal).toString(), QStringLiteral("Доля, %"));
     EXPECT_EQ(topics->index(0, TopicCountColumn).data().toInt(), 2);
     EXPECT_EQ(topics->index(0, TopicShareColumn).data().toString(), QStringLiteral("50\u00a0%"));
@@ -276,7 +278,7 @@ TEST_F(StatisticsTablesTest, EmptySelectionKeepsThePreviousCounts)
                  {StatsMode::Common, QStringLiteral("Выберите хотя бы одного педагога!")}};
     for (const Case& c : cases) {
         messages.clear();
-        CalcRequest r;
+        StatisticsQuery r;
         r.mode = c.mode;
         r.entries = {{QStringLiteral("x"), 1, false}};
         EXPECT_FALSE(tables.AnalizCalc(r));
@@ -337,10 +339,9 @@ TEST_F(StatisticsTablesTest, PeriodCountsTheRegisteredInterviewsDatedWithinIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CalcRequest r = common({1, 2}, c.onlyCurrent);
+        StatisticsQuery r = common({1, 2}, c.onlyCurrent);
         r.period = {c.from, c.to};
-        r.details = true;
-        ASSERT_TRUE(tables.AnalizCalc(r));
+        ASSERT_TRUE(tables.AnalizCalc(r, CalcOptions{0, true}));
         QList<QList<int>> counted;
         for (const CountedTeacher& t : tables.details().teachers) {
             QList<int> ids;
@@ -363,13 +364,12 @@ TEST_F(StatisticsTablesTest, PeriodAppliesToPersonalMode)
                                   teacher({{1, "15.03.2023", true, {{1, "0", {}}}}, {2, "10.02.2024", true, {{1, "2", {}}}},
                                            {3, "x", true, {{1, "1", {}}}}})));
     ASSERT_TRUE(tables.AnalizLoad());
-    CalcRequest r;
+    StatisticsQuery r;
     r.mode = StatsMode::Personal;
     r.currentTeacherFile = folder.file(QStringLiteral("t.xml"));
     r.entries = {{"15.03.2023", 1, true}, {"10.02.2024", 2, true}, {"x", 3, true}};
     r.period = {QDate(2024, 1, 1), {}};
-    r.details = true;
-    ASSERT_TRUE(tables.AnalizCalc(r));
+    ASSERT_TRUE(tables.AnalizCalc(r, CalcOptions{0, true}));
     EXPECT_EQ(blockCounts(tables).value(1), (std::array<int, 3>{0, 0, 1}));
     EXPECT_EQ(tables.details().undated, 1);
 }
@@ -385,13 +385,12 @@ TEST_F(StatisticsTablesTest, DetailsComeWithTheCount)
     registerTeachers({a, teacher({{1, "01.03.2024", true, {{2, "2", {}}}}})});
     QFile::remove(folder.file(QStringLiteral("Files/results/2.xml")));
     ASSERT_TRUE(tables.AnalizLoad());
-    CalcRequest r = common({1, 2});
-    r.details = true;
+    const StatisticsQuery r = common({1, 2});
     for (int threads : {1, 2}) {
         SCOPED_TRACE(threads);
         tables.setThreadCount(threads);
         messages.clear();
-        ASSERT_TRUE(tables.AnalizCalc(r));
+        ASSERT_TRUE(tables.AnalizCalc(r, CalcOptions{0, true}));
         const QList<CountedTeacher>& t = tables.details().teachers;
         ASSERT_EQ(t.size(), 2);
         EXPECT_TRUE(t[0].present);
@@ -445,7 +444,7 @@ TEST_F(StatisticsTablesTest, MissingRegisterOrTeacherFileStopsWithZeroCounts)
     ASSERT_TRUE(tables.AnalizLoad());
     ASSERT_TRUE(tables.AnalizCalc(common({1})));
 
-    CalcRequest personal;
+    StatisticsQuery personal;
     personal.mode = StatsMode::Personal;
     personal.entries = checkedEntries({1});
     personal.currentTeacherFile = folder.file(QStringLiteral("nobody.xml"));
@@ -473,7 +472,7 @@ TEST_F(StatisticsTablesTest, PersonalModeCountsEachCheckedInterviewOnce)
     SelectionList list;
     refreshSelection(list, StatsMode::Personal, folder.path(), folder.file(QStringLiteral("teacher.xml")), {});
     ASSERT_EQ(list.count(), 2);
-    CalcRequest r;
+    StatisticsQuery r;
     r.mode = StatsMode::Personal;
     r.currentTeacherFile = folder.file(QStringLiteral("teacher.xml"));
 
@@ -514,7 +513,7 @@ TEST_F(StatisticsTablesTest, BadAssessmentEndsTheComputationKeepingWhatWasCounte
     EXPECT_THROW(tables.AnalizCalc(common({1, 2})), DataError);
     EXPECT_EQ(blockCounts(tables)[1], (std::array<int, 3>{1, 1, 0}));
     // The models show the state the tables were left in.
-    EXPECT_EQ(tables.blockModel()->index(0, Rez2Column).data().toInt(), 1);
+    EXPECT_EQ(models.blocks()->index(0, Rez2Column).data().toInt(), 1);
 }
 
 TEST_F(StatisticsTablesTest, MainBlockChoicesAndTheirShownOrder)
@@ -549,7 +548,7 @@ TEST_F(StatisticsTablesTest, MainBlockChoicesAndTheirShownOrder)
         for (int row : tables.shownBlocks())
             ids.append(tables.blocks().at(row).id);
         EXPECT_EQ(ids, c.shownIds);
-        EXPECT_EQ(tables.blockModel()->rowCount(), c.shownIds.size());
+        EXPECT_EQ(models.blocks()->rowCount(), c.shownIds.size());
     }
     EXPECT_EQ(tables.mainBlockCaption(), QStringLiteral("B"));
 }
@@ -571,9 +570,8 @@ TEST_F(StatisticsTablesTest, TopNShowsTheFirstTopicsWithACount)
     }
     test::writeRegister(folder, reg);
     ASSERT_TRUE(tables.AnalizLoad());
-    CalcRequest r = common({1, 2, 3, 4, 5, 6, 7});
-    r.tab = 1;
-    ASSERT_TRUE(tables.AnalizCalc(r));
+    StatisticsQuery r = common({1, 2, 3, 4, 5, 6, 7});
+    ASSERT_TRUE(tables.AnalizCalc(r, CalcOptions{1}));
 
     struct Case {
         int index;
@@ -616,9 +614,8 @@ TEST_F(StatisticsTablesTest, TopNShowsTheTopicsTiedAtTheCut)
     QList<int> everyone;
     for (int id = 1; id <= 16; ++id)
         everyone.append(id);
-    CalcRequest r = common(everyone);
-    r.tab = 1;
-    ASSERT_TRUE(tables.AnalizCalc(r));
+    StatisticsQuery r = common(everyone);
+    ASSERT_TRUE(tables.AnalizCalc(r, CalcOptions{1}));
     ASSERT_EQ(tables.topicsChosen(), 12);
 
     struct Case {
@@ -629,7 +626,7 @@ TEST_F(StatisticsTablesTest, TopNShowsTheTopicsTiedAtTheCut)
         tables.setTopNIndex(c.index);
         tables.AnalizFilter(1);
         EXPECT_EQ(tables.shownTopics().size(), c.shown) << c.index;
-        EXPECT_EQ(tables.topicModel()->rowCount(), c.shown) << c.index;
+        EXPECT_EQ(models.topics()->rowCount(), c.shown) << c.index;
     }
     tables.setTopNIndex(1);
     tables.AnalizFilter(1);
@@ -643,11 +640,10 @@ TEST_F(StatisticsTablesTest, TopNWithFewerTopicsThanN)
 {
     registerTeachers({teacher({{1, "01.02.2024", true, {{1, "0", {1, 3}}, {3, "0", {2}}}}})});
     ASSERT_TRUE(tables.AnalizLoad());
-    CalcRequest r = common({1});
-    r.tab = 1;
-    ASSERT_TRUE(tables.AnalizCalc(r));
+    StatisticsQuery r = common({1});
+    ASSERT_TRUE(tables.AnalizCalc(r, CalcOptions{1}));
     EXPECT_EQ(tables.shownTopics().size(), 3); // "Первые 5"
-    EXPECT_EQ(tables.topicModel()->rowCount(), 3);
+    EXPECT_EQ(models.topics()->rowCount(), 3);
 }
 
 
@@ -814,9 +810,8 @@ TEST_F(StatisticsTablesTest, CancelledCountLeavesThePreviousNumbers)
         teachers.append(teacher({{1, "01.02.2024", true, {{1, i < 2 ? "0" : "2", {1}}, {2, "1", {}}}}}));
     registerTeachers(teachers);
     ASSERT_TRUE(tables.AnalizLoad());
-    CalcRequest first = common({1, 2});
-    first.tab = 1;
-    ASSERT_TRUE(tables.AnalizCalc(first));
+    StatisticsQuery first = common({1, 2});
+    ASSERT_TRUE(tables.AnalizCalc(first, CalcOptions{1}));
     const BlockCounts before = blockCounts(tables);
     const TopicCounts topicsBefore = shownTopicCounts(tables);
     ASSERT_EQ(tables.summary().teachers, 2);
@@ -832,7 +827,7 @@ TEST_F(StatisticsTablesTest, CancelledCountLeavesThePreviousNumbers)
         EXPECT_EQ(shownTopicCounts(tables), topicsBefore);
         EXPECT_EQ(tables.summary().teachers, 2);
         EXPECT_EQ(tables.summary().interviews, 2);
-        EXPECT_EQ(tables.blockModel()->index(0, Rez1Column).data().toInt(), 2);
+        EXPECT_EQ(models.blocks()->index(0, Rez1Column).data().toInt(), 2);
         EXPECT_EQ(messages.count(), 0);
     }
     tables.setProgressHook({});

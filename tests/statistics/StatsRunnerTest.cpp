@@ -1,7 +1,8 @@
-#include "StatisticsFixtures.h"
+#include "fixtures/StatisticsFixtures.h"
 #include "support/TestSupport.h"
-#include "data/QtPrinters.h"
+#include "fixtures/QtPrinters.h"
 
+#include "statistics/StatisticsModels.h"
 #include "statistics/StatisticsTables.h"
 
 #include <QDir>

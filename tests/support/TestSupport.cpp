@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QWidget>
 #include <QDir>
@@ -150,8 +152,9 @@ QString soffice(Office component)
 QByteArray readTestData(const QString& relative)
 {
     QFile f(QDir(QStringLiteral(LIMENTOR_TEST_DATA)).filePath(relative));
+    // A fixture that moved must fail its test loudly, not hand it an empty file.
     if (!f.open(QIODevice::ReadOnly))
-        return {};
+        throw std::runtime_error("test data not found: " + f.fileName().toStdString());
     return f.readAll();
 }
 

@@ -31,22 +31,24 @@
 #include "statistics/RegisterList.h"
 #include "statistics/SelectionList.h"
 #include "statistics/StatisticsExport.h"
+#include "statistics/StatisticsModels.h"
+#include "statistics/StatisticsQuery.h"
 #include "statistics/StatisticsTables.h"
 #include "statistics/StatisticsText.h"
-#include "ui/StatisticsViews.h"
+#include "ui/charts/QtCharts.h"
+#include "ui/statistics/StatisticsCharts.h"
 
 #include "data/AtomicFile.h"
 #include "data/DataError.h"
 #include "data/MethodologyOutline.h"
 #include "data/ReferenceLists.h"
 #include "data/TeacherFile.h"
-#include "formats/XlsWriter.h"
+#include "formats/xls/XlsWriter.h"
 #include "reports/ReportBuilder.h"
 #include "reports/ReportWriter.h"
 #include "reports/TeacherReport.h"
 
 #include <QApplication>
-#include <QChart>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -473,7 +475,8 @@ bool exportAll(StatisticsTables& tables, const Options& o, const ShownState& sho
         } else {
             columns = {TopicNameColumn, TopicCountColumn, TopicShareColumn};
         }
-        xls::Sheet sheet = sheetFromModel(tab == 0 ? *tables.blockModel() : *tables.topicModel(), columns,
+        const StatisticsModels models(tables);
+        xls::Sheet sheet = sheetFromModel(tab == 0 ? *models.blocks() : *models.topics(), columns,
                                           tab == 0 ? QStringLiteral("Блоки собеседования")
                                                    : QStringLiteral("Темы для переподготовки"));
         sheet.title = titleBlock(tabTitle(tab), shown,
@@ -493,12 +496,12 @@ bool exportAll(StatisticsTables& tables, const Options& o, const ShownState& sho
     const auto blocks = [&](const QString& path, const char* format) {
         if (path.isEmpty())
             return;
-        auto* chart = new QChart;
-        chart->setAnimationOptions(QChart::NoAnimation);
         BlockChartOptions options;
         options.subtitle = subtitle;
-        fillBlockChart(chart, tables, options);
-        if (const QString error = saveChartPicture(chart, pictureSize, path, format); !error.isEmpty())
+        // Drawn here, with the Qt Charts this tool links, as the page's module draws it.
+        QtChartsDrawing drawing;
+        const QImage picture = drawing.blockChartPicture(blockChartData(tables, options), pictureSize, 2);
+        if (const QString error = writePicture(picture, path, format); !error.isEmpty())
             fail(path, error);
     };
     const auto topics = [&](const QString& path, const char* format) {
@@ -515,20 +518,36 @@ bool exportAll(StatisticsTables& tables, const Options& o, const ShownState& sho
     return ok;
 }
 
+// What the options ask of every folder: the mode, the period, "Только
+// актуальные" and the school; the entries are each folder's own.
+StatisticsQuery queryOf(const Options& o)
+{
+    StatisticsQuery query;
+    query.period = o.period;
+    if (!o.personalFile.isEmpty()) {
+        query.mode = StatsMode::Personal;
+        query.currentTeacherFile = o.personalFile;
+    } else {
+        query.mode = StatsMode::Common;
+        query.onlyCurrent = !o.allInterviews;
+    }
+    if (o.school) {
+        query.filter.all = false;
+        query.filter.text = *o.school;
+    }
+    return query;
+}
+
 bool writeDistrictReport(const std::vector<FolderCount>& counts, const Options& o)
 {
-    report::ReportSetup setup;
+    report::ReportSetup setup = report::reportSetup(queryOf(o));
+    // Every teacher the folders list is counted: there is no choice to report.
+    setup.teachersChosen = -1;
     setup.made = QDate::currentDate();
     for (const FolderCount& c : counts)
         setup.folders.append(QFileInfo(c.folder).absoluteFilePath());
     if (const std::optional<SiteConfig> site = readSiteConfig(counts.front().folder))
         setup.area = site->area;
-    if (o.school) {
-        setup.school = *o.school;
-        setup.schoolFiltered = true;
-    }
-    setup.period = o.period;
-    setup.onlyCurrent = !o.allInterviews;
     setup.anonymous = o.anonymous;
     std::vector<const StatisticsTables*> tables;
     for (const FolderCount& c : counts)
@@ -611,31 +630,18 @@ int run(const Options& o)
         }
 
         SelectionList list;
-        CalcRequest request;
-        request.tab = 0;
-        request.period = o.period;
-        request.details = !o.report.isEmpty() && o.personalFile.isEmpty();
-        if (!o.personalFile.isEmpty()) {
-            request.mode = StatsMode::Personal;
-            request.currentTeacherFile = o.personalFile;
-        } else {
-            request.mode = StatsMode::Common;
-            request.onlyCurrent = !o.allInterviews;
-        }
-        SchoolFilter filter;
-        if (o.school) {
-            filter.all = false;
-            filter.text = *o.school;
-        }
-        info = refreshSelection(list, request.mode, folder, request.currentTeacherFile, filter);
+        StatisticsQuery query = queryOf(o);
+        info = refreshSelection(list, query.mode, folder, query.currentTeacherFile, query.filter);
         list.setAllChecked(true);
-        request.entries = list.entries();
+        query.entries = list.entries();
         // No teacher of the chosen school: nothing to count, which is a count of nothing.
-        if (o.school && request.entries.isEmpty()) {
+        if (o.school && query.entries.isEmpty()) {
             counts.push_back(std::move(count));
             continue;
         }
-        if (!tables.AnalizCalc(request))
+        CalcOptions options;
+        options.details = !o.report.isEmpty() && o.personalFile.isEmpty();
+        if (!tables.AnalizCalc(query, options))
             return 1;
         counts.push_back(std::move(count));
     }
