@@ -143,7 +143,7 @@ void WordDocument::fillTable(const QString& bookmark, const QList<QStringList>& 
 
 void WordDocument::appendParagraph(const QString& text, const ParagraphFormat& format)
 {
-    m->appendParagraph(text, format.styleId, format.headingLevel, format.bold);
+    m->appendParagraph(text, format.styleId, format.headingLevel, format.bold, format.keepWithNext);
 }
 
 void WordDocument::appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths,

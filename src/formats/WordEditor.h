@@ -44,7 +44,8 @@ public:
     void fillBookmark(const QString& name, const QString& text);
     void fillTable(const QString& bookmark, const QList<QStringList>& records, int columns);
 
-    void appendParagraph(const QString& text, const QString& styleId, int headingLevel, bool bold);
+    void appendParagraph(const QString& text, const QString& styleId, int headingLevel, bool bold,
+                         bool keepWithNext = false);
     void appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths,
                      const TableFormat& format);
     void addPageNumbers(Package& package, const QString& text);
@@ -133,7 +134,7 @@ private:
     }
     void appendToBody(xmlNode* block);
     xmlNode* textParagraph(const QString& text, bool bold, const QString& styleId = {}, bool right = false,
-                           int halfPoints = 0);
+                           int halfPoints = 0, bool keepWithNext = false);
     int nextDrawingId();
 
     DocPtr m_owned;

@@ -1,6 +1,7 @@
 #include "TeacherReport.h"
 
 #include "ReportBuilder.h"
+#include "SmallGroups.h"
 
 #include "data/DataError.h"
 #include "data/TeacherFile.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <tuple>
 
 namespace limentor::report {
 
@@ -63,17 +65,18 @@ void teacherData(Document& doc, const TeacherReportSetup& setup, const TeacherFi
     const QString name =
         fullName(file.personalValue("lastname"), file.personalValue("firstname"), file.personalValue("fathername"));
     // Contacts stay out: the report is handed to the teacher and may go further.
-    const std::pair<QString, QString> lines[] = {
-        {QStringLiteral("Педагог"), name},
-        {QStringLiteral("Предмет"), file.personalValue("discipline")},
-        {QStringLiteral("Школа"), file.personalValue("number_school")},
-        {QStringLiteral("Район"), file.personalValue("areaname")},
-        {QStringLiteral("Дата заполнения сведений"), file.personalValue("date_now")},
-        {QStringLiteral("Дата следующей аттестации"), file.personalValue("date_next")},
+    // What is missing is said in the gender of its noun.
+    const QString masculine = QStringLiteral("не указан"), feminine = QStringLiteral("не указана");
+    const std::tuple<QString, QString, QString> lines[] = {
+        {QStringLiteral("Педагог"), name, masculine},
+        {QStringLiteral("Предмет"), file.personalValue("discipline"), masculine},
+        {QStringLiteral("Школа"), file.personalValue("number_school"), feminine},
+        {QStringLiteral("Район"), file.personalValue("areaname"), masculine},
+        {QStringLiteral("Дата заполнения сведений"), file.personalValue("date_now"), feminine},
+        {QStringLiteral("Дата следующей аттестации"), file.personalValue("date_next"), feminine},
     };
-    for (const auto& [what, value] : lines)
-        l.append(QStringLiteral("%1: %2").arg(what, value.trimmed().isEmpty() ? QStringLiteral("не указано")
-                                                                               : value.trimmed()));
+    for (const auto& [what, value, missing] : lines)
+        l.append(QStringLiteral("%1: %2").arg(what, value.trimmed().isEmpty() ? missing : value.trimmed()));
     l.append(QStringLiteral("Дата составления: %1").arg(dateText(setup.made)));
 }
 
@@ -85,7 +88,7 @@ void interviews(Document& doc, const TeacherProgress& progress)
         return;
     }
     const QStringList labels = progress.labels();
-    doc.paragraph(QStringLiteral("Завершённых собеседований: %1 (%2). Они сравниваются по порядку номеров, "
+    doc.paragraph(QStringLiteral("Завершённых собеседований: %1 (%2). Они сравниваются по порядку проведения, "
                                  "а не по датам.")
                       .arg(progress.interviews.size())
                       .arg(labels.join(QStringLiteral(", "))));
@@ -103,26 +106,32 @@ void levels(Document& doc, const TeacherProgress& progress)
         return;
     }
     doc.paragraph(results::progressSummary(progress));
+    if (progress.comparable())
+        doc.paragraph(QStringLiteral("По каждому завершённому собеседованию, в порядке проведения; «Изменение» — "
+                                     "последнего собеседования с предыдущим."));
+    // Every finished interview, as "Динамика" shows them.
     const QStringList labels = progress.labels();
+    const int columns = int(progress.interviews.size());
     Table t;
     t.header = {QStringLiteral("№"), QStringLiteral("Блок")};
-    if (progress.comparable())
-        t.header.append(QStringLiteral("Предыдущее (%1)").arg(labels.at(progress.previous())));
-    t.header.append(QStringLiteral("Последнее (%1)").arg(labels.at(progress.latest())));
+    t.widths = {7, progress.comparable() ? 25 : 45};
+    t.numeric = {false, false};
+    const int room = progress.comparable() ? 54 : 48;
+    for (int i = 0; i < columns; ++i) {
+        t.header.append(labels.at(i));
+        t.widths.append(std::max(6, room / columns));
+        t.numeric.append(false);
+    }
     if (progress.comparable()) {
         t.header.append(QStringLiteral("Изменение"));
-        t.widths = {8, 34, 20, 20, 18};
-        t.numeric = {false, false, false, false, false};
-    } else {
-        t.widths = {8, 62, 30};
-        t.numeric = {false, false, false};
+        t.widths.append(14);
+        t.numeric.append(false);
     }
     for (int b = 0; b < progress.blocks.size(); ++b) {
         const results::BlockProgress& block = progress.blocks[b];
         QStringList row{block.number, block.name};
-        if (progress.comparable())
-            row.append(levelText(progress.level(b, progress.previous())));
-        row.append(levelText(progress.level(b, progress.latest())));
+        for (int i = 0; i < columns; ++i)
+            row.append(levelText(progress.level(b, i)));
         if (progress.comparable())
             row.append(changeText(progress.change(b, progress.latest())));
         t.rows.append(row);
@@ -218,10 +227,11 @@ void plan(Document& doc, const TeacherFile& file, const TeacherProgress& progres
             p.planYear = numberOf(topic.childText("plan_year"));
             topics.append(p);
             const QString forms = results::joinForms(topic.childText("edu_forms"), education);
+            const QString resultForms = results::joinForms(topic.childText("rez_forms"), result);
             t.rows.append({numberOfBlock.value(record.attr("id")), topic.childText("name").trimmed(),
                            p.hours ? QString::number(*p.hours) : topic.childText("hours").trimmed(),
                            forms.isEmpty() ? QStringLiteral("Не выбрано") : forms,
-                           results::joinForms(topic.childText("rez_forms"), result),
+                           resultForms.isEmpty() ? QStringLiteral("Не выбрано") : resultForms,
                            p.planYear ? QString::number(*p.planYear) : topic.childText("plan_year").trimmed(),
                            topic.childText("comments").trimmed()});
         }
@@ -288,8 +298,7 @@ void comparison(Document& doc, const TeacherProgress& progress, const RegisterSh
             }
         }
         QStringList row{b.number, b.name, QString::number(b.assessed())};
-        for (int level = 0; level < 3; ++level)
-            row.append(shareText(b.counts[level], b.assessed()));
+        row += levelShareTexts(b.counts);
         row.append(levelText(own));
         t.rows.append(row);
         chart.categories.append(b.number);
@@ -347,6 +356,16 @@ RegisterShares countRegisterShares(const QString& programFolder, const QString& 
     }
     if (!tables) {
         shares.why = QStringLiteral("подсчёт по реестру не завершён");
+        return shares;
+    }
+    // Only a group large enough hides each colleague's level among the others.
+    for (const CountedTeacher& t : tables->details().teachers)
+        if (!t.interviews.isEmpty() && !isThisTeacher(t.entry, reg, teacherPath, file))
+            ++shares.othersCounted;
+    if (kComparisonRule.hides(shares.othersCounted)) {
+        shares.why = QStringLiteral("в подсчёте по реестру учтено менее %1 других педагогов, а по долям столь малой "
+                                    "группы можно узнать их уровни")
+                         .arg(kComparisonRule.minimum());
         return shares;
     }
     shares.counted = true;

@@ -25,6 +25,7 @@ struct RegisterShares {
     int interviews = 0;   // interviews counted
     int ownEntries = 0;   // register entries that are this teacher
     int otherEntries = 0; // register entries of other teachers
+    int othersCounted = 0; // other teachers with an interview counted
     QList<BlockLine> blocks; // the register's methodology with its counts
 };
 
@@ -33,7 +34,8 @@ struct RegisterShares {
 // entry's copy, or when the surname, first name, patronymic, subject and
 // school of the entry are those of the file. No comparison, and no count,
 // when the register or the methodology template is missing, unreadable, or
-// lists no other teacher. Messages of the count itself are shown as
+// lists no other teacher; no comparison either when fewer other teachers
+// are counted than kComparisonRule allows (SmallGroups.h). Messages of the count itself are shown as
 // "Показать" shows them. `progress` as for countForReport.
 RegisterShares countRegisterShares(const QString& programFolder, const QString& teacherPath, const TeacherFile& file,
                                    int threads = 0, std::function<bool(int done, int total)> progress = {});

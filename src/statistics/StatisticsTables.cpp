@@ -1,5 +1,7 @@
 #include "StatisticsTables.h"
 
+#include "Levels.h"
+#include "RankedCut.h"
 #include "StatisticsText.h"
 #include "data/DataError.h"
 #include "data/TeacherFile.h"
@@ -11,7 +13,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -110,6 +114,13 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
+        // The columns' short captions stand for the levels' full names, which
+        // the pointer shows and an exported sheet heads its columns with.
+        if (orientation == Qt::Horizontal && (role == Qt::ToolTipRole || role == FullCaptionRole)
+            && section >= Rez1Column && section < BlockColumnCount) {
+            const int level = (section - Rez1Column) / 2;
+            return (section - Rez1Column) % 2 == 0 ? levelName(level) : levelName(level) + QStringLiteral(", доля");
+        }
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return QAbstractTableModel::headerData(section, orientation, role);
         switch (section) {
@@ -273,6 +284,8 @@ struct StatisticsTables::Group {
     QString path;
     QList<int> rezIds;
     RegisterEntry entry; // common mode: the teacher, for the details
+    // With details: the interviews a comparison by year chooses from.
+    QList<int> yearIds;
 };
 
 // What reading a group's file gave. Counting an interview is recorded as the
@@ -293,6 +306,8 @@ struct StatisticsTables::GroupResult {
     QList<QList<CountedInterview>> counted;
     QString area;
     QStringList educationForms;
+    QList<CountedInterview> yearInterviews;
+    int undatedForYears = 0;
 };
 
 // ---------------------------------------------------------------- tables
@@ -349,7 +364,8 @@ std::optional<double> levelShare(const std::array<int, 3>& counts, int level)
     const int total = counts[0] + counts[1] + counts[2];
     if (total <= 0 || level < 0 || level > 2)
         return std::nullopt;
-    return double(counts[size_t(level)]) / total;
+    // The three shares of a block add up to 100 %, as written.
+    return roundedShares({counts[0], counts[1], counts[2]}).at(level);
 }
 
 std::optional<double> levelShare(const BlockRow& row, int level)
@@ -428,6 +444,7 @@ bool StatisticsTables::AnalizLoad()
     m_topics.clear();
     m_shownBlocks.reset();
     m_shownTopics.reset();
+    m_topicsTiedLeft = 0;
     m_blockById.clear();
     m_topicByKey.clear();
     m_topN = 0;
@@ -487,12 +504,13 @@ struct StatisticsTables::Snapshot {
     QList<TopicRow> topics;
     std::optional<QList<int>> shownBlocks;
     std::optional<QList<int>> shownTopics;
+    int topicsTiedLeft = 0;
     CalcSummary summary;
 };
 
 StatisticsTables::Snapshot StatisticsTables::snapshot() const
 {
-    return {m_blocks, m_topics, m_shownBlocks, m_shownTopics, m_summary};
+    return {m_blocks, m_topics, m_shownBlocks, m_shownTopics, m_topicsTiedLeft, m_summary};
 }
 
 void StatisticsTables::restore(const Snapshot& snapshot)
@@ -501,6 +519,7 @@ void StatisticsTables::restore(const Snapshot& snapshot)
     m_topics = snapshot.topics;
     m_shownBlocks = snapshot.shownBlocks;
     m_shownTopics = snapshot.shownTopics;
+    m_topicsTiedLeft = snapshot.topicsTiedLeft;
     m_summary = snapshot.summary;
     indexTopics();
 }
@@ -526,6 +545,7 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
     for (BlockRow& r : m_blocks)
         r.rez1 = r.rez2 = r.rez3 = 0;
     m_shownTopics.reset();
+    m_topicsTiedLeft = 0;
     for (TopicRow& r : m_topics)
         r.rez = 0;
     m_summary = CalcSummary();
@@ -542,7 +562,7 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
             }
             // Each checked interview once, by its id: counting by date would count
             // every interview of that day, unfinished ones too, once per entry.
-            Group group{path, {}, {}};
+            Group group{path, {}, {}, {}};
             for (const SelectionEntry& e : request.entries) {
                 if (!e.checked)
                     continue;
@@ -583,7 +603,18 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
                             t.id(); // throws, naming the bad id
                         if (*ids.at(i) != e.number)
                             continue;
-                        groups.append({reg.copyPath(t), {}, t});
+                        groups.append({reg.copyPath(t), {}, t, {}});
+                        if (m_gatherDetails) {
+                            // A comparison by year looks at every interview the
+                            // register lists within the period; a bad id is
+                            // the count's to report, not the comparison's.
+                            for (const RegisterResultDate& r : t.resultDates) {
+                                int id = 0;
+                                if ((!request.period.isSet() || request.period.contains(r.date))
+                                    && xml::tryStrictInt(r.id, id))
+                                    groups.last().yearIds.append(id);
+                            }
+                        }
                         if (request.onlyCurrent && !request.period.isSet()) {
                             groups.last().rezIds.append(t.latestInterview());
                             continue;
@@ -636,7 +667,7 @@ bool StatisticsTables::AnalizCalc(const CalcRequest& request)
 void StatisticsTables::AnalizRun(const QString& teacherFile, int rezId)
 {
     Change change(*this);
-    countGroups({Group{teacherFile, {rezId}, {}}});
+    countGroups({Group{teacherFile, {rezId}, {}, {}}});
 }
 
 void StatisticsTables::setProgressHook(ProgressHook hook, int intervalMs)
@@ -691,6 +722,46 @@ bool countInterview(const QList<InterviewRecords>& interviews, int rezId, const 
 
 } // namespace
 
+// The teacher's latest interview of each year among the candidates, with
+// its levels; one that cannot be read is left out of the comparison (the
+// count reports it when it counts it).
+void StatisticsTables::latestOfEachYear(const QList<InterviewRecords>& interviews, const QList<int>& candidates,
+                                        const QHash<int, int>& blockById, const QHash<quint64, int>& topicByKey,
+                                        GroupResult& result)
+{
+    QMap<int, std::pair<int, const InterviewRecords*>> latest; // year -> id, interview
+    QSet<int> seen;
+    for (int id : candidates) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        const QString idText = decimal(id);
+        for (const InterviewRecords& interview : interviews) {
+            if (interview.id != idText)
+                continue;
+            const QDate date = parseInterviewDate(interview.date);
+            if (!date.isValid()) {
+                ++result.undatedForYears;
+                break;
+            }
+            auto& slot = latest[date.year()];
+            if (!slot.second || id > slot.first)
+                slot = {id, &interview};
+            break;
+        }
+    }
+    for (const auto& [id, interview] : latest) {
+        QList<qint32> ignored;
+        QList<CountedInterview> found;
+        try {
+            countInterview({*interview}, id, blockById, topicByKey, ignored, &found);
+        } catch (const DataError&) {
+            continue;
+        }
+        result.yearInterviews += found;
+    }
+}
+
 StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) const
 {
     GroupResult result;
@@ -723,6 +794,8 @@ StatisticsTables::GroupResult StatisticsTables::readGroup(const Group& group) co
                                                  result.additions.last(),
                                                  m_gatherDetails ? &result.counted.last() : nullptr);
         }
+        if (m_gatherDetails)
+            latestOfEachYear(records.interviews, group.rezIds + group.yearIds, m_blockById, m_topicByKey, result);
     } catch (...) {
         result.failure = std::current_exception();
         if (result.additions.isEmpty())
@@ -743,6 +816,8 @@ void StatisticsTables::mergeGroup(const Group& group, const GroupResult& result)
         teacher.educationForms = result.educationForms;
         for (const QList<CountedInterview>& found : result.counted)
             teacher.interviews.append(found);
+        teacher.yearInterviews = result.yearInterviews;
+        teacher.undatedForYears = result.undatedForYears;
         m_details.teachers.append(std::move(teacher));
     }
     bool counted = false;
@@ -888,16 +963,16 @@ void StatisticsTables::AnalizFilter(int tab)
         }
         m_shownBlocks = rows;
     } else if (tab == 1) {
-        const int limit = topNLimit(m_topN);
+        // Sorted by count, so these are the first N topics with a count, with
+        // those that tie with the N-th while the list stays short.
         QList<int> rows;
-        // Numbered over every row, shown or not; sorted by count, so these are
-        // the first N topics with a count. A topic that ties with the N-th is
-        // not left out: which of equals fell inside the cut would be chance.
-        const int cutCount = limit > 0 && limit <= m_topics.size() ? m_topics[limit - 1].rez : -1;
         for (int i = 0; i < m_topics.size(); ++i)
-            if (m_topics[i].rez != 0 && (limit < 0 || i < limit || m_topics[i].rez == cutCount))
+            if (m_topics[i].rez != 0)
                 rows.append(i);
-        m_shownTopics = rows;
+        const RankedCut cut = rankedCut(rows, topNLimit(m_topN),
+                                        [this](int a, int b) { return m_topics[a].rez == m_topics[b].rez; });
+        m_topicsTiedLeft = int(cut.tiedLeft);
+        m_shownTopics = rows.mid(0, cut.shown);
     }
 }
 

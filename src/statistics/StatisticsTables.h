@@ -83,9 +83,12 @@ constexpr int shareColumn(int level) { return Share1Column + 2 * level; }
 // none where there is no share), and the value a view sorts by.
 constexpr int ShareRole = Qt::UserRole + 2;
 constexpr int SortRole = Qt::UserRole + 3;
+// A column's caption in full where the table's own is short (header data).
+constexpr int FullCaptionRole = Qt::UserRole + 4;
 
-// A level's share of a block's assessments (the three levels only); none
-// when nobody assessed the block.
+// A level's share of a block's assessments (the three levels only), rounded
+// to a tenth of a percent so that the three add up to 100 %; none when
+// nobody assessed the block.
 std::optional<double> levelShare(const std::array<int, 3>& counts, int level);
 std::optional<double> levelShare(const BlockRow& row, int level);
 
@@ -131,6 +134,9 @@ public:
     std::optional<double> topicShare(int rez) const;
     // Topics with a count (every one the topic view can show).
     int topicsChosen() const;
+    // Topics the first-N choice leaves out although they tie with the N-th,
+    // since keeping them all would make the list too long.
+    int topicsTiedLeft() const { return m_topicsTiedLeft; }
 
     const CalcSummary& summary() const { return m_summary; }
     // Whether the last AnalizCalc was cancelled through the progress hook;
@@ -158,7 +164,8 @@ public:
     // Adds one interview of a teacher file to the counts.
     void AnalizRun(const QString& teacherFile, int rezId);
     // Recomputes the shown subset of one table (0 blocks, 1 topics). The
-    // first N topics take in the topics whose count ties with the N-th.
+    // first N topics take in the topics whose count ties with the N-th, as
+    // long as that keeps them within rankedCut's length.
     void AnalizFilter(int tab);
 
     // How many threads read the teacher files of a computation: 0 (the
@@ -196,6 +203,9 @@ private:
     void countGroups(const QList<Group>& groups);
     // Reads one teacher file and what its interviews add; runs on any thread.
     GroupResult readGroup(const Group& group) const;
+    static void latestOfEachYear(const QList<InterviewRecords>& interviews, const QList<int>& candidates,
+                                 const QHash<int, int>& blockById, const QHash<quint64, int>& topicByKey,
+                                 GroupResult& result);
     // Adds what a group's file gave, with its messages; throws its failure.
     void mergeGroup(const Group& group, const GroupResult& result);
     // The tables as they were before a computation, put back when it is cancelled.
@@ -210,6 +220,7 @@ private:
     QList<TopicRow> m_topics;
     std::optional<QList<int>> m_shownBlocks; // none: all rows
     std::optional<QList<int>> m_shownTopics;
+    int m_topicsTiedLeft = 0;
     QHash<int, int> m_blockById;
     QHash<quint64, int> m_topicByKey;
     QList<MainBlockChoice> m_choices;

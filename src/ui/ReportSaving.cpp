@@ -5,7 +5,9 @@
 #include "reports/ReportWriter.h"
 #include "reports/TeacherReport.h"
 #include "shell/Messages.h"
+#include "shell/SaveFolders.h"
 #include "statistics/RegisterList.h"
+#include "statistics/StatisticsExport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,13 +35,13 @@ bool repaintWhileCounting(int, int)
     return true;
 }
 
-void saveReportAs(QWidget* parent, const QString& suggestedPath,
+void saveReportAs(QWidget* parent, const QString& programFolder, const QString& suggestedName,
                   const std::function<std::optional<report::Document>()>& make)
 {
     SaveFileRequest request;
     request.parent = parent;
     request.title = QStringLiteral("Сохранить отчёт");
-    request.path = suggestedPath;
+    request.path = QDir(saveFolder(SaveKind::Report, programFolder)).filePath(suggestedName);
     request.filters = {kDocxFilter, kPdfFilter};
     request.selectedFilter = kDocxFilter;
     const SaveFileChoice choice = saveFileDialog(request);
@@ -63,6 +65,7 @@ void saveReportAs(QWidget* parent, const QString& suggestedPath,
                     MsgKind::Error);
         return;
     }
+    rememberSaveFolder(SaveKind::Report, path);
     if (showMessage(QStringLiteral("Отчёт сохранён в файл %1. Открыть?").arg(QDir::toNativeSeparators(path)),
                     MsgKind::Confirmation, Buttons::YesNo)
         == Answer::Yes)
@@ -94,11 +97,16 @@ std::optional<report::Document> makeTeacherReport(const QString& programFolder, 
     return doc;
 }
 
+QString districtReportFileName(const QDate& made)
+{
+    return QStringLiteral("Отчёт_по_собеседованиям_%1.docx").arg(fileNameDate(made));
+}
+
 QString teacherReportFileName(const QString& teacherFile, const QDate& made)
 {
-    const QString base = QFileInfo(teacherFile).completeBaseName();
-    return QStringLiteral("Отчёт педагога %1%2.docx")
-        .arg(base.isEmpty() ? QString() : base + u' ', made.toString(QStringLiteral("dd.MM.yyyy")));
+    QString base = QFileInfo(teacherFile).completeBaseName().simplified();
+    base.replace(u' ', u'_');
+    return QStringLiteral("Отчёт_педагога_%1%2.docx").arg(base.isEmpty() ? QString() : base + u'_', fileNameDate(made));
 }
 
 void previewReport(QWidget* parent, const report::Document& doc)

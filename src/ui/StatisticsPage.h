@@ -31,6 +31,7 @@ class QWidget;
 namespace limentor {
 
 class CheckComboBox;
+class HeadlineLabel;
 class SelectionFilter;
 class SelectionList;
 class StatisticsReport;
@@ -81,6 +82,9 @@ public:
     // Back from the detailed view of a registered teacher to the statistics
     // as they were, with the current teacher file of before it again.
     void returnFromDetail();
+    // The current teacher file and interview of before the detailed view
+    // again, when it is left by another way (the results page's "В начало").
+    void leaveDetail();
     // The list's width, kept with the window's geometry.
     int listWidth() const;
 
@@ -94,8 +98,8 @@ public:
     QWidget* shownView() const;
     TableFooter* blockFooter() const { return m_blockFooter; }
     TableFooter* topicFooter() const { return m_topicFooter; }
-    // The numbers on show were counted for other checks, another mode or
-    // another "Только актуальные" than the page now has.
+    // The numbers on show were counted for other checks, another mode,
+    // another "Только актуальные" or another period than the page now has.
     bool isStale() const;
     // What was counted for the numbers on show (none before a count).
     const std::optional<ShownState>& shownState() const { return m_shown; }
@@ -124,6 +128,7 @@ public:
     QLineEdit* ed_analiz_search = nullptr;
     QComboBox* combo_analiz_sort = nullptr;
     QListView* chl_rezults = nullptr;
+    QFrame* pnl_analiz_checks = nullptr;
     QLabel* lab_analiz_checked = nullptr;
     QFrame* pnl_analiz_rez_bottom = nullptr;
     QPushButton* BAnaliz_ref = nullptr;
@@ -134,7 +139,7 @@ public:
     QPushButton* BAnaliz_add = nullptr;
     QPushButton* BAnanliz_del = nullptr;
 
-    QLabel* lab_analiz_shown = nullptr;
+    HeadlineLabel* lab_analiz_shown = nullptr;
     QTabWidget* tb_analiz = nullptr;
     QFrame* pnl_analiz_data = nullptr;
     QRadioButton* rb_graph = nullptr;
@@ -159,6 +164,7 @@ private:
         QList<int> checked;
         bool onlyCurrent = true;
         QString teacherFile;
+        Period period;
         bool operator==(const Counted&) const = default;
     };
 

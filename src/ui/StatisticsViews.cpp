@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFontMetricsF>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHash>
@@ -147,6 +148,57 @@ QStringList wrapText(const QString& text, const QFont& font, qreal width, int ma
 // A scale step that gives a handful of ticks up to the top share.
 double shareStep(double top) { return top <= 0.2 ? 0.05 : top <= 0.5 ? 0.1 : 0.2; }
 
+// The shares written over the columns of the block chart as every output
+// writes a share ("45,0 %"): the chart's own labels would drop a ",0".
+// Drawn at the columns' tops wherever the chart lays them out.
+class ShareLabels : public QGraphicsItem {
+public:
+    static constexpr int Key = 0x53484c;
+
+    ShareLabels(QChart* chart, QBarSeries* series, QList<QList<double>> shares, bool upright)
+        : QGraphicsItem(chart), m_chart(chart), m_series(series), m_shares(std::move(shares)), m_upright(upright)
+    {
+        setData(0, Key);
+        setZValue(100);
+    }
+
+    QRectF boundingRect() const override { return m_chart->rect(); }
+
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const qreal barWidth = m_series->barWidth();
+        const qsizetype sets = m_shares.size();
+        p->setFont(arial(11));
+        p->setPen(Qt::black);
+        const QFontMetricsF fm(p->font());
+        for (qsizetype set = 0; set < sets; ++set) {
+            for (qsizetype category = 0; category < m_shares[set].size(); ++category) {
+                const double share = m_shares[set][category];
+                // Columns of a category share the bar width, left to right.
+                const qreal x = category - barWidth / 2 + barWidth * (set + 0.5) / sets;
+                const QPointF top = m_chart->mapToPosition(QPointF(x, share * 100), m_series);
+                const QString text = shareText(share);
+                const qreal w = fm.horizontalAdvance(text);
+                p->save();
+                p->translate(top);
+                if (m_upright) {
+                    p->rotate(-90);
+                    p->drawText(QRectF(4, -fm.height() / 2, w + 2, fm.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+                } else {
+                    p->drawText(QRectF(-w / 2 - 1, -fm.height() - 2, w + 2, fm.height()), Qt::AlignCenter, text);
+                }
+                p->restore();
+            }
+        }
+    }
+
+private:
+    QChart* m_chart;
+    QBarSeries* m_series;
+    QList<QList<double>> m_shares; // [level][category]
+    bool m_upright;
+};
+
 } // namespace
 
 QString blockHint(const BlockRow& row)
@@ -163,6 +215,9 @@ QString blockHint(const BlockRow& row)
 
 void fillBlockChart(QChart* chart, const StatisticsTables& tables, const BlockChartOptions& options)
 {
+    for (QGraphicsItem* item : chart->childItems())
+        if (item->data(0).toInt() == ShareLabels::Key)
+            delete item;
     chart->removeAllSeries();
     auto* series = new QBarSeries;
     QBarSet* sets[3];
@@ -177,14 +232,17 @@ void fillBlockChart(QChart* chart, const StatisticsTables& tables, const BlockCh
     QStringList hints;
     QSet<QString> used;
     int maximum = 0;
+    QList<QList<double>> shares(3);
     for (int row : tables.shownBlocks()) {
         const BlockRow& b = tables.blocks().at(row);
         categories.append(uniqueCategory(b.blockname, used));
         hints.append(blockHint(b));
         const int counts[3] = {b.rez1, b.rez2, b.rez3};
         for (int level = 0; level < 3; ++level) {
+            const double share = levelShare(b, level).value_or(0);
+            shares[level].append(share);
             if (options.shares)
-                *sets[level] << std::round(levelShare(b, level).value_or(0) * 1000.0) / 10.0;
+                *sets[level] << share * 100.0;
             else
                 *sets[level] << counts[level];
             maximum = qMax(maximum, counts[level]);
@@ -192,7 +250,8 @@ void fillBlockChart(QChart* chart, const StatisticsTables& tables, const BlockCh
     }
     for (QBarSet* set : sets)
         series->append(set);
-    series->setLabelsVisible(options.labels);
+    // Shares are labelled by ShareLabels, in the one format of shares.
+    series->setLabelsVisible(options.labels && !options.shares);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     series->setLabelsFormat(options.shares ? QStringLiteral("@value %") : QStringLiteral("@value"));
     series->setLabelsPrecision(4);
@@ -217,7 +276,8 @@ void fillBlockChart(QChart* chart, const StatisticsTables& tables, const BlockCh
     // Many block numbers only fit standing upright.
     x->setLabelsAngle(categories.size() > 12 ? -90 : 0);
     x->setTruncateLabels(false);
-    x->setTitleText(QStringLiteral("Блок (номер; наведите указатель, чтобы увидеть название)"));
+    x->setTitleText(options.forPicture ? QStringLiteral("Блок (номер; названия — под диаграммой)")
+                                       : QStringLiteral("Блок (номер; наведите указатель, чтобы увидеть название)"));
     x->setTitleFont(arial(12));
     series->attachAxis(x);
     auto* y = keptAxis<QValueAxis>(chart, Qt::Vertical, Qt::AlignLeft);
@@ -228,6 +288,9 @@ void fillBlockChart(QChart* chart, const StatisticsTables& tables, const BlockCh
     y->setTitleText(options.shares ? QStringLiteral("Доля оценок блока, %") : QStringLiteral("Число оценок"));
     y->setTitleFont(arial(12));
     series->attachAxis(y);
+
+    if (options.labels && options.shares)
+        new ShareLabels(chart, series, shares, categories.size() > 8);
 
     chart->setTitleFont(chartTitleFont());
     QString title = QStringLiteral("<b>%1</b>").arg(tabTitle(0).toHtmlEscaped());
@@ -565,15 +628,86 @@ QImage chartPicture(QWidget* view, qreal scale)
     return image;
 }
 
-QString saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format)
+QStringList blockChartKey(const StatisticsTables& tables)
 {
+    QStringList key;
+    for (int row : tables.shownBlocks()) {
+        const BlockRow& b = tables.blocks().at(row);
+        key.append(b.blockname + QStringLiteral(" — ") + b.blockfullname.simplified());
+    }
+    return key;
+}
+
+QImage blockChartPicture(const StatisticsTables& tables, BlockChartOptions options, const QSize& size, qreal scale)
+{
+    options.forPicture = true;
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    fillBlockChart(chart, tables, options);
     QChartView view(chart);
     view.setRenderHint(QPainter::Antialiasing);
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(size);
     view.show();
     settleCharts();
-    return writePicture(chartPicture(&view, 2), path, format);
+    const QImage drawn = chartPicture(&view, scale);
+
+    // The key: each block's number and name, in columns, a long name
+    // wrapped over at most three lines.
+    const QStringList key = blockChartKey(tables);
+    const QFont font = arial(12);
+    const QFontMetricsF metrics(font);
+    constexpr qreal margin = 12, gap = 16;
+    const int columns = size.width() >= 700 && key.size() > 4 ? 2 : 1;
+    const qreal columnWidth = (size.width() - 2 * margin - (columns - 1) * gap) / columns;
+    QList<QStringList> entries;
+    for (const QString& entry : key)
+        entries.append(wrapText(entry, font, columnWidth, 3));
+    const qsizetype perColumn = (entries.size() + columns - 1) / columns;
+    qreal keyHeight = 0;
+    for (int c = 0; c < columns; ++c) {
+        qreal h = 0;
+        for (qsizetype i = c * perColumn; i < std::min(entries.size(), (c + 1) * perColumn); ++i)
+            h += entries[i].size() * metrics.lineSpacing() + 3;
+        keyHeight = std::max(keyHeight, h);
+    }
+    const qreal titleHeight = metrics.lineSpacing() + 4;
+    const qreal extra = key.isEmpty() ? 0 : titleHeight + keyHeight + margin;
+    QImage picture(drawn.width(), drawn.height() + int(std::ceil(extra * scale)), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.drawImage(0, 0, drawn);
+    if (!key.isEmpty()) {
+        p.scale(scale, scale);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(0, drawn.height() / scale);
+        QFont bold = font;
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(QColor(30, 30, 30));
+        p.drawText(QRectF(margin, 0, size.width() - 2 * margin, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Блоки:"));
+        p.setFont(font);
+        for (int c = 0; c < columns; ++c) {
+            qreal y = titleHeight;
+            const qreal x = margin + c * (columnWidth + gap);
+            for (qsizetype i = c * perColumn; i < std::min(entries.size(), (c + 1) * perColumn); ++i) {
+                for (const QString& line : entries[i]) {
+                    p.drawText(QRectF(x, y, columnWidth, metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+                    y += metrics.lineSpacing();
+                }
+                y += 3;
+            }
+        }
+    }
+    p.end();
+    return picture;
+}
+
+QString saveBlockChartPicture(const StatisticsTables& tables, const BlockChartOptions& options, const QSize& size,
+                              const QString& path, const char* format)
+{
+    return writePicture(blockChartPicture(tables, options, size, 2), path, format);
 }
 
 QString saveTopicChartPicture(const StatisticsTables& tables, int width, const QString& subtitle, const QString& path,
@@ -672,6 +806,84 @@ bool EntryDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const 
     else
         QToolTip::hideText();
     return true;
+}
+
+// ---------------------------------------------------------------- HeadlineLabel
+
+HeadlineLabel::HeadlineLabel(int lines, QWidget* parent) : QLabel(parent), m_lineCount(lines)
+{
+    setTextFormat(Qt::RichText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(sizeHint().height());
+}
+
+void HeadlineLabel::setLines(const QList<Line>& lines)
+{
+    m_lines = lines;
+    QStringList html, plain;
+    for (const Line& l : lines) {
+        QString h;
+        if (!l.strong.isEmpty())
+            h += QStringLiteral("<b>%1</b>").arg(l.strong.toHtmlEscaped());
+        h += l.text.toHtmlEscaped();
+        if (l.warning)
+            h = QStringLiteral("<span style=\"color:#b3261e; font-weight:bold;\">%1</span>").arg(h);
+        html.append(h);
+        plain.append(l.strong + l.text);
+    }
+    setText(html.join(QStringLiteral("<br>")));
+    setToolTip(plain.join(u'\n'));
+    update();
+}
+
+QString HeadlineLabel::shownText(int line) const
+{
+    if (line < 0 || line >= m_lines.size())
+        return {};
+    const Line& l = m_lines.at(line);
+    QFont bold = font();
+    bold.setBold(true);
+    const int width = contentsRect().width();
+    const QString strong = QFontMetrics(bold).elidedText(l.strong, Qt::ElideRight, width);
+    const int rest = width - QFontMetrics(bold).horizontalAdvance(strong);
+    const QString text = strong != l.strong || l.text.isEmpty()
+                             ? QString()
+                             : QFontMetrics(l.warning ? bold : font()).elidedText(l.text, Qt::ElideRight, rest);
+    return strong + text;
+}
+
+QSize HeadlineLabel::sizeHint() const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    const int line = QFontMetrics(bold).lineSpacing();
+    const QMargins m = contentsMargins();
+    return {100, m_lineCount * line + m.top() + m.bottom() + 2};
+}
+
+QSize HeadlineLabel::minimumSizeHint() const { return {20, sizeHint().height()}; }
+
+void HeadlineLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    QFont bold = font();
+    bold.setBold(true);
+    const QRect area = contentsRect();
+    const int lineHeight = QFontMetrics(bold).lineSpacing();
+    for (int i = 0; i < m_lines.size() && i < m_lineCount; ++i) {
+        const Line& l = m_lines.at(i);
+        const QRect row(area.left(), area.top() + i * lineHeight, area.width(), lineHeight);
+        p.setPen(l.warning ? QColor(0xb3, 0x26, 0x1e) : palette().color(QPalette::WindowText));
+        const QString shown = shownText(i);
+        // The strong part in bold, then the rest.
+        const qsizetype strongLength = std::min(shown.size(), l.strong.size());
+        const QString strong = shown.left(strongLength);
+        p.setFont(bold);
+        p.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, strong);
+        p.setFont(l.warning ? bold : font());
+        p.drawText(row.adjusted(QFontMetrics(bold).horizontalAdvance(strong), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   shown.mid(strongLength));
+    }
 }
 
 // ---------------------------------------------------------------- TableFooter

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QImage>
+#include <QLabel>
 #include <QList>
 #include <QRectF>
 #include <QPixmap>
@@ -32,6 +33,9 @@ struct BlockChartOptions {
     bool shares = false;  // each level's share of the block's assessments instead of the counts
     bool labels = false;  // the value on every column
     QString subtitle;     // what was counted, under the title
+    // Drawn for a file: the blocks are named in a key under the chart, and
+    // nothing speaks of a pointer.
+    bool forPicture = false;
 };
 
 // The column chart of the block table: a title, one category per shown block
@@ -117,10 +121,17 @@ QImage chartPicture(QWidget* view, qreal scale);
 // otherwise what went wrong.
 QString writePicture(const QImage& picture, const QString& path, const char* format = "PNG");
 
-// Draws a chart (taken over and freed) shown at a size into a picture file
-// at twice that size, as the page's export does. Returns an empty text when
-// the file was written, otherwise what went wrong.
-QString saveChartPicture(QChart* chart, const QSize& size, const QString& path, const char* format = "PNG");
+// The key under a block chart drawn for a file: "1.1 — Планирование", one
+// entry per block shown.
+QStringList blockChartKey(const StatisticsTables& tables);
+// The block chart as a picture for a file, as the page's export and
+// limentor-stats make it: drawn with the options at a size on screen, scale
+// times that size, with the key of the blocks' names under it.
+QImage blockChartPicture(const StatisticsTables& tables, BlockChartOptions options, const QSize& size, qreal scale);
+// Writes that picture at twice the size into a file. Returns an empty text
+// when the file was written, otherwise what went wrong.
+QString saveBlockChartPicture(const StatisticsTables& tables, const BlockChartOptions& options, const QSize& size,
+                              const QString& path, const char* format = "PNG");
 // The same for the topic chart of the tables at a width.
 QString saveTopicChartPicture(const StatisticsTables& tables, int width, const QString& subtitle, const QString& path,
                            const char* format = "PNG");
@@ -153,6 +164,33 @@ public:
 
 private:
     int textWidth(QStyleOptionViewItem& option, const QModelIndex& index) const;
+};
+
+// A headline of a fixed number of lines, each cut with "…" to the width and
+// the whole text in its hint, so that the controls under it stay where they
+// are whatever it says. text() holds the whole text as rich text.
+class HeadlineLabel : public QLabel {
+    Q_OBJECT
+public:
+    struct Line {
+        QString strong;        // in bold, first
+        QString text;          // after it
+        bool warning = false;  // in red and bold
+    };
+    HeadlineLabel(int lines, QWidget* parent = nullptr);
+    void setLines(const QList<Line>& lines);
+    const QList<Line>& lines() const { return m_lines; }
+    // The text of a line as it is drawn at the label's width.
+    QString shownText(int line) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_lineCount;
+    QList<Line> m_lines;
 };
 
 // The totals row under a table view: one text per column, kept under its

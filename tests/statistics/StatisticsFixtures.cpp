@@ -77,9 +77,11 @@ QByteArray teacherXml(const QList<BlockSpec>& blocks, const TeacherSpec& t)
             for (int k = 0; k < b.topics.size(); ++k) {
                 const PlanSpec plan = b.plans.value(k);
                 results += QStringLiteral("<result_tema id=\"%1\"><name>%5</name><hours>%2</hours><edu_forms>%3"
-                                          "</edu_forms><rez_forms/><plan_year>%4</plan_year><comments/></result_tema>")
+                                          "</edu_forms><rez_forms/><plan_year>%4</plan_year><comments>%6</comments>"
+                                          "</result_tema>")
                                .arg(b.topics[k])
-                               .arg(esc(plan.hours), esc(plan.eduForms), esc(plan.planYear), esc(plan.name));
+                               .arg(esc(plan.hours), esc(plan.eduForms), esc(plan.planYear), esc(plan.name),
+                                    esc(plan.comments));
             }
             results += QStringLiteral("</result_temas></result_block>");
         }

@@ -33,6 +33,7 @@ struct PlanSpec {
     QString eduForms; // selection text
     QString planYear = QStringLiteral("2025");
     QString name = QStringLiteral("Тема"); // the topic as worded for the teacher
+    QString comments;
 };
 
 // What one interview holds for one block.

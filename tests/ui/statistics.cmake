@@ -2,6 +2,7 @@
 limentor_test(test_ui_statistics
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/StatisticsPageTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/StatisticsPageInputTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/StatisticsHandOverTest.cpp
             ${CMAKE_CURRENT_LIST_DIR}/StatisticsPageTestFixture.h
             ${CMAKE_CURRENT_LIST_DIR}/../statistics/StatisticsFixtures.cpp
             ${CMAKE_CURRENT_LIST_DIR}/../statistics/StatisticsFixtures.h
