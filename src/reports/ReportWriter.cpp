@@ -407,7 +407,8 @@ bool isText(const Piece& p) { return p.kind == Piece::Kind::Heading || p.kind ==
 
 // Which pieces stay on the page of what follows them: every heading, and a
 // text that leads (over other headings and texts) to a table or a chart,
-// so that a heading and its introduction stand with the first rows.
+// so that a heading and its introduction stand with the first rows. A text
+// right under a table or a chart is a note on it and stays with it instead.
 QList<bool> keptWithNext(const Document& doc)
 {
     const qsizetype n = doc.pieces.size();
@@ -419,8 +420,11 @@ QList<bool> keptWithNext(const Document& doc)
         leads[i] = isText(next) ? leads[i + 1] : true;
     }
     QList<bool> keep(n, false);
-    for (qsizetype i = 0; i < n; ++i)
-        keep[i] = doc.pieces[i].kind == Piece::Kind::Heading || (doc.pieces[i].kind == Piece::Kind::Paragraph && leads[i]);
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool note = i > 0 && !isText(doc.pieces[i - 1]);
+        keep[i] = doc.pieces[i].kind == Piece::Kind::Heading
+                  || (doc.pieces[i].kind == Piece::Kind::Paragraph && leads[i] && !note);
+    }
     return keep;
 }
 

@@ -298,12 +298,13 @@ void StatisticsPage::buildList(QWidget* area)
     bottom->addWidget(BAnaliz_ref, 0, 2);
     bottom->addWidget(caption(QStringLiteral("Предмет:"), combo_analiz_subject, pnl_analiz_rez_bottom), 1, 0);
     bottom->addWidget(combo_analiz_subject, 1, 1, 1, 2);
-    bottom->addWidget(cb_analiz_actual, 2, 0, 1, 3);
+    // The register's own buttons on the line of "Только актуальные".
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(cb_analiz_actual);
     buttons->addStretch(1);
     buttons->addWidget(BAnaliz_add);
     buttons->addWidget(BAnanliz_del);
-    bottom->addLayout(buttons, 3, 0, 1, 3);
+    bottom->addLayout(buttons, 2, 0, 1, 3);
     bottom->setColumnStretch(1, 1);
 
     box->addWidget(pnl_analiz_rez_top);

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -79,7 +80,8 @@ StatisticsReport::StatisticsReport(StatisticsPage& page, PageHost& form)
     QFont small = lab_report_scope->font();
     small.setPixelSize(12);
     lab_report_scope->setFont(small);
-    lab_report_scope->setMaximumWidth(260);
+    // Two lines in the bar's height.
+    lab_report_scope->setMinimumWidth(QFontMetrics(small).horizontalAdvance(scopeText()) / 2 + 24);
     lab_report_scope->hide();
     if (auto* layout = qobject_cast<QHBoxLayout*>(bar->layout())) {
         const int at = qMax(0, layout->indexOf(form.BExport));

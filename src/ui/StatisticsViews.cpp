@@ -164,6 +164,15 @@ public:
 
     QRectF boundingRect() const override { return m_chart->rect(); }
 
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const QList<double>& level : m_shares)
+            for (double share : level)
+                out.append(shareText(share));
+        return out;
+    }
+
     void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
     {
         const qreal barWidth = m_series->barWidth();
@@ -200,6 +209,14 @@ private:
 };
 
 } // namespace
+
+QStringList shareLabelTexts(const QChart* chart)
+{
+    for (QGraphicsItem* item : chart->childItems())
+        if (item->data(0).toInt() == ShareLabels::Key)
+            return static_cast<const ShareLabels*>(item)->texts();
+    return {};
+}
 
 QString blockHint(const BlockRow& row)
 {

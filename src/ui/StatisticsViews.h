@@ -42,6 +42,9 @@ struct BlockChartOptions {
 // (labelled by its number; the pointer over a column names the block), the
 // three levels in their colours, the axes titled, the legend below.
 void fillBlockChart(QChart* chart, const StatisticsTables& tables, const BlockChartOptions& options = {});
+// The shares written over the block chart's columns ("50,0 %"), level by
+// level and block by block; none unless it shows shares with their values.
+QStringList shareLabelTexts(const QChart* chart);
 // The hint of a block's columns: its number and name, and each level's count and share.
 QString blockHint(const BlockRow& row);
 

@@ -132,7 +132,8 @@ TEST_F(ReportPages, PdfLosesNoTextOfTallRowsOrLongWords)
     doc.paragraph(filler(200));
     Table t;
     t.header = {QStringLiteral("Тема"), QStringLiteral("Комментарии")};
-    t.widths = {30, 70};
+    // A comment column narrow enough that the row is taller than a page.
+    t.widths = {60, 40};
     t.numeric = {false, false};
     t.rows = {{QStringLiteral("Первая тема"), QStringLiteral("короткий")},
               {longWord, comment},
@@ -158,10 +159,12 @@ TEST_F(ReportPages, PdfLosesNoTextOfTallRowsOrLongWords)
     int headers = 0;
     for (int p = 0; p < pages.size(); ++p) {
         headers += pages[p].contains(QStringLiteral("Комментарии")) ? 1 : 0;
-        const QStringList lines = pages[p].split(u'\n', Qt::SkipEmptyParts);
+        QStringList lines;
+        for (const QString& line : pages[p].split(u'\n'))
+            if (!line.trimmed().isEmpty())
+                lines.append(line.trimmed());
         ASSERT_FALSE(lines.isEmpty());
-        EXPECT_EQ(lines.last().trimmed().remove(u'\f'), QStringLiteral("Страница %1 из %2").arg(p + 1).arg(pages.size()))
-            << p;
+        EXPECT_EQ(lines.last(), QStringLiteral("Страница %1 из %2").arg(p + 1).arg(pages.size())) << p;
     }
     EXPECT_GE(headers, 2);
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
@@ -156,8 +157,9 @@ TEST_F(StatsRunner, ExportsEveryRow)
         EXPECT_EQ(image.width(), 2000) << p.format;
         EXPECT_GE(image.height(), 400) << p.format;
         // The block chart names its blocks in a key under the 600-pixel view.
-        if (p.path == pngBlocks)
+        if (p.path == pngBlocks) {
             EXPECT_GT(image.height(), 1200 + 3 * 2 * 14);
+        }
         // Something was drawn: more than one colour.
         QSet<QRgb> colours;
         for (int y = 0; y < image.height(); y += 7)
@@ -261,10 +263,14 @@ namespace {
 TEST_F(StatsRunner, HelpVersionAndBadArguments)
 {
     // In Russian, but for the option names.
-    const auto english = [](QString text, const QStringList& args) {
+    const auto english = [](QString text, QStringList args) {
+        // The longest first: a folder's path starts the paths of its files.
+        std::sort(args.begin(), args.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
         for (const QString& a : args)
             text.remove(a);
-        text.remove(QRegularExpression(QStringLiteral("--?[a-z][a-z-]*|limentor-stats|\\.(docx|pdf|xls|png|bmp|xml)\\b|UTF-8")));
+        // Option names, the program's, file types and the output's field names stay.
+        text.remove(QRegularExpression(QStringLiteral(
+            "--?[a-z][a-z-]*|limentor-stats|\\.(docx|pdf|xls|png|bmp|xml)\\b|UTF-8|rez(_\\d)?|block_id|tema_id|\\bid\\b")));
         const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("[A-Za-z]{3,}")).match(text);
         return m.hasMatch() ? m.captured() : QString();
     };

@@ -446,6 +446,7 @@ TEST_F(ResultsPage_, BackToTheFirstPageSavesPendingEditsWithoutAsking)
 // statistics page: the teacher whose results were shown stays on it.
 TEST_F(ResultsPage_, BackToTheFirstPageKeepsTheCard)
 {
+    showWindow();
     setOpenFileHandler([this](const OpenFileRequest&) { return path; });
     form->info()->BOpenClick();
     setOpenFileHandler({});

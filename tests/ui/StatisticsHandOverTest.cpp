@@ -368,7 +368,10 @@ TEST_F(StatisticsHandOver, SaveDialogsRememberTheirFolders)
         messages.answer(Answer::No);
         click(page->report().BAnaliz_report);
         ASSERT_EQ(saveRequests.size(), 2) << messages.texts().join(u'|').toStdString();
-        EXPECT_EQ(QFileInfo(saveRequests[0].path).fileName(), QStringLiteral("Оценки_по_блокам_2026-12-13.png"));
+        // A second export of the day is offered beside the first, not over it.
+        EXPECT_EQ(QFileInfo(saveRequests[0].path).fileName(),
+                  run == 0 ? QStringLiteral("Оценки_по_блокам_2026-12-13.png")
+                           : QStringLiteral("Оценки_по_блокам_2026-12-13 (2).png"));
         EXPECT_EQ(QFileInfo(saveRequests[1].path).fileName(), QStringLiteral("Отчёт_по_собеседованиям_2026-12-13.docx"));
         // The first run starts in the program folder; the second where each kind went.
         const QString exportFolder = run == 0 ? folder.path() : exports;
