@@ -216,7 +216,7 @@ void plan(Document& doc, const TeacherFile& file, const TeacherProgress& progres
     Table t;
     t.header = {QStringLiteral("№ блока"), QStringLiteral("Тема"), QStringLiteral("Часы"), QStringLiteral("Форма обучения"),
                 QStringLiteral("Форма результата"), QStringLiteral("Год"), QStringLiteral("Комментарии")};
-    t.widths = {8, 30, 8, 16, 14, 8, 16};
+    t.widths = {7, 27, 7, 17, 14, 7, 21};
     t.numeric = {false, false, true, false, false, true, false};
     QList<PlanTopic> topics;
     for (const xml::Node& record : latestInterview(file, progress).child("result_blocks").children()) {
