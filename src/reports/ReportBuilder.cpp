@@ -7,7 +7,6 @@
 #include "statistics/StatisticsTables.h"
 #include "statistics/StatisticsText.h"
 
-#include <QDir>
 #include <QLocale>
 
 #include <algorithm>

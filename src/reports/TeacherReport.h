@@ -44,11 +44,12 @@ struct TeacherReportSetup {
     QDate made;
 };
 
-// One teacher's report: the teacher's data, the latest finished interview's
-// level per block beside the previous one's, the deficits, the training plan
-// of the latest interview with its hours by form and by year, and the
-// register's shares of levels beside the teacher's level. Throws DataError
-// for a broken teacher file.
+// One teacher's report: the teacher's data, the level per block in every
+// finished interview with the latest one's change since the previous, the
+// deficits, the training plan of the latest interview with its hours by
+// form and by year, and the register's shares of levels beside the
+// teacher's level (when enough other teachers are counted). Throws
+// DataError for a broken teacher file.
 Document buildTeacherReport(const TeacherReportSetup& setup, const TeacherFile& file, const RegisterShares& shares);
 
 // Loads the teacher file, counts the register and builds the report. Throws
