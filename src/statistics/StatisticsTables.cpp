@@ -750,15 +750,28 @@ void StatisticsTables::latestOfEachYear(const QList<InterviewRecords>& interview
             break;
         }
     }
+    // An interview counted already is taken as it was counted; another is
+    // read for its levels alone.
+    QHash<int, const CountedInterview*> counted;
+    for (const QList<CountedInterview>& found : result.counted)
+        for (const CountedInterview& c : found)
+            if (!counted.contains(c.id))
+                counted.insert(c.id, &c);
     for (const auto& [id, interview] : latest) {
+        Q_UNUSED(interview);
+        if (const CountedInterview* c = counted.value(id)) {
+            result.yearInterviews.append({c->id, c->date, c->levels, {}});
+            continue;
+        }
         QList<qint32> ignored;
         QList<CountedInterview> found;
         try {
-            countInterview({*interview}, id, blockById, topicByKey, ignored, &found);
+            countInterview(interviews, id, blockById, topicByKey, ignored, &found);
         } catch (const DataError&) {
             continue;
         }
-        result.yearInterviews += found;
+        if (!found.isEmpty())
+            result.yearInterviews.append({found.first().id, found.first().date, found.first().levels, {}});
     }
 }
 
