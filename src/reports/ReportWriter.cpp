@@ -162,7 +162,7 @@ constexpr double kSplitRowShare = 0.25;
 constexpr double kAfterTable = 8 * pt;
 constexpr double kAfterChart = 10 * pt;
 
-TableGeometry tableGeometry(const Table& t, TextLines& lines)
+TableGeometry layOutTable(const Table& t, TextLines& lines)
 {
     TableGeometry g;
     const qsizetype columns = std::max(t.header.size(), t.widths.size());
@@ -184,6 +184,23 @@ TableGeometry tableGeometry(const Table& t, TextLines& lines)
     return g;
 }
 
+// Each table laid out once for every pass and every look ahead at it.
+class TableGeometries {
+public:
+    explicit TableGeometries(TextLines& lines) : m_lines(lines) {}
+    TextLines& lines() { return m_lines; }
+    const TableGeometry& operator()(const Table& t)
+    {
+        if (const auto found = m_geometries.constFind(&t); found != m_geometries.constEnd())
+            return *found;
+        return *m_geometries.insert(&t, layOutTable(t, m_lines));
+    }
+
+private:
+    TextLines& m_lines;
+    QHash<const Table*, TableGeometry> m_geometries;
+};
+
 // The height a table needs on the page it starts on: the whole of a short
 // table, the header and first rows of a long one.
 double tableStart(const TableGeometry& g)
@@ -198,8 +215,8 @@ double tableStart(const TableGeometry& g)
 // pass without one counts the pages for the footers.
 class PageLayout {
 public:
-    PageLayout(QPainter* painter, QPagedPaintDevice* device, int pageCount, TextLines& lines)
-        : m_p(painter), m_device(device), m_pageCount(pageCount), m_lines(lines)
+    PageLayout(QPainter* painter, QPagedPaintDevice* device, int pageCount, TableGeometries& geometries)
+        : m_p(painter), m_device(device), m_pageCount(pageCount), m_lines(geometries.lines()), m_geometries(geometries)
     {
         startPage();
     }
@@ -223,7 +240,7 @@ public:
     {
         return m_lines.height(reportFont(10), text, kContentWidth) + 5 * pt;
     }
-    double tableStartHeight(const Table& t) { return tableStart(tableGeometry(t, m_lines)); }
+    double tableStartHeight(const Table& t) { return tableStart(m_geometries(t)); }
     double chartStartHeight(const Chart& c)
     {
         return std::min(ChartPainter(c).heightFor(kContentWidth), kContentHeight / 3);
@@ -252,7 +269,7 @@ public:
     {
         if (std::max(t.header.size(), t.widths.size()) == 0)
             return;
-        const TableGeometry g = tableGeometry(t, m_lines);
+        const TableGeometry g = m_geometries(t); // shared copies of the lines
         // A short table on one page; a long one with its header and first rows.
         keepTogether(tableStart(g));
         drawRow(t, g, g.header, 0, g.lines(g.header), true, false);
@@ -399,6 +416,7 @@ private:
     QPagedPaintDevice* m_device;
     int m_pageCount;
     TextLines& m_lines;
+    TableGeometries& m_geometries;
     int m_page = 0;
     double m_y = kMargin;
 };
@@ -482,14 +500,15 @@ void paintReport(const Document& doc, QPagedPaintDevice& device)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     TextLines lines;
-    PageLayout counting(nullptr, nullptr, 0, lines);
+    TableGeometries geometries(lines);
+    PageLayout counting(nullptr, nullptr, 0, geometries);
     layOut(doc, counting);
 
     QPainter painter(&device);
     // Tenths of a point from the page's corner.
     const double scale = device.logicalDpiX() / 72.0 / pt;
     painter.scale(scale, device.logicalDpiY() / 72.0 / pt);
-    PageLayout drawing(&painter, &device, counting.pages(), lines);
+    PageLayout drawing(&painter, &device, counting.pages(), geometries);
     layOut(doc, drawing);
     painter.end();
 }
