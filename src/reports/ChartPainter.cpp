@@ -1,5 +1,7 @@
 #include "ChartPainter.h"
 
+#include "statistics/Shares.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
@@ -13,7 +15,8 @@ namespace {
 
 constexpr double pt = kUnitsPerPoint;
 
-QString percentText(double share) { return QString::number(std::lround(share * 100)) + QStringLiteral("\u00a0%"); }
+// The scale's marks: whole percents.
+QString scaleText(double share) { return QString::number(std::lround(share * 100)) + QStringLiteral("\u00a0%"); }
 
 // Black or white, whichever reads better on the colour.
 QColor textOn(const QColor& c)
@@ -181,7 +184,7 @@ void ChartPainter::paint(QPainter& p, const QRectF& rect) const
             p.drawLine(QPointF(left, ty), QPointF(left + plotWidth, ty));
             p.setPen(Qt::black);
             p.drawText(QRectF(rect.left(), ty - fm.height() / 2, l.labelWidth - 3 * pt, fm.height()),
-                       Qt::AlignRight | Qt::AlignVCenter, percentText(t / 4.0));
+                       Qt::AlignRight | Qt::AlignVCenter, scaleText(t / 4.0));
         }
         const qsizetype n = std::max<qsizetype>(1, m_chart.categories.size());
         const double slot = plotWidth / n;
@@ -198,7 +201,7 @@ void ChartPainter::paint(QPainter& p, const QRectF& rect) const
                 p.setPen(Qt::NoPen);
                 p.setBrush(m_chart.series[s].color);
                 p.drawRect(seg);
-                const QString text = percentText(v.value(s));
+                const QString text = shareText(v.value(s));
                 if (seg.height() > fm.height() && seg.width() > fm.horizontalAdvance(text) + 2 * pt) {
                     p.setPen(textOn(m_chart.series[s].color));
                     p.drawText(seg, Qt::AlignCenter, text);
@@ -226,7 +229,7 @@ void ChartPainter::paint(QPainter& p, const QRectF& rect) const
             p.setPen(gridPen);
             p.drawLine(QPointF(tx, y), QPointF(tx, y + rowsHeight));
             p.setPen(Qt::black);
-            const QString text = percentText(t / 4.0);
+            const QString text = scaleText(t / 4.0);
             const double w = fm.horizontalAdvance(text);
             const double x = std::clamp(tx - w / 2, left, left + plotWidth - w);
             p.drawText(QRectF(x, y + rowsHeight + 2 * pt, w + pt, fm.height()), Qt::AlignLeft | Qt::AlignTop, text);
@@ -263,8 +266,9 @@ void ChartPainter::paint(QPainter& p, const QRectF& rect) const
                 sum += std::max(0.0, v.value(s));
             if (sum <= 0) {
                 p.setPen(QColor(90, 90, 90));
+                const QString empty = m_chart.valueTexts.value(c);
                 p.drawText(QRectF(left + 3 * pt, barTop, plotWidth, bar), Qt::AlignLeft | Qt::AlignVCenter,
-                           QStringLiteral("нет оценок"));
+                           empty.isEmpty() ? QStringLiteral("нет оценок") : empty);
             }
             for (qsizetype s = 0; s < m_chart.series.size() && sum > 0; ++s) {
                 const double w = plotWidth * std::max(0.0, v.value(s));
@@ -274,7 +278,7 @@ void ChartPainter::paint(QPainter& p, const QRectF& rect) const
                 p.setPen(Qt::NoPen);
                 p.setBrush(m_chart.series[s].color);
                 p.drawRect(seg);
-                const QString text = percentText(v.value(s));
+                const QString text = shareText(v.value(s));
                 if (seg.width() > fm.horizontalAdvance(text) + 3 * pt) {
                     p.setPen(textOn(m_chart.series[s].color));
                     p.drawText(seg, Qt::AlignCenter, text);

@@ -1,11 +1,13 @@
 #include "ReportBuilder.h"
 
+#include "SmallGroups.h"
+
 #include "statistics/Levels.h"
+#include "statistics/RankedCut.h"
 #include "statistics/StatisticsQuery.h"
 #include "statistics/StatisticsTables.h"
 #include "statistics/StatisticsText.h"
 
-#include <QDir>
 #include <QLocale>
 
 #include <algorithm>
@@ -16,32 +18,40 @@ QString dateText(const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy"
 
 namespace {
 
-QString periodText(const Period& p)
-{
-    if (!p.isSet())
-        return QStringLiteral("все даты");
-    if (p.from.isValid() && p.to.isValid())
-        return QStringLiteral("с %1 по %2").arg(dateText(p.from), dateText(p.to));
-    return p.from.isValid() ? QStringLiteral("с %1").arg(dateText(p.from)) : QStringLiteral("по %1").arg(dateText(p.to));
-}
-
 QString number(qint64 n) { return QString::number(n); }
 
-Table groupTable(const QString& what, const QList<GroupCount>& groups)
+// Teachers and interviews by a group of the teachers (a school, a subject,
+// a district); in a report without names a group too small to show gives
+// "менее 3" in place of its numbers, the total row included.
+Table groupTable(const QString& what, const QList<GroupCount>& groups, bool anonymous)
 {
     Table t;
     t.header = {what, QStringLiteral("Педагогов"), QStringLiteral("Собеседований")};
     t.widths = {50, 25, 25};
     t.numeric = {false, true, true};
     int teachers = 0, interviews = 0;
+    const auto cells = [&](int groupTeachers, int groupInterviews) {
+        if (!anonymous)
+            return QStringList{number(groupTeachers), number(groupInterviews)};
+        return QStringList{kAnonymousRule.count(groupTeachers, groupTeachers),
+                           kAnonymousRule.count(groupTeachers, groupInterviews)};
+    };
     for (const GroupCount& g : groups) {
-        t.rows.append({g.name, number(g.teachers), number(g.interviews)});
+        t.rows.append(QStringList{g.name} + cells(g.teachers, g.interviews));
         teachers += g.teachers;
         interviews += g.interviews;
     }
-    t.rows.append({QStringLiteral("Всего"), number(teachers), number(interviews)});
+    t.rows.append(QStringList{QStringLiteral("Всего")} + cells(teachers, interviews));
     t.totalRow = true;
     return t;
+}
+
+// What a cut of a ranked list leaves out, as the sentence under its table.
+QString tiedLeftText(qsizetype tiedLeft, const QString& one, const QString& few, const QString& many,
+                     const QString& same)
+{
+    return QStringLiteral("И ещё %1 %2: в таблицу не вошли, чтобы она осталась короткой.")
+        .arg(countText(int(tiedLeft), one, few, many), same);
 }
 
 } // namespace
@@ -56,11 +66,12 @@ QList<ChartSeries> levelSeries()
 
 QList<double> shares(const std::array<int, 3>& counts)
 {
-    const int sum = counts[0] + counts[1] + counts[2];
-    QList<double> v;
-    for (int c : counts)
-        v.append(sum > 0 ? double(c) / sum : 0.0);
-    return v;
+    return roundedShares({counts[0], counts[1], counts[2]});
+}
+
+QStringList levelShareTexts(const std::array<int, 3>& counts)
+{
+    return shareTexts({counts[0], counts[1], counts[2]});
 }
 
 namespace {
@@ -74,45 +85,75 @@ int compareDeficit(const BlockLine& a, const BlockLine& b)
     return x > y ? 1 : x < y ? -1 : 0;
 }
 
+// The schools counted, by name; their number when there are many.
+QString schoolsLine(const ReportNumbers& n)
+{
+    QStringList names;
+    for (const GroupCount& g : n.bySchool)
+        names.append(g.name);
+    if (names.isEmpty())
+        return QStringLiteral("Школы: учтённых педагогов нет");
+    constexpr int kSchoolsNamed = 12;
+    if (names.size() > kSchoolsNamed)
+        return QStringLiteral("Школ: %1").arg(names.size());
+    return (names.size() == 1 ? QStringLiteral("Школа: ") : QStringLiteral("Школы: ")) + names.join(QStringLiteral(", "));
+}
+
+QString anonymityNote()
+{
+    return QStringLiteral("Отчёт без фамилий: имена педагогов не приводятся. Числа группы педагогов (школы, предмета, "
+                          "района, года), в которой учтено менее %1 педагогов, не приводятся: вместо них стоит «%2». "
+                          "Если всего учтено менее %1 педагогов, уровни не приводятся совсем.")
+        .arg(kAnonymousRule.minimum())
+        .arg(kAnonymousRule.hiddenText());
+}
+
 void title(Document& doc, const ReportSetup& setup, const ReportNumbers& n)
 {
     doc.title = QStringLiteral("Отчёт о результатах собеседований с педагогами");
+    if (setup.period.isSet())
+        doc.title += u' ' + periodText(setup.period);
     QStringList& l = doc.titleLines;
     l.append(QStringLiteral("Дата составления: %1").arg(dateText(setup.made)));
     if (!setup.area.trimmed().isEmpty())
         l.append(QStringLiteral("Район: %1").arg(setup.area.trimmed()));
+    // The schools as the data name them: a folder's path would name the
+    // computer's user, often by surname.
     l.append(setup.schoolFiltered ? QStringLiteral("Школа: %1 (учтены только педагоги этой школы)").arg(setup.school)
-                                  : QStringLiteral("Школы: все"));
-    QStringList folders;
-    for (const QString& f : setup.folders)
-        folders.append(QDir::toNativeSeparators(f));
-    l.append((folders.size() == 1 ? QStringLiteral("Папка программы: ") : QStringLiteral("Папки программы: "))
-             + folders.join(QStringLiteral("; ")));
-    l.append(QStringLiteral("Период: %1").arg(periodText(setup.period)));
+                                  : schoolsLine(n));
+    if (setup.folders.size() > 1)
+        l.append(QStringLiteral("Сведены данные папок программы: %1").arg(setup.folders.size()));
+    l.append(QStringLiteral("Период: %1").arg(setup.period.isSet() ? periodRange(setup.period) : QStringLiteral("все даты")));
     l.append(setup.onlyCurrent ? QStringLiteral("Режим: общая статистика, только актуальные собеседования "
                                                 "(одно последнее собеседование каждого педагога)")
                                : QStringLiteral("Режим: общая статистика, все завершённые собеседования"));
-    if (setup.teachersChosen >= 0)
-        l.append(QStringLiteral("Выбрано педагогов в списке: %1 из %2").arg(setup.teachersChosen).arg(setup.teachersListed));
-    if (setup.period.isSet())
+    if (setup.teachersChosen >= 0) {
+        const QString chosen = setup.anonymous ? kAnonymousRule.count(setup.teachersChosen, setup.teachersChosen)
+                                               : number(setup.teachersChosen);
+        l.append(QStringLiteral("Выбрано педагогов в списке: %1 из %2").arg(chosen).arg(setup.teachersListed));
+    }
+    if (n.undated > 0)
         l.append(QStringLiteral("Не учтено собеседований с нераспознанной датой: %1").arg(n.undated));
     if (n.missingFiles > 0)
         l.append(QStringLiteral("Не найдено файлов педагогов: %1").arg(n.missingFiles));
     if (setup.anonymous)
-        l.append(QStringLiteral("Отчёт без фамилий: имена педагогов не приводятся."));
+        l.append(anonymityNote());
 }
 
-void participants(Document& doc, const ReportNumbers& n)
+void participants(Document& doc, const ReportSetup& setup, const ReportNumbers& n)
 {
     doc.heading(QStringLiteral("1. Участники"));
-    doc.paragraph(QStringLiteral("Учтено педагогов: %1, собеседований: %2.").arg(n.teachers).arg(n.interviews));
+    if (setup.anonymous && kAnonymousRule.hides(n.teachers))
+        doc.paragraph(QStringLiteral("Учтено педагогов: %1.").arg(kAnonymousRule.hiddenText()));
+    else
+        doc.paragraph(QStringLiteral("Учтено педагогов: %1, собеседований: %2.").arg(n.teachers).arg(n.interviews));
     doc.heading(QStringLiteral("По школам"), 2);
-    doc.table(groupTable(QStringLiteral("Школа"), n.bySchool));
+    doc.table(groupTable(QStringLiteral("Школа"), n.bySchool, setup.anonymous));
     doc.heading(QStringLiteral("По предметам"), 2);
-    doc.table(groupTable(QStringLiteral("Предмет"), n.bySubject));
+    doc.table(groupTable(QStringLiteral("Предмет"), n.bySubject, setup.anonymous));
     if (n.districtsNamed > 1) {
         doc.heading(QStringLiteral("По районам"), 2);
-        doc.table(groupTable(QStringLiteral("Район"), n.byDistrict));
+        doc.table(groupTable(QStringLiteral("Район"), n.byDistrict, setup.anonymous));
     }
 }
 
@@ -139,18 +180,15 @@ void blocks(Document& doc, const ReportNumbers& n)
             row.append(number(b.counts[level]));
             total[level] += b.counts[level];
         }
-        for (int level = 0; level < 3; ++level)
-            row.append(shareText(b.counts[level], b.assessed()));
+        row += levelShareTexts(b.counts);
         t.rows.append(row);
         chart.categories.append(b.number);
         chart.values.append(shares(b.counts));
     }
     QStringList sum{QString(), QStringLiteral("Всего")};
-    const int all = total[0] + total[1] + total[2];
     for (int level = 0; level < 3; ++level)
         sum.append(number(total[level]));
-    for (int level = 0; level < 3; ++level)
-        sum.append(shareText(total[level], all));
+    sum += levelShareTexts(total);
     t.rows.append(sum);
     t.totalRow = true;
     doc.table(t);
@@ -166,13 +204,14 @@ void deficits(Document& doc, const ReportNumbers& n)
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const BlockLine* a, const BlockLine* b) { return compareDeficit(*a, *b) > 0; });
     // Two blocks tie when their shares are equal, whatever their counts.
-    qsizetype cut = std::min<qsizetype>(ranked.size(), kDeficitsShown);
-    while (cut > 0 && cut < ranked.size() && compareDeficit(*ranked[cut], *ranked[cut - 1]) == 0)
-        ++cut;
+    const RankedCut rankedCut = limentor::rankedCut(
+        ranked, kDeficitsShown, [](const BlockLine* a, const BlockLine* b) { return compareDeficit(*a, *b) == 0; });
+    const qsizetype cut = rankedCut.shown;
     doc.paragraph(QStringLiteral("Блоки в порядке убывания доли оценок «%1» и «%2» среди всех оценок блока: "
-                                 "первые %3, а при равных долях на границе — все равные.")
+                                 "первые %3, а при равных долях на границе — все равные, пока их не больше %4.")
                       .arg(levelName(2), levelName(1))
-                      .arg(kDeficitsShown));
+                      .arg(kDeficitsShown)
+                      .arg(tiedListMaximum(kDeficitsShown)));
     Table t;
     t.header = {QStringLiteral("Место"), QStringLiteral("№"), QStringLiteral("Блок"), levelName(2), levelName(1),
                 QStringLiteral("Всего оценок"), QStringLiteral("Доля дефицита")};
@@ -189,10 +228,14 @@ void deficits(Document& doc, const ReportNumbers& n)
     for (const BlockLine* b : unassessed)
         t.rows.append({QStringLiteral("—"), b->number, b->name, QString(), QString(), number(0),
                        QStringLiteral("нет оценок")});
-    if (t.rows.isEmpty())
+    if (t.rows.isEmpty()) {
         doc.paragraph(QStringLiteral("В методике нет блоков."));
-    else
-        doc.table(t);
+        return;
+    }
+    doc.table(t);
+    if (rankedCut.tiedLeft > 0)
+        doc.paragraph(tiedLeftText(rankedCut.tiedLeft, QStringLiteral("блок"), QStringLiteral("блока"),
+                                   QStringLiteral("блоков"), QStringLiteral("с той же долей дефицита")));
 }
 
 void topics(Document& doc, const ReportNumbers& n)
@@ -202,14 +245,17 @@ void topics(Document& doc, const ReportNumbers& n)
     for (const TopicLine& t : n.topics)
         if (t.count > 0)
             chosen.append(&t);
-    const qsizetype cut = rankedCut(chosen, kTopicsShown, [](const TopicLine* t) { return t->count; });
+    const RankedCut rankedCut = limentor::rankedCut(
+        chosen, kTopicsShown, [](const TopicLine* a, const TopicLine* b) { return a->count == b->count; });
+    const qsizetype cut = rankedCut.shown;
     if (cut == 0) {
         doc.paragraph(QStringLiteral("Ни одна тема не выбрана."));
         return;
     }
     doc.paragraph(QStringLiteral("Темы по числу собеседований, в которых их выбрали: первые %1, а при равном числе "
-                                 "на границе — все равные. Доля — от %2.")
+                                 "на границе — все равные, пока их не больше %2. Доля — от %3.")
                       .arg(kTopicsShown)
+                      .arg(tiedListMaximum(kTopicsShown))
                       .arg(countText(n.interviews, QStringLiteral("учтённого собеседования"),
                                      QStringLiteral("учтённых собеседований"), QStringLiteral("учтённых собеседований"))));
     Table t;
@@ -234,13 +280,18 @@ void topics(Document& doc, const ReportNumbers& n)
             label = label.left(89) + u'…';
         chart.categories.append(label);
         chart.values.append(QList<double>{double(topic.count)});
-        chart.valueTexts.append(QStringLiteral("%1 (%2)").arg(topic.count).arg(share));
+        // As the page writes a bar's value: the share, then the count.
+        chart.valueTexts.append(QStringLiteral("%1 (%2)").arg(share).arg(topic.count));
     }
     doc.table(t);
+    if (rankedCut.tiedLeft > 0)
+        doc.paragraph(tiedLeftText(rankedCut.tiedLeft, QStringLiteral("тема"), QStringLiteral("темы"),
+                                   QStringLiteral("тем"),
+                                   QStringLiteral("с тем же числом выборов (%1)").arg(chosen[cut - 1]->count)));
     doc.chart(chart);
 }
 
-void years(Document& doc, const ReportNumbers& n)
+void years(Document& doc, const ReportSetup& setup, const ReportNumbers& n)
 {
     doc.heading(QStringLiteral("5. Изменения по годам"));
     if (n.byYear.size() < 2) {
@@ -251,8 +302,11 @@ void years(Document& doc, const ReportNumbers& n)
             doc.paragraph(QStringLiteral("Годы собеседований не определены: сравнивать по годам не с чем."));
         return;
     }
-    doc.paragraph(QStringLiteral("Доли уровней по блокам за каждый календарный год собеседований. Педагог учтён один "
-                                 "раз в год — по собеседованию с наибольшим номером за этот год."));
+    doc.paragraph(QStringLiteral("Доли уровней по блокам за каждый календарный год собеседований. В каждом году "
+                                 "у педагога учтено одно собеседование — последнее собеседование педагога в этом году, "
+                                 "так что по годам сравниваются одни и те же педагоги%1.")
+                      .arg(setup.onlyCurrent ? QStringLiteral(", а не только их самые последние собеседования")
+                                             : QString()));
     if (n.undatedForYears > 0)
         doc.paragraph(QStringLiteral("Собеседований без распознанной даты (в сравнение не вошли): %1.").arg(n.undatedForYears));
     Table t;
@@ -271,12 +325,20 @@ void years(Document& doc, const ReportNumbers& n)
         for (auto it = n.byYear.cbegin(); it != n.byYear.cend(); ++it) {
             const std::array<int, 3> c = it.value().value(row, {0, 0, 0});
             const int all = c[0] + c[1] + c[2];
-            QStringList cells{b.number, b.name, number(it.key()), number(all)};
-            for (int level = 0; level < 3; ++level)
-                cells.append(shareText(c[level], all));
+            // A year of too few teachers in a report without names: no numbers.
+            const bool hidden = setup.anonymous && kAnonymousRule.hides(n.teachersByYear.value(it.key()));
+            QStringList cells{b.number, b.name, number(it.key())};
+            if (hidden) {
+                for (int i = 0; i < 4; ++i)
+                    cells.append(kAnonymousRule.hiddenText());
+            } else {
+                cells.append(number(all));
+                cells += levelShareTexts(c);
+            }
             t.rows.append(cells);
             chart.categories.append(QStringLiteral("%1 — %2").arg(b.number).arg(it.key()));
-            chart.values.append(shares(c));
+            chart.values.append(hidden ? QList<double>{0, 0, 0} : shares(c));
+            chart.valueTexts.append(hidden ? kAnonymousRule.hiddenText() : QString());
         }
     }
     doc.table(t);
@@ -356,9 +418,11 @@ void appendix(Document& doc, const ReportSetup& setup, const ReportNumbers& n)
         table.numeric = {false, false, true, true};
         for (const Cell& c : cells)
             table.rows.append({c.school.isEmpty() ? QStringLiteral("не указана") : c.school,
-                               c.subject.isEmpty() ? QStringLiteral("не указан") : c.subject, number(c.teachers),
-                               number(c.interviews)});
-        table.rows.append({QStringLiteral("Всего"), QString(), number(n.teachers), number(n.interviews)});
+                               c.subject.isEmpty() ? QStringLiteral("не указан") : c.subject,
+                               kAnonymousRule.count(c.teachers, c.teachers),
+                               kAnonymousRule.count(c.teachers, c.interviews)});
+        table.rows.append({QStringLiteral("Всего"), QString(), kAnonymousRule.count(n.teachers, n.teachers),
+                           kAnonymousRule.count(n.teachers, n.interviews)});
         table.totalRow = true;
         doc.table(table);
         return;
@@ -384,12 +448,17 @@ Document buildDistrictReport(const ReportSetup& setup, const ReportNumbers& numb
 {
     Document doc;
     title(doc, setup, numbers);
-    participants(doc, numbers);
-    blocks(doc, numbers);
-    deficits(doc, numbers);
-    topics(doc, numbers);
-    years(doc, numbers);
-    plans(doc, numbers);
+    participants(doc, setup, numbers);
+    if (setup.anonymous && kAnonymousRule.hides(numbers.teachers)) {
+        // Every level, topic and plan of so few would point at them.
+        doc.paragraph(QStringLiteral("Учтено %1 педагогов: уровни не приводятся.").arg(kAnonymousRule.hiddenText()));
+    } else {
+        blocks(doc, numbers);
+        deficits(doc, numbers);
+        topics(doc, numbers);
+        years(doc, setup, numbers);
+        plans(doc, numbers);
+    }
     appendix(doc, setup, numbers);
     return doc;
 }

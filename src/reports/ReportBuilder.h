@@ -42,8 +42,11 @@ Document districtReport(const ReportSetup& setup, const std::vector<const Statis
 QString dateText(const QDate& date); // 01.02.2025
 // The three levels, named and coloured as the statistics show them.
 QList<ChartSeries> levelSeries();
-// Each level's share of the counts, 0..1; all 0 when there are none.
+// Each level's share of the counts, 0..1, rounded so that they add up to 1;
+// all 0 when there are none.
 QList<double> shares(const std::array<int, 3>& counts);
+// The same as the tables write them; "—" each when there are none.
+QStringList levelShareTexts(const std::array<int, 3>& counts);
 // The plans' hours by form of education and by year, each table with its
 // total row under the given caption.
 void appendPlanHours(Document& doc, const ReportNumbers& n, const QString& formTotal, const QString& yearTotal);

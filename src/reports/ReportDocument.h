@@ -28,7 +28,7 @@ struct Chart {
     QList<ChartSeries> series;   // stacked: the parts of a bar; ranked: one
     QList<QList<double>> values; // [category][series]; shares 0..1 when `percent`
     bool percent = true;
-    QStringList valueTexts; // ranked: the text beside each bar
+    QStringList valueTexts; // ranked: the text beside each bar; stacked: the text of a bar with no values
     // Horizontal charts: bars come in groups of this many (a block's years),
     // thinner and close together, with room between the groups.
     int groupSize = 1;

@@ -68,6 +68,18 @@ QString shareText(int part, int whole)
     return whole > 0 ? limentor::shareText(double(part) / whole) : QStringLiteral("—");
 }
 
+QStringList shareTexts(const QList<qint64>& parts)
+{
+    qint64 whole = 0;
+    for (qint64 p : parts)
+        whole += p;
+    QStringList texts;
+    const QList<double> shares = roundedShares(parts);
+    for (double s : shares)
+        texts.append(whole > 0 ? limentor::shareText(s) : QStringLiteral("—"));
+    return texts;
+}
+
 void addPlan(ReportNumbers& n, const QStringList& educationForms, const QList<PlanTopic>& topics)
 {
     // Forms are matched across files by their text.
@@ -163,30 +175,25 @@ void addFolder(ReportNumbers& n, const StatisticsTables& t)
         addTo(n.bySubject, subject.isEmpty() ? QStringLiteral("не указан") : subject, interviews);
         addTo(n.byDistrict, area.isEmpty() ? QStringLiteral("не указан") : area, interviews);
 
-        // Once a year: the interview of the highest id in that year.
-        QMap<int, const CountedInterview*> latestOfYear;
         TeacherLine line{personName(teacher.entry), school, subject, area, {}};
         QList<PlanTopic> plan;
         for (const CountedInterview& interview : teacher.interviews) {
             line.dates.append(interview.date);
-            const QDate date = parseInterviewDate(interview.date);
-            if (!date.isValid()) {
-                ++n.undatedForYears;
-            } else {
-                const CountedInterview*& latest = latestOfYear[date.year()];
-                if (!latest || interview.id > latest->id)
-                    latest = &interview;
-            }
             plan += interview.plan;
         }
         if (!plan.isEmpty())
             ++n.teachersWithPlan;
         addPlan(n, teacher.educationForms, plan);
-        for (auto it = latestOfYear.cbegin(); it != latestOfYear.cend(); ++it) {
-            QList<std::array<int, 3>>& counts = n.byYear[it.key()];
+        // Each year the teacher's latest interview of that year, also with
+        // "Только актуальные": the same teachers' change from year to year.
+        n.undatedForYears += teacher.undatedForYears;
+        for (const CountedInterview& interview : teacher.yearInterviews) {
+            const int year = parseInterviewDate(interview.date).year();
+            QList<std::array<int, 3>>& counts = n.byYear[year];
             if (counts.isEmpty())
                 counts.resize(n.blocks.size(), {0, 0, 0});
-            for (const auto& [row, level] : it.value()->levels)
+            ++n.teachersByYear[year];
+            for (const auto& [row, level] : interview.levels)
                 if (row >= 0 && row < counts.size())
                     ++counts[row][level];
         }

@@ -75,9 +75,11 @@ struct ReportNumbers {
     QList<TopicLine> topics;   // every active topic, most chosen first
     QList<GroupCount> bySchool, bySubject, byDistrict;
     int districtsNamed = 0; // distinct non-empty district names
-    // Level counts per year (a teacher once a year: the highest id), by block row.
+    // Level counts per year (each teacher's latest interview of that year),
+    // by block row, and the teachers of each year.
     QMap<int, QList<std::array<int, 3>>> byYear;
-    int undatedForYears = 0; // counted interviews whose date gives no year
+    QMap<int, int> teachersByYear;
+    int undatedForYears = 0; // interviews looked at for the years whose date gives no year
     // Training plans.
     int teachersWithPlan = 0;
     int planTopics = 0;
@@ -103,20 +105,11 @@ void addPlan(ReportNumbers& numbers, const QStringList& educationForms, const QL
 // Orders what addFolder and addPlan gathered; call once, after the last folder.
 void finish(ReportNumbers& numbers);
 
-// A share as the report writes it: "45,5 %", a whole number without a decimal.
+// A share as the report writes it, "45,0 %"; "—" when there is no whole.
 QString shareText(int part, int whole);
-
-// The first `limit` items of a list ranked by `value` (highest first), and
-// every further one that ties with the last of them.
-template <typename T, typename F> qsizetype rankedCut(const QList<T>& ranked, qsizetype limit, F value)
-{
-    if (ranked.size() <= limit)
-        return ranked.size();
-    qsizetype n = limit;
-    while (n < ranked.size() && value(ranked[n]) == value(ranked[limit - 1]))
-        ++n;
-    return n;
-}
+// The shares of the parts of one whole as the report writes them, adding up
+// to 100 %; "—" each when the whole is 0.
+QStringList shareTexts(const QList<qint64>& parts);
 
 } // namespace report
 } // namespace limentor

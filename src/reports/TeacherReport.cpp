@@ -1,6 +1,7 @@
 #include "TeacherReport.h"
 
 #include "ReportBuilder.h"
+#include "SmallGroups.h"
 
 #include "data/DataError.h"
 #include "data/MethodologyOutline.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <tuple>
 
 namespace limentor::report {
 
@@ -66,17 +68,18 @@ void teacherData(Document& doc, const TeacherReportSetup& setup, const TeacherFi
     const QString name = fullName(file.personalValue(Personal::Lastname), file.personalValue(Personal::Firstname),
                                   file.personalValue(Personal::Fathername));
     // Contacts stay out: the report is handed to the teacher and may go further.
-    const std::pair<QString, QString> lines[] = {
-        {QStringLiteral("Педагог"), name},
-        {QStringLiteral("Предмет"), file.personalValue(Personal::Discipline)},
-        {QStringLiteral("Школа"), file.personalValue(Personal::NumberSchool)},
-        {QStringLiteral("Район"), file.personalValue(Personal::Areaname)},
-        {QStringLiteral("Дата заполнения сведений"), file.personalValue(Personal::DateNow)},
-        {QStringLiteral("Дата следующей аттестации"), file.personalValue(Personal::DateNext)},
+    // What is missing is said in the gender of its noun.
+    const QString masculine = QStringLiteral("не указан"), feminine = QStringLiteral("не указана");
+    const std::tuple<QString, QString, QString> lines[] = {
+        {QStringLiteral("Педагог"), name, masculine},
+        {QStringLiteral("Предмет"), file.personalValue(Personal::Discipline), masculine},
+        {QStringLiteral("Школа"), file.personalValue(Personal::NumberSchool), feminine},
+        {QStringLiteral("Район"), file.personalValue(Personal::Areaname), masculine},
+        {QStringLiteral("Дата заполнения сведений"), file.personalValue(Personal::DateNow), feminine},
+        {QStringLiteral("Дата следующей аттестации"), file.personalValue(Personal::DateNext), feminine},
     };
-    for (const auto& [what, value] : lines)
-        l.append(QStringLiteral("%1: %2").arg(what, value.trimmed().isEmpty() ? QStringLiteral("не указано")
-                                                                               : value.trimmed()));
+    for (const auto& [what, value, missing] : lines)
+        l.append(QStringLiteral("%1: %2").arg(what, value.trimmed().isEmpty() ? missing : value.trimmed()));
     l.append(QStringLiteral("Дата составления: %1").arg(dateText(setup.made)));
 }
 
@@ -88,7 +91,7 @@ void interviews(Document& doc, const TeacherProgress& progress)
         return;
     }
     const QStringList labels = progress.labels();
-    doc.paragraph(QStringLiteral("Завершённых собеседований: %1 (%2). Они сравниваются по порядку номеров, "
+    doc.paragraph(QStringLiteral("Завершённых собеседований: %1 (%2). Они сравниваются по порядку проведения, "
                                  "а не по датам.")
                       .arg(progress.interviews.size())
                       .arg(labels.join(QStringLiteral(", "))));
@@ -106,26 +109,32 @@ void levels(Document& doc, const TeacherProgress& progress)
         return;
     }
     doc.paragraph(results::progressSummary(progress));
+    if (progress.comparable())
+        doc.paragraph(QStringLiteral("По каждому завершённому собеседованию, в порядке проведения; «Изменение» — "
+                                     "последнего собеседования с предыдущим."));
+    // Every finished interview, as "Динамика" shows them.
     const QStringList labels = progress.labels();
+    const int columns = int(progress.interviews.size());
     Table t;
     t.header = {QStringLiteral("№"), QStringLiteral("Блок")};
-    if (progress.comparable())
-        t.header.append(QStringLiteral("Предыдущее (%1)").arg(labels.at(progress.previous())));
-    t.header.append(QStringLiteral("Последнее (%1)").arg(labels.at(progress.latest())));
+    t.widths = {7, progress.comparable() ? 25 : 45};
+    t.numeric = {false, false};
+    const int room = progress.comparable() ? 54 : 48;
+    for (int i = 0; i < columns; ++i) {
+        t.header.append(labels.at(i));
+        t.widths.append(std::max(6, room / columns));
+        t.numeric.append(false);
+    }
     if (progress.comparable()) {
         t.header.append(QStringLiteral("Изменение"));
-        t.widths = {8, 34, 20, 20, 18};
-        t.numeric = {false, false, false, false, false};
-    } else {
-        t.widths = {8, 62, 30};
-        t.numeric = {false, false, false};
+        t.widths.append(14);
+        t.numeric.append(false);
     }
     for (int b = 0; b < progress.blocks.size(); ++b) {
         const results::BlockProgress& block = progress.blocks[b];
         QStringList row{block.number, block.name};
-        if (progress.comparable())
-            row.append(levelText(progress.level(b, progress.previous())));
-        row.append(levelText(progress.level(b, progress.latest())));
+        for (int i = 0; i < columns; ++i)
+            row.append(levelText(progress.level(b, i)));
         if (progress.comparable())
             row.append(changeText(progress.change(b, progress.latest())));
         t.rows.append(row);
@@ -209,7 +218,7 @@ void plan(Document& doc, const TeacherFile& file, const TeacherProgress& progres
     Table t;
     t.header = {QStringLiteral("№ блока"), QStringLiteral("Тема"), QStringLiteral("Часы"), QStringLiteral("Форма обучения"),
                 QStringLiteral("Форма результата"), QStringLiteral("Год"), QStringLiteral("Комментарии")};
-    t.widths = {8, 30, 8, 16, 14, 8, 16};
+    t.widths = {7, 27, 7, 17, 14, 7, 21};
     t.numeric = {false, false, true, false, false, true, false};
     QList<PlanTopic> topics;
     for (const BlockRecord& record : latestInterview(file, progress).blockRecords(Children::All)) {
@@ -220,10 +229,11 @@ void plan(Document& doc, const TeacherFile& file, const TeacherProgress& progres
             p.planYear = numberOf(topic.planYear());
             topics.append(p);
             const QString forms = results::joinForms(topic.eduForms(), education);
+            const QString resultForms = results::joinForms(topic.rezForms(), result);
             t.rows.append({numberOfBlock.value(record.idText()), topic.name().trimmed(),
                            p.hours ? QString::number(*p.hours) : topic.hours().trimmed(),
                            forms.isEmpty() ? QStringLiteral("Не выбрано") : forms,
-                           results::joinForms(topic.rezForms(), result),
+                           resultForms.isEmpty() ? QStringLiteral("Не выбрано") : resultForms,
                            p.planYear ? QString::number(*p.planYear) : topic.planYear().trimmed(),
                            topic.comments().trimmed()});
         }
@@ -290,8 +300,7 @@ void comparison(Document& doc, const TeacherProgress& progress, const RegisterSh
             }
         }
         QStringList row{b.number, b.name, QString::number(b.assessed())};
-        for (int level = 0; level < 3; ++level)
-            row.append(shareText(b.counts[level], b.assessed()));
+        row += levelShareTexts(b.counts);
         row.append(levelText(own));
         t.rows.append(row);
         chart.categories.append(b.number);
@@ -370,6 +379,16 @@ RegisterShares countRegisterShares(const QString& programFolder, const QString& 
     }
     if (!tables) {
         shares.why = QStringLiteral("подсчёт по реестру не завершён");
+        return shares;
+    }
+    // Only a group large enough hides each colleague's level among the others.
+    for (const CountedTeacher& t : tables->details().teachers)
+        if (!t.interviews.isEmpty() && !isThisTeacher(t.entry, reg, teacherPath, file))
+            ++shares.othersCounted;
+    if (kComparisonRule.hides(shares.othersCounted)) {
+        shares.why = QStringLiteral("в подсчёте по реестру учтено менее %1 других педагогов, а по долям столь малой "
+                                    "группы можно узнать их уровни")
+                         .arg(kComparisonRule.minimum());
         return shares;
     }
     shares.counted = true;

@@ -25,6 +25,7 @@ struct RegisterShares {
     int interviews = 0;   // interviews counted
     int ownEntries = 0;   // register entries that are this teacher
     int otherEntries = 0; // register entries of other teachers
+    int othersCounted = 0; // other teachers with an interview counted
     QList<BlockLine> blocks; // the register's methodology with its counts
 };
 
@@ -34,7 +35,8 @@ struct RegisterShares {
 // school of the entry are those of the file. No comparison, and no count,
 // when the register or the methodology template is missing, unreadable, or
 // lists no other teacher, or when the teacher file's methodology is not the
-// template's. Messages of the count itself are shown as
+// template's; no comparison either when fewer other teachers are counted
+// than kComparisonRule allows (SmallGroups.h). Messages of the count itself are shown as
 // "Показать" shows them. `progress` as for countForReport.
 RegisterShares countRegisterShares(const QString& programFolder, const QString& teacherPath, const TeacherFile& file,
                                    int threads = 0, std::function<bool(int done, int total)> progress = {});
@@ -48,11 +50,12 @@ struct TeacherReportSetup {
     QDate made;
 };
 
-// One teacher's report: the teacher's data, the latest finished interview's
-// level per block beside the previous one's, the deficits, the training plan
-// of the latest interview with its hours by form and by year, and the
-// register's shares of levels beside the teacher's level. Throws DataError
-// for a broken teacher file.
+// One teacher's report: the teacher's data, the level per block in every
+// finished interview with the latest one's change since the previous, the
+// deficits, the training plan of the latest interview with its hours by
+// form and by year, and the register's shares of levels beside the
+// teacher's level (when enough other teachers are counted). Throws
+// DataError for a broken teacher file.
 Document buildTeacherReport(const TeacherReportSetup& setup, const TeacherFile& file, const RegisterShares& shares);
 
 // Loads the teacher file, counts the register and builds the report. Throws

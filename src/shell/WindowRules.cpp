@@ -1,5 +1,7 @@
 #include "WindowRules.h"
 
+#include <algorithm>
+
 #include "WinRegistryUnit.h"
 #include "data/Xml.h"
 
@@ -62,6 +64,26 @@ void storeLayout(const StoredLayout& layout)
         WriteSetting(1, Section, QStringLiteral("QuesTopicHeight"), QString::number(layout.quesTopicHeight));
     if (layout.analizListWidth > 0)
         WriteSetting(1, Section, QStringLiteral("AnalizListWidth"), QString::number(layout.analizListWidth));
+}
+
+QRect fitFrame(const QRect& frame, const QRect& available, const QSize& minimumFrame)
+{
+    if (!available.isValid())
+        return frame;
+    QRect fitted = frame;
+    fitted.setWidth(std::max(minimumFrame.width(), std::min(frame.width(), available.width())));
+    fitted.setHeight(std::max(minimumFrame.height(), std::min(frame.height(), available.height())));
+    // Right and bottom edges in first, then the left and top ones, which
+    // win: the title bar must stay where it can be taken.
+    if (fitted.right() > available.right())
+        fitted.moveRight(available.right());
+    if (fitted.bottom() > available.bottom())
+        fitted.moveBottom(available.bottom());
+    if (fitted.left() < available.left())
+        fitted.moveLeft(available.left());
+    if (fitted.top() < available.top())
+        fitted.moveTop(available.top());
+    return fitted;
 }
 
 CloseOutcome decideClose(bool resultsUnsaved)

@@ -36,6 +36,13 @@ StoredLayout readStoredLayout();
 // Writes them in the same order; a splitter at 0 leaves its stored value alone.
 void storeLayout(const StoredLayout& layout);
 
+// A window's frame (title bar and borders included) moved and, where it must
+// be, shrunk into a screen's available area (the screen less its panels),
+// so that the title bar can be reached and nothing is cut off at an edge;
+// never smaller than minimumFrame. A frame larger than the area keeps its
+// top left corner in it.
+QRect fitFrame(const QRect& frame, const QRect& available, const QSize& minimumFrame);
+
 // The smallest window the program allows.
 constexpr int MinWindowWidth = 900;
 constexpr int MinWindowHeight = 700;

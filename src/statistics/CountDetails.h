@@ -37,6 +37,13 @@ struct CountedTeacher {
     QString area;         // personal_info/areaname of the file
     QStringList educationForms; // the labels of the file's forms of education
     QList<CountedInterview> interviews;
+    // For a comparison by year: in each calendar year (of the interview's
+    // date in the file), the teacher's latest interview (the highest id)
+    // among those the register lists within the period and those counted;
+    // in year order. Interviews whose date gives no year are left out and
+    // counted in undatedForYears.
+    QList<CountedInterview> yearInterviews;
+    int undatedForYears = 0;
 };
 
 // What a computation gathers for a report, in the same pass as the counts.

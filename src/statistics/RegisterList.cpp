@@ -85,9 +85,9 @@ void gatherTeachers(QList<SelectionEntry>& entries, const QList<RegisterEntry>& 
 }
 
 // Rebuilds the common-mode list from the register as it now stands. The
-// teachers the list showed stay listed (an entry appended under another
-// school's filter does not vanish) and keep their checks and the focus;
-// a teacher gone from the register leaves the list.
+// teachers the list showed stay listed and keep their checks and the focus;
+// a teacher gone from the register leaves the list. A teacher just added is
+// listed as the filters say, ticked like the others.
 void relist(SelectionList& list, const QList<RegisterEntry>& teachers, const SchoolFilter& filter,
             const QString& added = {}, const SelectionEntry* removed = nullptr)
 {
@@ -101,7 +101,7 @@ void relist(SelectionList& list, const QList<RegisterEntry>& teachers, const Sch
         checked[keyOf(e)] = checked.value(keyOf(e)) || e.checked;
     }
     if (!added.isEmpty())
-        keep.insert(added);
+        checked[added] = true;
     const QString focusedKey = list.focused() >= 0 ? keyOf(list.at(list.focused())) : QString();
 
     QList<SelectionEntry> entries;
@@ -228,9 +228,9 @@ bool addToRegister(SelectionList& list, const QString& programFolder, const Scho
         showMessage(statstext::noFinishedInterview(), MsgKind::Warning);
         return false;
     case RegisterAddOutcome::Status::Added: {
-        // The new teacher is listed last whatever the filter, as the
-        // register holds it: the filter hides it only at the next refresh.
-        // It is the last one with its id text.
+        // The new teacher is listed where the register holds it, if the
+        // filters let it through, and ticked. It is the last one with its id
+        // text.
         int repeat = -1;
         for (const RegisterEntry& e : outcome.entries)
             repeat += e.idText == outcome.entry.idText ? 1 : 0;

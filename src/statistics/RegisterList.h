@@ -63,8 +63,8 @@ ListInfo refreshSelection(SelectionList& list, StatsMode mode, const QString& pr
 // (empty: cancelled). The teacher file goes into the register with its copy.
 // The list is then rebuilt from the register as written, so that it also
 // shows what another copy of the program changed meanwhile: the teachers that
-// pass the filter, and whatever the filter the one just added (last) and
-// those the list showed before; checks and the focus stay with their teachers.
+// pass the filter (the one just added among them, ticked) and those the list
+// showed before; checks and the focus stay with their teachers.
 // Returns whether the teacher was registered.
 bool addToRegister(SelectionList& list, const QString& programFolder, const SchoolFilter& filter,
                    const std::function<QString()>& chooseFile, const RegisterLockPolicy& lock = {});

@@ -8,7 +8,9 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
 #include <QScopeGuard>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -29,6 +31,8 @@ struct StatisticsCount::Group {
     QString path;
     QList<int> rezIds;
     RegisterEntry entry; // common mode: the teacher, for the details
+    // With details: the interviews a comparison by year chooses from.
+    QList<int> yearIds;
 };
 
 // What reading a group's file gave. Counting an interview is recorded as the
@@ -49,6 +53,8 @@ struct StatisticsCount::GroupResult {
     QList<QList<CountedInterview>> counted;
     QString area;
     QStringList educationForms;
+    QList<CountedInterview> yearInterviews;
+    int undatedForYears = 0;
 };
 
 StatisticsCount::StatisticsCount(const QString& programFolder) : m_programFolder(programFolder) {}
@@ -75,7 +81,7 @@ bool StatisticsCount::count(const StatisticsQuery& query, Rows rows, bool detail
         }
         // Each checked interview once, by its id: counting by date would count
         // every interview of that day, unfinished ones too, once per entry.
-        Group group{path, {}, {}};
+        Group group{path, {}, {}, {}};
         for (const SelectionEntry& e : query.entries) {
             if (!e.checked)
                 continue;
@@ -116,7 +122,17 @@ bool StatisticsCount::count(const StatisticsQuery& query, Rows rows, bool detail
                         t.id(); // throws, naming the bad id
                     if (*ids.at(i) != e.number)
                         continue;
-                    groups.append({reg.copyPath(t), {}, t});
+                    groups.append({reg.copyPath(t), {}, t, {}});
+                    if (m_gatherDetails) {
+                        // A comparison by year looks at every interview the
+                        // register lists within the period; a bad id is
+                        // the count's to report, not the comparison's.
+                        for (const RegisterResultDate& r : t.resultDates) {
+                            int id = 0;
+                            if ((!query.period.isSet() || query.period.contains(r.date)) && xml::tryStrictInt(r.id, id))
+                                groups.last().yearIds.append(id);
+                        }
+                    }
                     if (query.onlyCurrent && !query.period.isSet()) {
                         groups.last().rezIds.append(t.latestInterview());
                         continue;
@@ -153,7 +169,7 @@ bool StatisticsCount::count(const StatisticsQuery& query, Rows rows, bool detail
 
 void StatisticsCount::countInterview(const QString& teacherFile, int rezId, Rows rows)
 {
-    countGroups({Group{teacherFile, {rezId}, {}}}, rows);
+    countGroups({Group{teacherFile, {rezId}, {}, {}}}, rows);
 }
 
 
@@ -201,6 +217,60 @@ bool countRecords(const QList<InterviewRecords>& interviews, int rezId, const QH
     return found;
 }
 
+// The teacher's latest interview of each year among the candidates, with
+// its levels; one that cannot be read is left out of the comparison (the
+// count reports it when it counts it).
+void latestOfEachYear(const QList<InterviewRecords>& interviews, const QList<int>& candidates,
+                      const QHash<int, int>& blockById, const QHash<quint64, int>& topicByKey,
+                      const QList<QList<CountedInterview>>& alreadyCounted, QList<CountedInterview>& yearInterviews,
+                      int& undated)
+{
+    QMap<int, std::pair<int, const InterviewRecords*>> latest; // year -> id, interview
+    QSet<int> seen;
+    for (int id : candidates) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        const QString idText = decimal(id);
+        for (const InterviewRecords& interview : interviews) {
+            if (interview.id != idText)
+                continue;
+            const QDate date = parseInterviewDate(interview.date);
+            if (!date.isValid()) {
+                ++undated;
+                break;
+            }
+            auto& slot = latest[date.year()];
+            if (!slot.second || id > slot.first)
+                slot = {id, &interview};
+            break;
+        }
+    }
+    // An interview counted already is taken as it was counted; another is
+    // read for its levels alone.
+    QHash<int, const CountedInterview*> counted;
+    for (const QList<CountedInterview>& found : alreadyCounted)
+        for (const CountedInterview& c : found)
+            if (!counted.contains(c.id))
+                counted.insert(c.id, &c);
+    for (const auto& [id, interview] : latest) {
+        Q_UNUSED(interview);
+        if (const CountedInterview* c = counted.value(id)) {
+            yearInterviews.append({c->id, c->date, c->levels, {}});
+            continue;
+        }
+        QList<qint32> ignored;
+        QList<CountedInterview> found;
+        try {
+            countRecords(interviews, id, blockById, topicByKey, ignored, &found);
+        } catch (const DataError&) {
+            continue;
+        }
+        if (!found.isEmpty())
+            yearInterviews.append({found.first().id, found.first().date, found.first().levels, {}});
+    }
+}
+
 } // namespace
 
 StatisticsCount::GroupResult StatisticsCount::readGroup(const Group& group, const Rows& rows) const
@@ -235,6 +305,9 @@ StatisticsCount::GroupResult StatisticsCount::readGroup(const Group& group, cons
                                                  result.additions.last(),
                                                  m_gatherDetails ? &result.counted.last() : nullptr);
         }
+        if (m_gatherDetails)
+            latestOfEachYear(records.interviews, group.rezIds + group.yearIds, rows.blockById, rows.topicByKey,
+                             result.counted, result.yearInterviews, result.undatedForYears);
     } catch (...) {
         result.failure = std::current_exception();
         if (result.additions.isEmpty())
@@ -255,6 +328,8 @@ void StatisticsCount::mergeGroup(const Group& group, const GroupResult& result, 
         teacher.educationForms = result.educationForms;
         for (const QList<CountedInterview>& found : result.counted)
             teacher.interviews.append(found);
+        teacher.yearInterviews = result.yearInterviews;
+        teacher.undatedForYears = result.undatedForYears;
         m_details.teachers.append(std::move(teacher));
     }
     bool counted = false;

@@ -15,10 +15,12 @@ QString tabTitle(int tab)
     return tab == 1 ? QStringLiteral("Темы для переподготовки") : QStringLiteral("Оценки по блокам собеседования");
 }
 
+QString fileNameDate(const QDate& date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+
 QString exportBaseName(int tab, const QDate& date)
 {
     const QString what = tab == 1 ? QStringLiteral("Темы_для_переподготовки") : QStringLiteral("Оценки_по_блокам");
-    return what + u'_' + date.toString(QStringLiteral("yyyy-MM-dd"));
+    return what + u'_' + fileNameDate(date);
 }
 
 QString freeExportPath(const QString& folder, const QString& baseName, const QString& extension)
@@ -55,8 +57,10 @@ xls::Sheet sheetFromModel(const QAbstractItemModel& model, const QList<int>& col
 {
     xls::Sheet sheet;
     sheet.name = sheetName;
-    for (int c : columns)
-        sheet.captions.append(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    for (int c : columns) {
+        const QVariant full = model.headerData(c, Qt::Horizontal, FullCaptionRole);
+        sheet.captions.append((full.isValid() ? full : model.headerData(c, Qt::Horizontal, Qt::DisplayRole)).toString());
+    }
     const int rows = model.rowCount();
     sheet.rows.reserve(rows);
     for (int r = 0; r < rows; ++r) {
@@ -87,9 +91,17 @@ xls::Sheet sheetFromModel(const QAbstractItemModel& model, const QList<int>& col
     return sheet;
 }
 
-QString topicTotalsCaption(int interviews)
+QString topicTotalsCaption(int interviews, int shownTopics, int chosenTopics)
 {
-    return QStringLiteral("Итого (100 % = %1)").arg(interviewsText(interviews));
+    const QString whole = QStringLiteral("100\u00a0% = ") + interviewsText(interviews);
+    if (shownTopics >= chosenTopics)
+        return QStringLiteral("Итого (%1)").arg(whole);
+    return QStringLiteral("Итого по показанным темам: %1 из %2 (%3)").arg(shownTopics).arg(chosenTopics).arg(whole);
+}
+
+QString topicTotalsCaption(const StatisticsTables& tables)
+{
+    return topicTotalsCaption(tables.summary().interviews, int(tables.shownTopics().size()), tables.topicsChosen());
 }
 
 QList<xls::Cell> totalsRow(const StatisticsTables& tables, int tab, const QList<int>& columns)
@@ -98,7 +110,7 @@ QList<xls::Cell> totalsRow(const StatisticsTables& tables, int tab, const QList<
     if (tab == 1) {
         for (int c : columns) {
             if (c == TopicNameColumn)
-                row.append(topicTotalsCaption(tables.summary().interviews));
+                row.append(topicTotalsCaption(tables));
             else if (c == TopicCountColumn)
                 row.append(double(tables.topicSum()));
             else

@@ -15,6 +15,8 @@ class StatisticsTables;
 
 // What each tab shows, as a title and as the start of an export's name.
 QString tabTitle(int tab);    // "Оценки по блокам собеседования", "Темы для переподготовки"
+// The date in every name a file is offered under: "2026-12-13".
+QString fileNameDate(const QDate& date);
 // The name an export is offered under: what and when, with no folder and no
 // extension, e.g. "Оценки_по_блокам_2026-12-13".
 QString exportBaseName(int tab, const QDate& date);
@@ -41,7 +43,9 @@ xls::Sheet sheetFromModel(const QAbstractItemModel& model, const QList<int>& col
 // footer.
 QList<xls::Cell> totalsRow(const StatisticsTables& tables, int tab, const QList<int>& columns);
 // The topic table's footer under the name: the counted interviews, which
-// every topic's share is of.
-QString topicTotalsCaption(int interviews);
+// every topic's share is of, and, when the first N topics are shown, that
+// its sum is over those only.
+QString topicTotalsCaption(int interviews, int shownTopics, int chosenTopics);
+QString topicTotalsCaption(const StatisticsTables& tables);
 
 } // namespace limentor

@@ -4,6 +4,7 @@
 // exports: the shown blocks and topics with their shares, and the main-block
 // choices as a checkable list.
 
+#include "Levels.h"
 #include "StatisticsTables.h"
 #include "StatisticsText.h"
 
@@ -33,6 +34,8 @@ constexpr int shareColumn(int level) { return Share1Column + 2 * level; }
 // none where there is no share), and the value a view sorts by.
 constexpr int ShareRole = Qt::UserRole + 2;
 constexpr int SortRole = Qt::UserRole + 3;
+// A column's caption in full where the table's own is short (header data).
+constexpr int FullCaptionRole = Qt::UserRole + 4;
 
 // The shown rows of the block table; reset whenever the tables change.
 class BlockCountsModel : public QAbstractTableModel {
@@ -87,6 +90,13 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
+        // The columns' short captions stand for the levels' full names, which
+        // the pointer shows and an exported sheet heads its columns with.
+        if (orientation == Qt::Horizontal && (role == Qt::ToolTipRole || role == FullCaptionRole)
+            && section >= Rez1Column && section < BlockColumnCount) {
+            const int level = (section - Rez1Column) / 2;
+            return (section - Rez1Column) % 2 == 0 ? levelName(level) : levelName(level) + QStringLiteral(", доля");
+        }
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return QAbstractTableModel::headerData(section, orientation, role);
         switch (section) {

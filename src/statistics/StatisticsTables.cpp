@@ -1,5 +1,7 @@
 #include "StatisticsTables.h"
 
+#include "RankedCut.h"
+#include "Shares.h"
 #include "StatisticsText.h"
 #include "data/TeacherFile.h"
 #include "shell/Messages.h"
@@ -61,6 +63,7 @@ struct StatisticsTables::Snapshot {
     QList<TopicRow> topics;
     std::optional<QList<int>> shownBlocks;
     std::optional<QList<int>> shownTopics;
+    int topicsTiedLeft = 0;
     CalcSummary summary;
 };
 
@@ -113,7 +116,8 @@ std::optional<double> levelShare(const std::array<int, 3>& counts, int level)
     const int total = counts[0] + counts[1] + counts[2];
     if (total <= 0 || level < 0 || level > 2)
         return std::nullopt;
-    return double(counts[size_t(level)]) / total;
+    // The three shares of a block add up to 100 %, as written.
+    return roundedShares({counts[0], counts[1], counts[2]}).at(level);
 }
 
 std::optional<double> levelShare(const BlockRow& row, int level)
@@ -189,6 +193,7 @@ bool StatisticsTables::AnalizLoad()
     m_topics.clear();
     m_shownBlocks.reset();
     m_shownTopics.reset();
+    m_topicsTiedLeft = 0;
     m_blockById.clear();
     m_topicByKey.clear();
     m_topN = 0;
@@ -240,7 +245,7 @@ void StatisticsTables::indexTopics()
 
 StatisticsTables::Snapshot StatisticsTables::snapshot() const
 {
-    return {m_blocks, m_topics, m_shownBlocks, m_shownTopics, m_summary};
+    return {m_blocks, m_topics, m_shownBlocks, m_shownTopics, m_topicsTiedLeft, m_summary};
 }
 
 void StatisticsTables::restore(const Snapshot& snapshot)
@@ -249,6 +254,7 @@ void StatisticsTables::restore(const Snapshot& snapshot)
     m_topics = snapshot.topics;
     m_shownBlocks = snapshot.shownBlocks;
     m_shownTopics = snapshot.shownTopics;
+    m_topicsTiedLeft = snapshot.topicsTiedLeft;
     m_summary = snapshot.summary;
     indexTopics();
 }
@@ -272,6 +278,7 @@ bool StatisticsTables::AnalizCalc(const StatisticsQuery& query, const CalcOption
     for (BlockRow& r : m_blocks)
         r.rez1 = r.rez2 = r.rez3 = 0;
     m_shownTopics.reset();
+    m_topicsTiedLeft = 0;
     for (TopicRow& r : m_topics)
         r.rez = 0;
     m_summary = CalcSummary();
@@ -338,16 +345,16 @@ void StatisticsTables::AnalizFilter(int tab)
         }
         m_shownBlocks = rows;
     } else if (tab == 1) {
-        const int limit = topNLimit(m_topN);
+        // Sorted by count, so these are the first N topics with a count, with
+        // those that tie with the N-th while the list stays short.
         QList<int> rows;
-        // Numbered over every row, shown or not; sorted by count, so these are
-        // the first N topics with a count. A topic that ties with the N-th is
-        // not left out: which of equals fell inside the cut would be chance.
-        const int cutCount = limit > 0 && limit <= m_topics.size() ? m_topics[limit - 1].rez : -1;
         for (int i = 0; i < m_topics.size(); ++i)
-            if (m_topics[i].rez != 0 && (limit < 0 || i < limit || m_topics[i].rez == cutCount))
+            if (m_topics[i].rez != 0)
                 rows.append(i);
-        m_shownTopics = rows;
+        const RankedCut cut = rankedCut(rows, topNLimit(m_topN),
+                                        [this](int a, int b) { return m_topics[a].rez == m_topics[b].rez; });
+        m_topicsTiedLeft = int(cut.tiedLeft);
+        m_shownTopics = rows.mid(0, cut.shown);
     }
 }
 

@@ -29,8 +29,9 @@ struct CalcOptions {
     bool details = false;
 };
 
-// A level's share of a block's assessments (the three levels only); none
-// when nobody assessed the block.
+// A level's share of a block's assessments (the three levels only), rounded
+// to a tenth of a percent so that the three add up to 100 %; none when
+// nobody assessed the block.
 std::optional<double> levelShare(const std::array<int, 3>& counts, int level);
 std::optional<double> levelShare(const BlockRow& row, int level);
 
@@ -70,6 +71,9 @@ public:
     std::optional<double> topicShare(int rez) const;
     // Topics with a count (every one the topic view can show).
     int topicsChosen() const;
+    // Topics the first-N choice leaves out although they tie with the N-th,
+    // since keeping them all would make the list too long.
+    int topicsTiedLeft() const { return m_topicsTiedLeft; }
 
     const CalcSummary& summary() const { return m_summary; }
     // Whether the last AnalizCalc was cancelled through the progress hook;
@@ -97,7 +101,8 @@ public:
     // Adds one interview of a teacher file to the counts.
     void AnalizRun(const QString& teacherFile, int rezId);
     // Recomputes the shown subset of one table (0 blocks, 1 topics). The
-    // first N topics take in the topics whose count ties with the N-th.
+    // first N topics take in the topics whose count ties with the N-th, as
+    // long as that keeps them within rankedCut's length.
     void AnalizFilter(int tab);
 
     // How the count reads the files: see StatisticsCount.
@@ -132,6 +137,7 @@ private:
     QList<TopicRow> m_topics;
     std::optional<QList<int>> m_shownBlocks; // none: all rows
     std::optional<QList<int>> m_shownTopics;
+    int m_topicsTiedLeft = 0;
     QHash<int, int> m_blockById;
     QHash<quint64, int> m_topicByKey;
     QList<MainBlockChoice> m_choices;

@@ -25,12 +25,21 @@ QString interviewsText(int n)
                      QStringLiteral("собеседований"));
 }
 
-QString shareText(double fraction)
+QString periodRange(const Period& p)
 {
-    const double percent = std::round(fraction * 1000.0) / 10.0;
-    const bool whole = percent == std::floor(percent);
-    // A no-break space keeps "%" on the line of its number.
-    return QLocale(QLocale::Russian, QLocale::Russia).toString(percent, 'f', whole ? 0 : 1) + QChar(0x00A0) + u'%';
+    const auto date = [](const QDate& d) { return d.toString(QStringLiteral("dd.MM.yyyy")); };
+    if (p.from.isValid() && p.to.isValid())
+        return date(p.from) + QStringLiteral(" – ") + date(p.to);
+    if (p.from.isValid())
+        return QStringLiteral("с ") + date(p.from);
+    if (p.to.isValid())
+        return QStringLiteral("по ") + date(p.to);
+    return {};
+}
+
+QString periodText(const Period& p)
+{
+    return p.isSet() ? QStringLiteral("за период ") + periodRange(p) : QString();
 }
 
 QString modeText(StatsMode mode)
@@ -48,6 +57,8 @@ QString countedText(const ShownState& state)
     } else {
         text += teachersText(state.teachers) + QStringLiteral(", ") + interviewsText(state.interviews);
     }
+    if (state.period.isSet())
+        text += QStringLiteral(", ") + periodText(state.period);
     return text;
 }
 
@@ -67,7 +78,7 @@ QString blocksShownText(const QStringList& checkedMainBlocks)
     return QStringLiteral("Показаны блоки: ") + checkedMainBlocks.join(QStringLiteral("; "));
 }
 
-QString topicsShownText(int limit, int shown, int chosen)
+QString topicsShownText(int limit, int shown, int chosen, int tiedLeft)
 {
     if (chosen == 0)
         return QStringLiteral("Ни одна тема не выбрана");
@@ -76,6 +87,10 @@ QString topicsShownText(int limit, int shown, int chosen)
     QString text = QStringLiteral("Показаны первые %1 тем из %2 выбранных").arg(limit).arg(chosen);
     if (shown > limit)
         text += QStringLiteral(" и ещё %1 с тем же числом выборов, что у %2-й").arg(shown - limit).arg(limit);
+    if (tiedLeft > 0)
+        text += QStringLiteral("; ещё %1 с тем же числом выборов, что у %2-й, не показаны")
+                    .arg(countText(tiedLeft, QStringLiteral("тема"), QStringLiteral("темы"), QStringLiteral("тем")))
+                    .arg(limit);
     return text;
 }
 
@@ -85,6 +100,8 @@ QStringList titleBlock(const QString& title, const ShownState& state, const QStr
     if (state.when.isValid())
         lines.append(QStringLiteral("Дата подсчёта: ") + state.when.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
     lines.append(QStringLiteral("Режим: ") + modeText(state.mode));
+    if (state.period.isSet())
+        lines.append(QStringLiteral("Период: ") + periodRange(state.period));
     if (state.mode == StatsMode::Personal) {
         if (!state.teacherName.trimmed().isEmpty())
             lines.append(QStringLiteral("Педагог: ") + state.teacherName.trimmed());

@@ -117,13 +117,13 @@ TEST_F(ReportFiles, DocxTablesHoldTheCounts)
     const QStringList ids{"1", "2", "3"};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(blocks[1 + i].mid(2, 3), counts.blocks.value(i + 1)) << i;
-    // Block 1 was assessed 2, 1, 0: a third each.
-    EXPECT_EQ(blocks[1].mid(5), (QStringList{"33,3\u00a0%", "33,3\u00a0%", "33,3\u00a0%"}));
+    // Block 1 was assessed 2, 1, 0: a third each, rounded to add up to 100 %.
+    EXPECT_EQ(blocks[1].mid(5), (QStringList{"33,4\u00a0%", "33,3\u00a0%", "33,3\u00a0%"}));
 
     // The topics: "1/3" was chosen three times, in 3 interviews of 3.
     const QList<QStringList> topics = docxTable(docx, {QStringLiteral("Место"), QStringLiteral("Тема")});
     ASSERT_GE(topics.size(), 2);
-    EXPECT_EQ(topics[1], (QStringList{"1", "Цифровые ресурсы", "1.1", "3", "100\u00a0%"}));
+    EXPECT_EQ(topics[1], (QStringList{"1", "Цифровые ресурсы", "1.1", "3", "100,0\u00a0%"}));
     int listed = 0;
     for (const QStringList& row : topics.mid(1))
         listed += row[3].toInt();
@@ -170,6 +170,9 @@ TEST_F(ReportFiles, PdfHoldsTheNumbersOnA4Pages)
         EXPECT_TRUE(text.contains(row)) << id;
     }
     EXPECT_TRUE(text.contains(QStringLiteral("Учтено педагогов: 2, собеседований: 3.")));
+    // The topic chart's bars say their share, then their count, as the page does.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Цифровые ресурсы\\s+100,0\\s%\\s\\(3\\)"))))
+        << text.toStdString();
     // Plans: 2 + 2 + 3 topics of 36 hours.
     EXPECT_TRUE(text.simplified().contains(QStringLiteral("всего запланировано часов: 252."))) << text.toStdString();
     const QList<QImage> pages = pdfPages(file, out.path());
@@ -225,7 +228,12 @@ TEST_F(ReportFiles, TwoFoldersGiveTheSums)
     const QJsonObject docx = readDocx(file);
     const QList<QStringList> schools = docxTable(docx, {QStringLiteral("Школа"), QStringLiteral("Педагогов")});
     EXPECT_EQ(schools.last(), (QStringList{"Всего", "3", "3"}));
-    EXPECT_TRUE(docx["parts"].toString().contains(QDir::toNativeSeparators(second.path())));
+    // The folders are counted, not named: their paths hold the computer's users.
+    const QString parts = docx["parts"].toString();
+    EXPECT_TRUE(parts.contains(QStringLiteral("Сведены данные папок программы: 2"))) << parts.toStdString();
+    EXPECT_TRUE(parts.contains(QStringLiteral("Школы: 3, 7, 12")));
+    for (const QString& path : {first.path(), second.path()})
+        EXPECT_FALSE(parts.contains(QDir::toNativeSeparators(path)));
 }
 
 // A folder of another methodology is refused, named with the first difference.
@@ -256,7 +264,11 @@ TEST_F(ReportFiles, PeriodLeavesOutInterviews)
     // Block 1 in 2024: 1 (05.03), 0 (12.12, the last day), 2 (01.09); not 01.02.2023 nor "весной".
     EXPECT_EQ(p.blocks.value(1), (QStringList{"1", "1", "1"}));
     const QString text = pdfText(file);
-    EXPECT_TRUE(text.contains(QStringLiteral("Период: с 01.01.2024 по 12.12.2024")));
+    // The period in the heading and in the lines under it, as the page names it.
+    EXPECT_TRUE(text.simplified().contains(
+        QStringLiteral("Отчёт о результатах собеседований с педагогами за период 01.01.2024 – 12.12.2024")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Период: 01.01.2024 – 12.12.2024")));
     EXPECT_TRUE(text.contains(QStringLiteral("Не учтено собеседований с нераспознанной датой: 1")));
     EXPECT_TRUE(text.contains(QStringLiteral("Учтено педагогов: 3, собеседований: 3.")));
     EXPECT_FALSE(text.contains(QStringLiteral("Голубева")));
@@ -278,13 +290,14 @@ TEST_F(ReportFiles, AnonymousReportHoldsNoSurname)
         if (file.endsWith(u"docx")) {
             const QJsonObject docx = readDocx(file);
             text = docx["parts"].toString();
-            // Teachers and interviews by school and subject: Абрикосова's two
-            // interviews count as two, she as one.
+            // Teachers and interviews by school and subject: each school has
+            // fewer than 3 teachers, so its numbers are not given; in all,
+            // Абрикосова's two interviews count as two, she as one.
             EXPECT_EQ(docxTable(docx, {QStringLiteral("Школа"), QStringLiteral("Предмет"), QStringLiteral("Педагогов")}),
                       (QList<QStringList>{{"Школа", "Предмет", "Педагогов", "Собеседований"},
-                                          {"3", "Физика", "1", "1"},
-                                          {"7", "Физика", "1", "1"},
-                                          {"12", "Физика", "1", "2"},
+                                          {"3", "Физика", "менее 3", "менее 3"},
+                                          {"7", "Физика", "менее 3", "менее 3"},
+                                          {"12", "Физика", "менее 3", "менее 3"},
                                           {"Всего", "", "3", "4"}}));
         } else {
             text = pdfText(file) + test::runProgram(tool("pdfinfo"), {file}).out;
@@ -296,6 +309,174 @@ TEST_F(ReportFiles, AnonymousReportHoldsNoSurname)
         for (const QString& s : surnames)
             EXPECT_FALSE(text.contains(s)) << name << ' ' << s.toStdString();
     }
+}
+
+// Neither format names a folder of the computer: a path holds a login or a
+// surname. The schools counted stand there instead, and the line on dates
+// that are no dates only when something was left out for one.
+TEST_F(ReportFiles, NoPathAndNoEmptyLines)
+{
+    LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("docx")), "python3-docx");
+    LIMENTOR_REQUIRE_READER(!tool("pdftotext").isEmpty(), "poppler-utils");
+    for (const QStringList& period : {QStringList{}, QStringList{QStringLiteral("--from"), QStringLiteral("01.01.2020")}}) {
+        for (const char* name : {"r.docx", "r.pdf"}) {
+            SCOPED_TRACE(std::string(name) + ' ' + period.join(u' ').toStdString());
+            const QString file = out.file(QString::fromLatin1(name));
+            const ProcessResult r = runStats(QStringList{first.path(), QStringLiteral("--report"), file} + period);
+            ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+            QString text = file.endsWith(u"docx") ? readDocx(file)["parts"].toString() : pdfText(file);
+            text += test::runProgram(tool("pdfinfo"), {file}).out;
+            EXPECT_FALSE(text.contains(first.path()));
+            EXPECT_FALSE(text.contains(QDir::toNativeSeparators(first.path())));
+            EXPECT_FALSE(text.contains(QStringLiteral("Папк")));
+            EXPECT_TRUE(text.contains(QStringLiteral("Школы: 7, 12")));
+            EXPECT_FALSE(text.contains(QStringLiteral("нераспознанной датой")));
+        }
+    }
+}
+
+// A folder with a school of one teacher, one of two and one of three. A
+// report without names shows no number of a group of fewer than 3 teachers,
+// and no levels at all when it counts fewer; the report with names is
+// unchanged.
+class SmallGroups : public ReportFiles {
+protected:
+    void SetUp() override
+    {
+        const QList<test::InterviewSpec> latest{{1, "10.02.2024", true, {{1, "1", {1}}, {2, "0", {}}, {3, "2", {}}}}};
+        // Ежова has a 2023 interview too: the year 2023 then has one teacher.
+        const QList<test::InterviewSpec> twoYears{{1, "10.02.2023", true, {{1, "2", {}}, {2, "2", {}}, {3, "2", {}}}},
+                                                  {2, "10.02.2024", true, {{1, "0", {1}}, {2, "0", {}}, {3, "0", {}}}}};
+        TeacherSpec alone = person("Одинокова", "77", "Северный", latest);
+        alone.subject = QStringLiteral("История");
+        writeFolder(first, {alone, person("Парова", "78", "Северный", latest), person("Вторая", "78", "Северный", latest),
+                            person("Ежова", "12", "Северный", twoYears), person("Жукова", "12", "Северный", latest),
+                            person("Зайцева", "12", "Северный", latest)});
+    }
+
+    QString anonymous(const QStringList& extra, const QString& name)
+    {
+        const QString file = out.file(name);
+        const ProcessResult r =
+            runStats(QStringList{first.path(), QStringLiteral("--report"), file, QStringLiteral("--anonymous")} + extra);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return file;
+    }
+};
+
+TEST_F(SmallGroups, WholeFolderHidesTheSmallSchools)
+{
+    LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("docx")), "python3-docx");
+    const QJsonObject docx = readDocx(anonymous({}, QStringLiteral("all.docx")));
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("Школа"), QStringLiteral("Педагогов")}),
+              (QList<QStringList>{{"Школа", "Педагогов", "Собеседований"},
+                                  {"12", "3", "3"},
+                                  {"77", "менее 3", "менее 3"},
+                                  {"78", "менее 3", "менее 3"},
+                                  {"Всего", "6", "6"}}));
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("Предмет"), QStringLiteral("Педагогов")}).value(1),
+              (QStringList{"История", "менее 3", "менее 3"}));
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("Школа"), QStringLiteral("Предмет")}),
+              (QList<QStringList>{{"Школа", "Предмет", "Педагогов", "Собеседований"},
+                                  {"12", "Физика", "3", "3"},
+                                  {"77", "История", "менее 3", "менее 3"},
+                                  {"78", "Физика", "менее 3", "менее 3"},
+                                  {"Всего", "", "6", "6"}}));
+    // The year 2023 holds Ежова alone: its numbers are hidden, 2024's shown.
+    const QList<QStringList> years = docxTable(docx, {QStringLiteral("№"), QStringLiteral("Блок"), QStringLiteral("Год")});
+    ASSERT_GE(years.size(), 3);
+    EXPECT_EQ(years[1], (QStringList{"1.1", "Планирование", "2023", "менее 3", "менее 3", "менее 3", "менее 3"}));
+    EXPECT_EQ(years[2].mid(2, 2), (QStringList{"2024", "6"}));
+    const QString parts = docx["parts"].toString();
+    EXPECT_TRUE(parts.contains(QStringLiteral("в которой учтено менее 3 педагогов, не приводятся: вместо них стоит "
+                                              "«менее 3»")))
+        << "the note on anonymity says its rule";
+    for (const char* name : {"Одинокова", "Парова", "Вторая", "Ежова"})
+        EXPECT_FALSE(parts.contains(QString::fromUtf8(name))) << name;
+}
+
+TEST_F(SmallGroups, SchoolOfOneOrTwoShowsNoLevels)
+{
+    LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("docx")), "python3-docx");
+    LIMENTOR_REQUIRE_READER(!tool("pdftotext").isEmpty(), "poppler-utils");
+    for (const char* school : {"77", "78"}) {
+        SCOPED_TRACE(school);
+        const QStringList extra{QStringLiteral("--school"), QString::fromLatin1(school)};
+        const QJsonObject docx = readDocx(anonymous(extra, QStringLiteral("s.docx")));
+        const QString parts = docx["parts"].toString();
+        EXPECT_TRUE(parts.contains(QStringLiteral("Учтено менее 3 педагогов: уровни не приводятся.")));
+        EXPECT_TRUE(parts.contains(QStringLiteral("Учтено педагогов: менее 3.")));
+        EXPECT_EQ(docx["headings"].toArray(),
+                  (QJsonArray{"1. Участники", "По школам", "По предметам", "Приложение. Учтённые педагоги (без фамилий)"}));
+        EXPECT_EQ(docxTable(docx, {QStringLiteral("Школа"), QStringLiteral("Педагогов")}).value(1),
+                  (QStringList{QString::fromLatin1(school), "менее 3", "менее 3"}));
+        for (const QJsonValue& t : docx["tables"].toArray())
+            for (const QJsonValue& row : t.toArray())
+                for (const QJsonValue& cell : row.toArray())
+                    EXPECT_FALSE(cell.toString().contains(u'%') || cell.toString() == u"1" || cell.toString() == u"2")
+                        << cell.toString().toStdString();
+        const QString pdf = pdfText(anonymous(extra, QStringLiteral("s.pdf")));
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Учтено менее 3 педагогов: уровни не приводятся.")));
+        EXPECT_FALSE(pdf.contains(QStringLiteral("Вполне владеет")));
+    }
+    // With names, the school of one is reported as it always was.
+    const QString named = out.file(QStringLiteral("named.docx"));
+    ASSERT_EQ(runStats({first.path(), QStringLiteral("--school"), QStringLiteral("77"), QStringLiteral("--report"), named})
+                  .exitCode,
+              0);
+    const QJsonObject docx = readDocx(named);
+    EXPECT_TRUE(docx["parts"].toString().contains(QStringLiteral("Учтено педагогов: 1, собеседований: 1.")));
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("№"), QStringLiteral("Блок"), QStringLiteral("Вполне владеет")}).value(1).mid(2, 3),
+              (QStringList{"0", "1", "0"}));
+}
+
+// "Изменения по годам" with "Только актуальные": each teacher's latest
+// interview of each year, so that the years hold the same teachers.
+TEST_F(ReportFiles, YearsCompareTheSameTeachers)
+{
+    LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("docx")), "python3-docx");
+    const QList<test::InterviewSpec> twoYears{{1, "10.02.2023", true, {{1, "2", {}}}},
+                                              {2, "01.03.2023", true, {{1, "1", {}}}},
+                                              {3, "10.02.2024", true, {{1, "0", {}}}}};
+    writeFolder(first, {person("Ежова", "12", "", twoYears), person("Жукова", "12", "", twoYears)});
+    const QString file = out.file(QStringLiteral("years.docx"));
+    report({first.path()}, file);
+    const QJsonObject docx = readDocx(file);
+    const QList<QStringList> years = docxTable(docx, {QStringLiteral("№"), QStringLiteral("Блок"), QStringLiteral("Год")});
+    ASSERT_GE(years.size(), 3);
+    // 2023: the later interview of that year (level 1) of both; 2024: level 0.
+    EXPECT_EQ(years[1], (QStringList{"1.1", "Планирование", "2023", "2", "0,0\u00a0%", "100,0\u00a0%", "0,0\u00a0%"}));
+    EXPECT_EQ(years[2], (QStringList{"1.1", "Планирование", "2024", "2", "100,0\u00a0%", "0,0\u00a0%", "0,0\u00a0%"}));
+    EXPECT_TRUE(docx["parts"].toString().contains(QStringLiteral("последнее собеседование педагога в этом году")));
+    EXPECT_FALSE(docx["parts"].toString().contains(QStringLiteral("с наибольшим номером")));
+}
+
+// A school of two where every topic was chosen once and every block has the
+// same deficit: the lists stop at 20 topics and 10 blocks and say how many
+// more tie, rather than running to every one.
+TEST_F(ReportFiles, TiesKeepShortListsShort)
+{
+    LIMENTOR_REQUIRE_READER(test::pythonHasModule(QStringLiteral("docx")), "python3-docx");
+    QList<test::BlockSpec> blocks;
+    QList<test::BlockResult> first20, second20;
+    for (int b = 1; b <= 20; ++b) {
+        blocks.append({b, QStringLiteral("Главный"), QStringLiteral("%1").arg(b), QStringLiteral("Блок %1").arg(b),
+                       {{1, true, QStringLiteral("Тема %1-1").arg(b)}, {2, true, QStringLiteral("Тема %1-2").arg(b)}}});
+        first20.append({b, "1", {1}});
+        second20.append({b, "1", {2}});
+    }
+    test::writeTemplate(first, blocks);
+    TeacherSpec a = person("Ежова", "12", "", {{1, "10.02.2024", true, first20}});
+    TeacherSpec b = person("Жукова", "12", "", {{1, "10.02.2024", true, second20}});
+    test::writeRegister(first, {test::writeCopy(first, blocks, 1, a), test::writeCopy(first, blocks, 2, b)});
+    const QString file = out.file(QStringLiteral("ties.docx"));
+    report({first.path()}, file);
+    const QJsonObject docx = readDocx(file);
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("Место"), QStringLiteral("Тема")}).size(), 1 + 20);
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("Место"), QStringLiteral("№")}).size(), 1 + 10);
+    const QString parts = docx["parts"].toString();
+    EXPECT_TRUE(parts.contains(QStringLiteral("И ещё 20 тем с тем же числом выборов (1)"))) << parts.toStdString();
+    EXPECT_TRUE(parts.contains(QStringLiteral("И ещё 10 блоков с той же долей дефицита")));
 }
 
 } // namespace

@@ -168,7 +168,7 @@ TEST_F(ReportNumbersTest, EveryInterviewCounted)
     EXPECT_EQ(column(tableAfter(doc, QStringLiteral("По районам")), 0),
               (QStringList{"Северный", "Южный", "Всего"}));
     const report::Table blocks = tableAfter(doc, QStringLiteral("2. Оценка"));
-    EXPECT_EQ(blocks.rows[0], (QStringList{"1.1", "Планирование", "1", "2", "2", "20\u00a0%", "40\u00a0%", "40\u00a0%"}));
+    EXPECT_EQ(blocks.rows[0], (QStringList{"1.1", "Планирование", "1", "2", "2", "20,0\u00a0%", "40,0\u00a0%", "40,0\u00a0%"}));
     EXPECT_EQ(blocks.rows.last().mid(1, 4), (QStringList{"Всего", "2", "4", "3"}));
     EXPECT_TRUE(allText(doc).contains(QStringLiteral("Смирнова Анна Павловна")));
     EXPECT_EQ(messages.count(), 0);

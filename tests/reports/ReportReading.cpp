@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,23 @@ QString pdfText(const QString& pdf, bool layout)
     const ProcessResult r = test::runProgram(tool("pdftotext"), args);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return r.out;
+}
+
+QStringList pdfPageTexts(const QString& pdf)
+{
+    const ProcessResult info = test::runProgram(tool("pdfinfo"), {pdf});
+    EXPECT_EQ(info.exitCode, 0) << info.err.toStdString();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info.out);
+    const int pages = m.hasMatch() ? m.captured(1).toInt() : 0;
+    QStringList texts;
+    for (int page = 1; page <= pages; ++page) {
+        const ProcessResult r = test::runProgram(
+            tool("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                pdf, QStringLiteral("-")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        texts.append(r.out);
+    }
+    return texts;
 }
 
 // Each page of a PDF as a picture (pdftoppm at 50 dots per inch).

@@ -15,6 +15,8 @@ namespace limentor::test {
 QString tool(const char* name);
 // The text of a PDF as pdftotext gives it, in reading order (or laid out).
 QString pdfText(const QString& pdf, bool layout = false);
+// The text of each page of a PDF, page by page (pdftotext -f N -l N).
+QStringList pdfPageTexts(const QString& pdf);
 // Each page of a PDF as a picture (pdftoppm at 50 dots per inch).
 QList<QImage> pdfPages(const QString& pdf, const QString& folder);
 // The share of a page's pixels that are not white.

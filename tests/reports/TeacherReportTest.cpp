@@ -57,12 +57,28 @@ public:
     {
         writeTemplate(folder, sampleBlocks());
         folder.write(QStringLiteral("Смирнова А.П.xml"), teacherXml(sampleBlocks(), teacher()));
-        // In the register: two other teachers, and this one as added after
-        // the first interview.
-        TeacherSpec registered = teacher();
-        registered.interviews = registered.interviews.mid(0, 1);
-        registerTeachers({other("Брусникин", "7", {{1, "0"}, {2, "2"}, {3, "1"}}),
-                          other("Вишневская", "3", {{1, "2"}, {2, "2"}, {3, "0"}}), registered});
+        // In the register: five other teachers, as few as a comparison
+        // takes, and this one as added after the first interview.
+        registerTeachers(others(5) << registered());
+    }
+
+    // The teacher as registered after the first interview.
+    static TeacherSpec registered()
+    {
+        TeacherSpec t = teacher();
+        t.interviews = t.interviews.mid(0, 1);
+        return t;
+    }
+
+    // The first `count` of five other teachers with known levels.
+    static QList<TeacherSpec> others(int count)
+    {
+        const QList<TeacherSpec> all{other("Брусникин", "7", {{1, "0"}, {2, "2"}, {3, "1"}}),
+                                     other("Вишневская", "3", {{1, "2"}, {2, "2"}, {3, "0"}}),
+                                     other("Горохова", "3", {{1, "0"}, {2, "1"}, {3, "0"}}),
+                                     other("Дынина", "5", {{1, "1"}, {2, "0"}, {3, "0"}}),
+                                     other("Ежевикин", "5", {{1, "0"}, {2, "0"}, {3, "2"}})};
+        return all.mid(0, count);
     }
 
     void registerTeachers(const QList<TeacherSpec>& teachers)
@@ -106,9 +122,12 @@ TEST_F(TeacherReport, DocxTablesHoldLevelsPlanAndTotals)
     for (const char* line : {"Педагог: Смирнова Анна Павловна", "Предмет: Физика", "Школа: 12", "Район: Северный"})
         EXPECT_TRUE(parts.contains(QString::fromUtf8(line))) << line;
 
-    EXPECT_EQ(docxTable(docx, {QStringLiteral("№"), QStringLiteral("Блок"), QStringLiteral("Предыдущее (01.09.2024 (№1))")}),
+    EXPECT_TRUE(parts.contains(QStringLiteral("Дата следующей аттестации: не указана"))) << "a date is feminine";
+    EXPECT_TRUE(parts.contains(QStringLiteral("Они сравниваются по порядку проведения, а не по датам.")));
+    // One column per finished interview, as "Динамика" shows them.
+    EXPECT_EQ(docxTable(docx, {QStringLiteral("№"), QStringLiteral("Блок"), QStringLiteral("01.09.2024 (№1)")}),
               (QList<QStringList>{
-                  {"№", "Блок", "Предыдущее (01.09.2024 (№1))", "Последнее (01.09.2024 (№2))", "Изменение"},
+                  {"№", "Блок", "01.09.2024 (№1)", "01.09.2024 (№2)", "Изменение"},
                   {"1.1", "Планирование", "Не владеет", "Не вполне владеет", "улучшилось"},
                   {"1.2", "Оценивание", "Не вполне владеет", "Не вполне владеет", "без изменений"},
                   {"2.1", "Классное руководство", "Вполне владеет", "—", "нет данных"},
@@ -123,9 +142,9 @@ TEST_F(TeacherReport, DocxTablesHoldLevelsPlanAndTotals)
     EXPECT_EQ(docxTable(docx, {QStringLiteral("№ блока"), QStringLiteral("Тема")}),
               (QList<QStringList>{
                   {"№ блока", "Тема", "Часы", "Форма обучения", "Форма результата", "Год", "Комментарии"},
-                  {"1.1", "Проектирование урока", "36", "Курсы; Семинар", "", "2025", ""},
-                  {"1.1", "Цифровые ресурсы", "72", "Не выбрано", "", "2026", ""},
-                  {"1.2", "Формирующее оценивание", "18", "Семинар; Стажировка", "", "2025", ""},
+                  {"1.1", "Проектирование урока", "36", "Курсы; Семинар", "Не выбрано", "2025", ""},
+                  {"1.1", "Цифровые ресурсы", "72", "Не выбрано", "Не выбрано", "2026", ""},
+                  {"1.2", "Формирующее оценивание", "18", "Семинар; Стажировка", "Не выбрано", "2025", ""},
                   {"", "Всего", "126", "", "", "", ""},
               }));
     // A topic of two forms counts under each of them and once in the total.
@@ -139,16 +158,17 @@ TEST_F(TeacherReport, DocxTablesHoldLevelsPlanAndTotals)
     EXPECT_EQ(docxTable(docx, {QStringLiteral("Год обучения"), QStringLiteral("Часов")}),
               (QList<QStringList>{{"Год обучения", "Часов"}, {"2025", "54"}, {"2026", "72"}, {"Всего часов", "126"}}));
 
-    // The register: the two others and this teacher's registered interview 1.
+    // The register: the five others and this teacher's registered interview
+    // 1. Each row's shares add up to 100 %, rounded by the largest remainder.
     EXPECT_EQ(docxTable(docx, {QStringLiteral("№"), QStringLiteral("Блок"), QStringLiteral("Оценок")}),
               (QList<QStringList>{
                   {"№", "Блок", "Оценок", "Вполне владеет, доля", "Не вполне владеет, доля", "Не владеет, доля",
                    "Уровень педагога"},
-                  {"1.1", "Планирование", "3", pct("33,3"), pct("0"), pct("66,7"), "Не вполне владеет"},
-                  {"1.2", "Оценивание", "3", pct("0"), pct("33,3"), pct("66,7"), "Не вполне владеет"},
-                  {"2.1", "Классное руководство", "3", pct("66,7"), pct("33,3"), pct("0"), "—"},
+                  {"1.1", "Планирование", "6", pct("50,0"), pct("16,7"), pct("33,3"), "Не вполне владеет"},
+                  {"1.2", "Оценивание", "6", pct("33,4"), pct("33,3"), pct("33,3"), "Не вполне владеет"},
+                  {"2.1", "Классное руководство", "6", pct("66,7"), pct("16,7"), pct("16,6"), "—"},
               }));
-    EXPECT_TRUE(parts.contains(QStringLiteral("Учтено педагогов: 3, собеседований: 3.")));
+    EXPECT_TRUE(parts.contains(QStringLiteral("Учтено педагогов: 6, собеседований: 6.")));
     EXPECT_TRUE(parts.contains(QStringLiteral("Педагог есть в реестре и учтён в этих долях")));
     EXPECT_EQ(docx["pictures"].toArray().size(), 1) << "the register's chart";
 }
@@ -164,12 +184,12 @@ TEST_F(TeacherReport, PdfTextHoldsLevelsPlanAndTotals)
     };
     line(QStringLiteral("1\\.1\\s+Планирование\\s+Не владеет\\s+Не вполне владеет\\s+улучшилось"));
     line(QStringLiteral("2\\.1\\s+Классное руководство\\s+Вполне владеет\\s+—\\s+нет данных"));
-    line(QStringLiteral("Проектирование урока\\s+36\\s+Курсы; Семинар\\s+2025"));
-    line(QStringLiteral("Цифровые ресурсы\\s+72\\s+Не выбрано\\s+2026"));
+    line(QStringLiteral("Проектирование урока\\s+36\\s+Курсы; Семинар\\s+Не выбрано\\s+2025"));
+    line(QStringLiteral("Цифровые ресурсы\\s+72\\s+Не выбрано\\s+Не выбрано\\s+2026"));
     line(QStringLiteral("Всего\\s+126"));
     line(QStringLiteral("Семинар\\s+54"));
     line(QStringLiteral("2026\\s+72"));
-    line(QStringLiteral("Планирование\\s+3\\s+33,3\\s*%\\s+0\\s*%\\s+66,7\\s*%\\s+Не вполне владеет"));
+    line(QStringLiteral("Планирование\\s+6\\s+50,0\\s*%\\s+16,7\\s*%\\s+33,3\\s*%\\s+Не вполне владеет"));
     const QList<QImage> pages = pdfPages(file, out.path());
     ASSERT_FALSE(pages.isEmpty());
     bool chart = false;
@@ -184,7 +204,8 @@ TEST_F(TeacherReport, NamesNoOtherTeacher)
 {
     LIMENTOR_REQUIRE_READER(pythonHasModule(QStringLiteral("docx")), "python3-docx");
     LIMENTOR_REQUIRE_READER(!tool("pdftotext").isEmpty(), "poppler-utils");
-    const QStringList others{QStringLiteral("Брусникин"), QStringLiteral("Вишневская"), QStringLiteral("Ефросинья"),
+    const QStringList others{QStringLiteral("Брусникин"), QStringLiteral("Вишневская"), QStringLiteral("Горохова"),
+                             QStringLiteral("Дынина"), QStringLiteral("Ежевикин"), QStringLiteral("Ефросинья"),
                              QStringLiteral("Лукинична")};
     for (const char* name : {"t.docx", "t.pdf"}) {
         const QString file = write(QString::fromLatin1(name));
@@ -212,11 +233,16 @@ TEST_F(TeacherReport, RegisterComparisonFollowsTheRegister)
         const char* says;
         bool table;
     };
+    const char* tooFew = "Сравнение не приводится: в подсчёте по реестру учтено менее 5 других педагогов, а по долям "
+                         "столь малой группы можно узнать их уровни.";
     const Case cases[] = {
         {"the teacher in the register", [](TeacherReport&) {}, "Педагог есть в реестре и учтён", true},
-        {"the teacher not in the register",
-         [](TeacherReport& t) { t.registerTeachers({other("Брусникин", "7", {{1, "0"}})}); },
+        {"the teacher not in the register", [](TeacherReport& t) { t.registerTeachers(others(5)); },
          "Педагога нет в реестре: в этих долях он не учтён.", true},
+        // Fewer than five others: their shares would give their levels away.
+        {"one other teacher", [](TeacherReport& t) { t.registerTeachers(others(1) << registered()); }, tooFew, false},
+        {"two other teachers", [](TeacherReport& t) { t.registerTeachers(others(2) << registered()); }, tooFew, false},
+        {"four others without the teacher", [](TeacherReport& t) { t.registerTeachers(others(4)); }, tooFew, false},
         {"only the teacher in the register",
          [](TeacherReport& t) { t.registerTeachers({teacher()}); },
          "Сравнение не приводится: в реестре педагогов нет других педагогов.", false},
@@ -249,6 +275,10 @@ TEST_F(TeacherReport, RegisterComparisonFollowsTheRegister)
         }
         EXPECT_TRUE(paragraphs.join(u'\n').contains(QString::fromUtf8(c.says))) << paragraphs.join(u'\n').toStdString();
         EXPECT_EQ(table, c.table);
+        // Without the table nothing of the others is shown: no share, no count.
+        if (!c.table) {
+            EXPECT_FALSE(paragraphs.join(u'\n').contains(QStringLiteral("Учтено педагогов")));
+        }
     }
 }
 
@@ -267,7 +297,7 @@ TEST_F(TeacherReport, FewInterviews)
                 return p.table;
         return report::Table{};
     };
-    const report::Table levels = table(doc, QStringLiteral("№"), QStringLiteral("Последнее (01.09.2024)"));
+    const report::Table levels = table(doc, QStringLiteral("№"), QStringLiteral("01.09.2024"));
     EXPECT_EQ(levels.header.size(), 3);
     EXPECT_EQ(levels.rows.value(0), (QStringList{"1.1", "Планирование", "Не вполне владеет"}));
     EXPECT_EQ(table(doc, QStringLiteral("Форма обучения"), QString()).rows.value(0),
@@ -314,7 +344,7 @@ TEST_F(TeacherReport, RunnerRefusesWhatDoesNotApply)
                                      QStringList{QStringLiteral("--from"), QStringLiteral("01.01.2024")}}) {
         const ProcessResult r = runStats(base + extra);
         EXPECT_EQ(r.exitCode, 2) << extra.join(u' ').toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("teacher's own report"))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("отчёт педагога"))) << r.err.toStdString();
     }
     QFile::remove(teacherPath());
     EXPECT_EQ(runStats(base).exitCode, 1);

@@ -130,3 +130,38 @@ TEST(SettingsStore, WindowLayoutIsKeptBesideTheGeometry)
     EXPECT_EQ(read.rezLeftWidth, 0);
     EXPECT_EQ(read.quesTopicHeight, 0);
 }
+
+namespace limentor {
+namespace {
+
+// A stored or default frame comes back where its title bar can be taken and
+// nothing is cut off: moved in, shrunk only where it is larger than the
+// screen's free area, never below the smallest window.
+TEST(WindowFit, FrameIsFittedIntoTheAvailableArea)
+{
+    const QRect laptop(0, 0, 1366, 728); // 1366x768 less a 40-pixel panel
+    const QSize minimum(904, 600);
+    struct Case {
+        const char* name;
+        QRect frame;
+        QRect fitted;
+    } cases[] = {
+        {"inside: left alone", {100, 20, 1000, 700}, {100, 20, 1000, 700}},
+        {"closed at the left edge", {-1, 0, 1000, 700}, {0, 0, 1000, 700}},
+        {"title bar above the screen", {50, -30, 1000, 700}, {50, 0, 1000, 700}},
+        {"off the right and bottom", {900, 500, 1000, 700}, {366, 28, 1000, 700}},
+        {"the whole screen high", {0, 0, 1366, 800}, {0, 0, 1366, 728}},
+        {"taller and wider than the screen", {-50, -50, 2000, 1500}, {0, 0, 1366, 728}},
+        {"on a second screen to the right", {1500, 20, 1000, 700}, {366, 20, 1000, 700}},
+        {"smaller than the smallest window", {10, 10, 800, 500}, {10, 10, 904, 600}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitFrame(c.frame, laptop, minimum), c.fitted) << c.name;
+    // A panel at the top: the frame goes under it.
+    EXPECT_EQ(fitFrame({10, 0, 1000, 700}, QRect(0, 32, 1366, 736), minimum), QRect(10, 32, 1000, 700));
+    // The smallest window larger than the screen keeps its title bar on it.
+    EXPECT_EQ(fitFrame({10, 10, 1000, 700}, QRect(0, 0, 800, 600), QSize(904, 732)), QRect(0, 0, 904, 732));
+}
+
+} // namespace
+} // namespace limentor

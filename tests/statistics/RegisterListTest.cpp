@@ -243,23 +243,26 @@ TEST_F(RegisterListTest, MissingFilesLeaveTheListEmpty)
     }
 }
 
-TEST_F(RegisterListTest, AddAppendsWithoutTheFilterAndCopiesTheFile)
+// A teacher added is listed as the filters say, ticked like the others.
+TEST_F(RegisterListTest, AddObeysTheFiltersTicksAndCopiesTheFile)
 {
     refreshSelection(list, StatsMode::Common, folder.path(), {}, {false, QStringLiteral("12")});
     ASSERT_EQ(list.count(), 2);
+    list.setAllChecked(true);
     const QString file = teacherFile(QStringLiteral("Кузнецова.xml"), teacher(QStringLiteral("Кузнецова"), QStringLiteral("7")));
 
+    // School 7 under the filter of school 12: registered, not listed.
     ASSERT_TRUE(addToRegister(list, folder.path(), {false, QStringLiteral("12")}, [&] { return file; }));
-    // Appended at the end, school 7 notwithstanding, without the suffix.
-    EXPECT_EQ(texts(list).last(), QStringLiteral("Кузнецова Анна Павловна"));
-    EXPECT_EQ(list.entries().last().number, 7);
-    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_FALSE(texts(list).contains(QStringLiteral("Кузнецова Анна Павловна")));
     EXPECT_EQ(folder.read(QStringLiteral("Files/results/7.xml")), folder.read(QStringLiteral("Кузнецова.xml")));
     EXPECT_EQ(TeacherRegister(folder.path()).entries().last().idText, QStringLiteral("7"));
 
-    // With "Все" the label carries the school.
+    // With "Все": listed, ticked, the label with the school.
     ASSERT_TRUE(addToRegister(list, folder.path(), {true, QStringLiteral("Все")}, [&] { return file; }));
     EXPECT_EQ(texts(list).last(), QStringLiteral("Кузнецова Анна Павловна (7)"));
+    EXPECT_EQ(list.entries().last().number, 8);
+    EXPECT_TRUE(list.entries().last().checked);
     EXPECT_EQ(messages.count(), 0);
 }
 
@@ -381,18 +384,19 @@ TEST_F(RegisterListTest, AddAndDeleteRebuildTheListFromTheRegisterAsWritten)
     ASSERT_TRUE(other.remove(3).removed);
     ASSERT_TRUE(other.add(teacherFile(QStringLiteral("Орлова.xml"), teacher(QStringLiteral("Орлова"), QStringLiteral("12")))).added());
 
-    const QString file = teacherFile(QStringLiteral("Кузнецова.xml"), teacher(QStringLiteral("Кузнецова"), QStringLiteral("7")));
+    const QString file = teacherFile(QStringLiteral("Кузнецова.xml"), teacher(QStringLiteral("Кузнецова"), QStringLiteral("12")));
     ASSERT_TRUE(addToRegister(list, folder.path(), school12, [&] { return file; }));
     EXPECT_EQ(texts(list), (QStringList{QStringLiteral("Петров Анна Павловна"), QStringLiteral("Орлова Анна Павловна"),
                                         QStringLiteral("Кузнецова Анна Павловна")}));
     EXPECT_EQ(numbers(list), (QList<int>{6, 7, 8}));
     EXPECT_EQ(list.focused(), 0) << "the focus stays with its teacher";
     EXPECT_TRUE(list.at(0).checked);
-    EXPECT_FALSE(list.at(1).checked || list.at(2).checked);
+    EXPECT_FALSE(list.at(1).checked) << "the other copy's teacher is not ours to tick";
+    EXPECT_TRUE(list.at(2).checked) << "the teacher just added is ticked like the others";
     EXPECT_EQ(folder.read(QStringLiteral("Files/results/8.xml")), folder.read(QStringLiteral("Кузнецова.xml")));
 
-    // Our delete of Петров while the other copy deleted Орлова: Кузнецова,
-    // of another school, stays listed until the next refresh.
+    // Our delete of Петров while the other copy deleted Орлова: Кузнецова
+    // stays listed.
     ASSERT_TRUE(other.remove(7).removed);
     messages.answer(Answer::Yes);
     EXPECT_TRUE(deleteFocused(list, folder.path(), school12));

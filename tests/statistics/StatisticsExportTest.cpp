@@ -95,7 +95,8 @@ TEST_F(SheetExport, BlockSheetHasTheCaptionsAndNumbersAsNumbers)
 
     const QJsonObject book = test::readWorkbook(path);
     EXPECT_EQ(book.value("name").toString(), QStringLiteral("Блоки собеседования"));
-    const QJsonArray expected{row({"#", "Название блока", "Владеет", "Частично", "Не владеет"}),
+    // The short captions of the page's table are the levels' full names here.
+    const QJsonArray expected{row({"#", "Название блока", "Вполне владеет", "Не вполне владеет", "Не владеет"}),
                               row({"2.1", "Классное руководство", 0, 0, 1})};
     EXPECT_EQ(book.value("rows").toArray(), expected);
 }
@@ -132,7 +133,8 @@ TEST_F(SheetExport, TitleBlockSharesAndTotalsComeBack)
                                   "Собеседований подсчитано: 2", "Показаны все блоки", ""}));
     const int captions = r;
     ASSERT_EQ(rows.size(), captions + 1 + 3 + 1);
-    EXPECT_EQ(rows.at(captions), row({"#", "Название блока", "Владеет", "%", "Частично", "%", "Не владеет", "%"}));
+    EXPECT_EQ(rows.at(captions), row({"#", "Название блока", "Вполне владеет", "Вполне владеет, доля", "Не вполне владеет",
+                                      "Не вполне владеет, доля", "Не владеет", "Не владеет, доля"}));
     // Block 1.1: "Вполне владеет" by both teachers: 2, 100 %.
     EXPECT_EQ(rows.at(captions + 1).toArray().at(2), QJsonArray({2, 2}));
     EXPECT_EQ(rows.at(captions + 1).toArray().at(3), QJsonArray({2, 1}));
@@ -150,8 +152,8 @@ TEST_F(SheetExport, TitleBlockSharesAndTotalsComeBack)
                          levelShare(sums, level).value()) << level;
     }
 
-    // Formats: the title larger, captions bold and shaded, shares as "0.0%",
-    // the totals bold.
+    // Formats: the title larger, captions bold and shaded, shares with one
+    // decimal and a no-break space before "%", the totals bold.
     EXPECT_TRUE(book.value("large").toArray().contains(QJsonArray({0, 0})));
     for (int c = 0; c < BlockColumnCount; ++c) {
         EXPECT_TRUE(book.value("bold").toArray().contains(QJsonArray({captions, c}))) << c;
@@ -159,8 +161,9 @@ TEST_F(SheetExport, TitleBlockSharesAndTotalsComeBack)
     }
     EXPECT_TRUE(book.value("bold").toArray().contains(QJsonArray({captions + 4, Rez1Column})));
     EXPECT_FALSE(book.value("bold").toArray().contains(QJsonArray({captions + 1, Rez1Column})));
-    EXPECT_TRUE(book.value("formats").toArray().contains(QJsonArray({captions + 1, Share1Column, "0.0%"})));
-    EXPECT_TRUE(book.value("formats").toArray().contains(QJsonArray({captions + 4, Share3Column, "0.0%"})));
+    const QString percent = QStringLiteral("0.0\"\u00a0\"%");
+    EXPECT_TRUE(book.value("formats").toArray().contains(QJsonArray({captions + 1, Share1Column, percent})));
+    EXPECT_TRUE(book.value("formats").toArray().contains(QJsonArray({captions + 4, Share3Column, percent})));
 }
 
 // The same sheet read by LibreOffice: the title block, the shares as
@@ -203,9 +206,9 @@ TEST_F(SheetExport, LibreOfficeReadsTheTitleBlockAndTotals)
     EXPECT_TRUE(lines.contains(QStringLiteral("Педагог: Смирнова Анна Павловна;;")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Собеседований подсчитано: 2;;")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Тема;Кол-во;Доля, %")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Цифровые ресурсы;2;100.0%")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Проектирование урока;1;50.0%")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Итого (100 % = 2 собеседования);5;")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Цифровые ресурсы;2;100.0\u00a0%"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Проектирование урока;1;50.0\u00a0%")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Итого (100\u00a0% = 2 собеседования);5;")));
 }
 
 TEST_F(SheetExport, TopicSheetFollowsTheViewOrderAndSkipsHiddenColumns)

@@ -208,8 +208,8 @@ TEST_F(StatisticsTablesTest, SharesOfBlocksAndTopics)
     // In the table: the share beside each count, as text and as a number.
     const QAbstractItemModel* blocks = models.blocks();
     EXPECT_EQ(blocks->headerData(Share1Column, Qt::Horizontal).toString(), QStringLiteral("%"));
-    EXPECT_EQ(blocks->index(0, Share1Column).data().toString(), QStringLiteral("50\u00a0%"));
-    EXPECT_EQ(blocks->index(0, Share2Column).data().toString(), QStringLiteral("25\u00a0%"));
+    EXPECT_EQ(blocks->index(0, Share1Column).data().toString(), QStringLiteral("50,0\u00a0%"));
+    EXPECT_EQ(blocks->index(0, Share2Column).data().toString(), QStringLiteral("25,0\u00a0%"));
     EXPECT_DOUBLE_EQ(blocks->index(0, Share3Column).data(ShareRole).toDouble(), 0.25);
     EXPECT_EQ(blocks->index(1, Share1Column).data().toString(), QString());
     EXPECT_FALSE(blocks->index(1, Share1Column).data(ShareRole).isValid());
@@ -219,7 +219,7 @@ TEST_F(StatisticsTablesTest, SharesOfBlocksAndTopics)
     const QAbstractItemModel* topics = models.topics();
     EXPECT_EQ(topics->headerData(TopicShareColumn, Qt::Horizontal).toString(), QStringLiteral("Доля, %"));
     EXPECT_EQ(topics->index(0, TopicCountColumn).data().toInt(), 2);
-    EXPECT_EQ(topics->index(0, TopicShareColumn).data().toString(), QStringLiteral("50\u00a0%"));
+    EXPECT_EQ(topics->index(0, TopicShareColumn).data().toString(), QStringLiteral("50,0\u00a0%"));
     EXPECT_DOUBLE_EQ(tables.topicShare(1).value(), 0.25);
 
     // Shares of the sums, as the totals row shows them.

@@ -1,3 +1,4 @@
+#include "statistics/RankedCut.h"
 #include "statistics/StatisticsText.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,91 @@ TEST(StatisticsText, RussianPluralsOfCounts)
     EXPECT_EQ(interviewsText(30), QStringLiteral("30 собеседований"));
 }
 
-TEST(StatisticsText, SharesWithACommaAndNoNeedlessDecimal)
+// One format for every share: one decimal, a comma, a no-break space before "%".
+TEST(StatisticsText, SharesWithOneDecimalAndAComma)
 {
     const std::pair<double, const char*> cases[] = {
-        {0.0, "0"}, {0.5, "50"}, {1.0, "100"}, {1.0 / 3, "33,3"}, {2.0 / 3, "66,7"}, {0.4549, "45,5"}, {0.12345, "12,3"},
-        {0.9999, "100"},
+        {0.0, "0,0"}, {0.5, "50,0"}, {1.0, "100,0"}, {1.0 / 3, "33,3"}, {2.0 / 3, "66,7"}, {0.4549, "45,5"},
+        {0.12345, "12,3"}, {0.9999, "100,0"}, {0.45, "45,0"},
     };
     for (const auto& [share, text] : cases)
         EXPECT_EQ(shareText(share), QString::fromUtf8(text) + QChar(0x00A0) + u'%') << share;
+}
+
+// The shares of one whole add up to 100 %: the tenths left over after
+// rounding down go to the largest remainders, the earlier part first.
+TEST(StatisticsText, SharesOfAWholeAddUpToAHundred)
+{
+    struct Case {
+        QList<qint64> parts;
+        QList<double> shares;
+    } cases[] = {
+        {{1, 1, 1}, {0.334, 0.333, 0.333}},
+        {{4, 1, 1}, {0.667, 0.167, 0.166}},
+        {{1, 4, 4}, {0.111, 0.445, 0.444}},
+        {{2, 1, 1}, {0.5, 0.25, 0.25}},
+        {{1, 0, 0}, {1.0, 0.0, 0.0}},
+        {{0, 0, 0}, {0.0, 0.0, 0.0}},
+        {{1, 5, 6, 7}, {0.053, 0.263, 0.316, 0.368}},
+        {{-2, 1, 1}, {0.0, 0.5, 0.5}},
+    };
+    for (const Case& c : cases) {
+        const QList<double> shares = roundedShares(c.parts);
+        ASSERT_EQ(shares.size(), c.shares.size());
+        double sum = 0;
+        for (qsizetype i = 0; i < shares.size(); ++i) {
+            EXPECT_NEAR(shares[i], c.shares[i], 1e-12) << i;
+            sum += shares[i];
+        }
+        if (c.shares != QList<double>(c.shares.size(), 0.0)) {
+            EXPECT_NEAR(sum, 1.0, 1e-12);
+        }
+    }
+    // As written: 33,4 + 33,3 + 33,3.
+    QStringList texts;
+    for (double s : roundedShares({1, 1, 1}))
+        texts.append(shareText(s));
+    EXPECT_EQ(texts, (QStringList{"33,4\u00a0%", "33,3\u00a0%", "33,3\u00a0%"}));
+}
+
+// A short list keeps the ties at its cut while it stays within one and a
+// half times its length; past that it stops at its length and counts the
+// ties it left out.
+TEST(StatisticsText, RankedCutKeepsTiesWhileTheListIsShort)
+{
+    struct Case {
+        QList<int> ranked;
+        qsizetype limit, shown, tiedLeft;
+    } cases[] = {
+        {{9, 8, 7}, 5, 3, 0},
+        {{9, 8, 7, 6, 5, 4}, 5, 5, 0},
+        {{9, 8, 7, 6, 5, 5, 5, 4}, 5, 7, 0},
+        {{9, 8, 7, 6, 5, 5, 5, 5, 4}, 5, 5, 3},
+        {QList<int>(94, 1), 20, 20, 74},
+        {QList<int>(30, 1), 20, 30, 0},
+        {QList<int>(31, 1), 20, 20, 11},
+        {{3, 2, 1}, -1, 3, 0},
+    };
+    for (const Case& c : cases) {
+        const RankedCut cut = rankedCut(c.ranked, c.limit, [](int a, int b) { return a == b; });
+        EXPECT_EQ(cut.shown, c.shown) << c.limit << ' ' << c.ranked.size();
+        EXPECT_EQ(cut.tiedLeft, c.tiedLeft) << c.limit << ' ' << c.ranked.size();
+    }
+}
+
+TEST(StatisticsText, PeriodIsNamedTheSameWayEverywhere)
+{
+    EXPECT_EQ(periodText({QDate(2025, 1, 1), QDate(2025, 12, 31)}), QStringLiteral("за период 01.01.2025 – 31.12.2025"));
+    EXPECT_EQ(periodText({QDate(2025, 1, 1), {}}), QStringLiteral("за период с 01.01.2025"));
+    EXPECT_EQ(periodText({{}, QDate(2025, 12, 31)}), QStringLiteral("за период по 31.12.2025"));
+    EXPECT_TRUE(periodText({}).isEmpty());
+    ShownState state;
+    state.teachers = 2;
+    state.interviews = 3;
+    state.period = {QDate(2025, 1, 1), QDate(2025, 12, 31)};
+    EXPECT_EQ(countedText(state),
+              QStringLiteral("Общая статистика: 2 педагога, 3 собеседования, за период 01.01.2025 – 31.12.2025"));
+    EXPECT_TRUE(titleBlock(QStringLiteral("T"), state, {}).contains(QStringLiteral("Период: 01.01.2025 – 31.12.2025")));
 }
 
 // What the page says about the topics on show, ties at the cut included.
@@ -44,6 +122,9 @@ TEST(StatisticsText, TopicsShown)
     };
     for (const Case& c : cases)
         EXPECT_EQ(topicsShownText(c.limit, c.shown, c.chosen), QString::fromUtf8(c.text)) << c.text;
+    EXPECT_EQ(topicsShownText(5, 5, 94, 74),
+              QStringLiteral("Показаны первые 5 тем из 94 выбранных; ещё 74 темы с тем же числом выборов, что у 5-й, "
+                             "не показаны"));
     EXPECT_EQ(blocksShownText({}), QStringLiteral("Показаны все блоки"));
     EXPECT_EQ(blocksShownText({QStringLiteral("A"), QStringLiteral("B")}), QStringLiteral("Показаны блоки: A; B"));
 }

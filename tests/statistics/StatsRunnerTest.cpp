@@ -12,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QJsonArray>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
@@ -129,10 +131,20 @@ TEST_F(StatsRunner, ExportsEveryRow)
     const QString xlsTopics = folder.file(QStringLiteral("t.xls"));
     const QString pngBlocks = folder.file(QStringLiteral("b.png"));
     const QString bmpTopics = folder.file(QStringLiteral("t.bmp"));
-    const RunResult r = runStats({folder.path(), QStringLiteral("--all-interviews"), QStringLiteral("--xls-blocks"), xlsBlocks,
-                            QStringLiteral("--xls-topics"), xlsTopics, QStringLiteral("--png-blocks"), pngBlocks,
-                            QStringLiteral("--bmp-topics"), bmpTopics});
-    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // Without a runtime folder, as under cron or ssh: the offscreen
+    // platform's notes about it stay off standard error.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LIMENTOR_STATS_RUNNER),
+            {folder.path(), QStringLiteral("--all-interviews"), QStringLiteral("--xls-blocks"), xlsBlocks,
+             QStringLiteral("--xls-topics"), xlsTopics, QStringLiteral("--png-blocks"), pngBlocks,
+             QStringLiteral("--bmp-topics"), bmpTopics});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    ASSERT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
 
     struct Picture {
         QString path;
@@ -147,6 +159,10 @@ TEST_F(StatsRunner, ExportsEveryRow)
         // Twice a 1000-pixel-wide view, for print.
         EXPECT_EQ(image.width(), 2000) << p.format;
         EXPECT_GE(image.height(), 400) << p.format;
+        // The block chart names its blocks in a key under the 600-pixel view.
+        if (p.path == pngBlocks) {
+            EXPECT_GT(image.height(), 1200 + 3 * 2 * 14);
+        }
         // Something was drawn: more than one colour.
         QSet<QRgb> colours;
         for (int y = 0; y < image.height(); y += 7)
@@ -164,7 +180,8 @@ TEST_F(StatsRunner, ExportsEveryRow)
     while (captions < blocks.size() && firstCell(blocks, captions) != QStringLiteral("#"))
         ++captions;
     ASSERT_EQ(blocks.size(), captions + 1 + 3 + 1); // captions, three blocks, totals
-    EXPECT_EQ(blocks.at(captions).toArray().at(Rez1Column).toArray().at(1).toString(), QStringLiteral("Владеет"));
+    // The page's short caption "Владеет" is the level's full name in the sheet.
+    EXPECT_EQ(blocks.at(captions).toArray().at(Rez1Column).toArray().at(1).toString(), QStringLiteral("Вполне владеет"));
     EXPECT_EQ(blocks.at(captions + 2).toArray().at(Rez2Column).toArray().at(1).toInt(), 2); // block 2, "Частично"
     EXPECT_EQ(blocks.at(captions + 4).toArray().at(BlockNameColumn).toArray().at(1).toString(), QStringLiteral("Итого"));
     EXPECT_EQ(blocks.at(captions + 4).toArray().at(Rez2Column).toArray().at(1).toInt(), 3);
@@ -248,9 +265,23 @@ namespace {
 
 TEST_F(StatsRunner, HelpVersionAndBadArguments)
 {
+    // In Russian, but for the option names.
+    const auto english = [](QString text, QStringList args) {
+        // The longest first: a folder's path starts the paths of its files.
+        std::sort(args.begin(), args.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        for (const QString& a : args)
+            text.remove(a);
+        // Option names, the program's, file types and the output's field names stay.
+        text.remove(QRegularExpression(QStringLiteral(
+            "--?[a-z][a-z-]*|limentor-stats|\\.(docx|pdf|xls|png|bmp|xml)\\b|UTF-8|rez(_\\d)?|block_id|tema_id|\\bid\\b|\\bFiles\\b")));
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("[A-Za-z]{3,}")).match(text);
+        return m.hasMatch() ? m.captured() : QString();
+    };
     RunResult r = runStats({QStringLiteral("--help")});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_TRUE(r.out.contains(QStringLiteral("--report FILE"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("Вызов: limentor-stats ПАПКА_ПРОГРАММЫ..."))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("--report ФАЙЛ"))) << r.out.toStdString();
+    EXPECT_EQ(english(r.out, {}), QString());
     r = runStats({QStringLiteral("--version")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("limentor-stats "))) << r.out.toStdString();
@@ -285,8 +316,13 @@ TEST_F(StatsRunner, HelpVersionAndBadArguments)
         r = runStats(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(u' ').toStdString();
         EXPECT_TRUE(r.err.startsWith(QStringLiteral("limentor-stats: "))) << r.err.toStdString();
+        EXPECT_EQ(english(r.err, args), QString()) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+    EXPECT_TRUE(runStats({folder.path(), QStringLiteral("--no-such-option")})
+                    .err.startsWith(QStringLiteral("limentor-stats: неизвестный параметр «--no-such-option»")));
+    EXPECT_TRUE(runStats({folder.path(), QStringLiteral("--school")})
+                    .err.startsWith(QStringLiteral("limentor-stats: после «--school» нужно значение")));
     EXPECT_FALSE(QFile::exists(report));
     EXPECT_EQ(folder.read(QStringLiteral("Files/AnalysisData.xml")), registerBefore);
     EXPECT_EQ(QDir(folder.file(QStringLiteral("Files"))).entryList(QDir::Files),

@@ -40,9 +40,20 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     const QString screen = QDir(config.path()).filePath(QStringLiteral("screen.json"));
     QFile screenFile(screen);
+    // A test may run a copy of its program on a screen of another size
+    // ("1366x768" in LIMENTOR_TEST_SCREEN).
+    int width = 1920, height = 1200;
+    const QStringList size = qEnvironmentVariable("LIMENTOR_TEST_SCREEN").split(u'x');
+    if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0) {
+        width = size[0].toInt();
+        height = size[1].toInt();
+    }
     if (screenFile.open(QIODevice::WriteOnly))
-        screenFile.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1920, "height": 1200,
-                                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screenFile.write(QStringLiteral(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": %1, "height": %2,
+                                         "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                             .arg(width)
+                             .arg(height)
+                             .toUtf8());
     screenFile.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());

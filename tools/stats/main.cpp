@@ -35,6 +35,7 @@
 #include "statistics/StatisticsQuery.h"
 #include "statistics/StatisticsTables.h"
 #include "statistics/StatisticsText.h"
+#include "ui/charts/ChartsLoader.h"
 #include "ui/charts/QtCharts.h"
 #include "ui/statistics/StatisticsCharts.h"
 
@@ -53,6 +54,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -106,17 +108,38 @@ void printOut(const QString& text)
 }
 
 const char kUsage[] =
-    "usage: limentor-stats PROGRAM_FOLDER... [--personal TEACHER_FILE] [--all-interviews]\n"
-    "                      [--from DD.MM.YYYY] [--to DD.MM.YYYY] [--school N] [--threads N]\n"
-    "                      [--xls-blocks FILE] [--xls-topics FILE] [--png-blocks FILE] [--png-topics FILE]\n"
-    "                      [--bmp-blocks FILE] [--bmp-topics FILE]\n"
-    "                      [--report FILE.docx|FILE.pdf] [--anonymous]";
+    "Вызов: limentor-stats ПАПКА_ПРОГРАММЫ... [--personal ФАЙЛ_ПЕДАГОГА] [--all-interviews]\n"
+    "                      [--from ДД.ММ.ГГГГ] [--to ДД.ММ.ГГГГ] [--school N] [--threads N]\n"
+    "                      [--xls-blocks ФАЙЛ] [--xls-topics ФАЙЛ] [--png-blocks ФАЙЛ] [--png-topics ФАЙЛ]\n"
+    "                      [--bmp-blocks ФАЙЛ] [--bmp-topics ФАЙЛ]\n"
+    "                      [--report ФАЙЛ.docx|ФАЙЛ.pdf] [--anonymous]";
+
+const char kHelp[] =
+    "\n\nСчитает статистику страницы «Статистика» по педагогам реестра каждой ПАПКИ_ПРОГРАММЫ\n"
+    "(числа папок складываются) и выводит её: строку «B id rez_1 rez_2 rez_3» на каждый блок\n"
+    "и «T block_id tema_id rez» на каждую выбранную тему, поля разделены табуляцией.\n\n"
+    "  --personal ФАЙЛ      вместо реестра — завершённые собеседования одного файла педагога\n"
+    "  --all-interviews     все завершённые собеседования, а не только последнее у каждого педагога\n"
+    "  --from, --to ДАТА    только собеседования с датой в этом периоде (ДД.ММ.ГГГГ)\n"
+    "  --school N           только педагоги школы N\n"
+    "  --threads N          читать файлы педагогов в N потоков (по умолчанию — по числу ядер)\n"
+    "  --xls-blocks ФАЙЛ, --xls-topics ФАЙЛ, --png-blocks ФАЙЛ, --png-topics ФАЙЛ,\n"
+    "  --bmp-blocks ФАЙЛ, --bmp-topics ФАЙЛ\n"
+    "                       экспорт страницы, все строки\n"
+    "  --report ФАЙЛ        отчёт для района, .docx или .pdf по расширению файла;\n"
+    "                       с --personal — отчёт педагога\n"
+    "  --anonymous          отчёт без фамилий педагогов\n"
+    "  --help, --version    эта справка; версия программы\n\n"
+    "Каждый экспорт — со своим расширением (.xls, .png, .bmp); ничто не записывается в папку\n"
+    "Files учитываемой папки программы, и ни одна папка не может быть названа дважды.\n\n"
+    "Код завершения: 0 — подсчитано, 1 — не подсчитано, 2 — ошибка или отказ в параметрах,\n"
+    "3 — подсчитано, но экспорт или отчёт записать не удалось.\n";
 
 int usage(const QString& problem)
 {
     if (!problem.isEmpty())
         printError(QStringLiteral("limentor-stats: ") + problem);
-    printError(QString::fromLatin1(kUsage));
+    printError(QString::fromUtf8(kUsage));
     return 2;
 }
 
@@ -128,7 +151,7 @@ bool decodeArguments(int argc, char** argv, QStringList& args, QString& problem)
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString text = utf8(QByteArrayView(argv[i]));
         if (utf8.hasError()) {
-            problem = QStringLiteral("argument %1 is not valid UTF-8 text (%2); name files and folders in UTF-8")
+            problem = QStringLiteral("параметр %1 — не текст в кодировке UTF-8 (%2); назовите файлы и папки в UTF-8")
                           .arg(i)
                           .arg(QString::fromUtf8(argv[i]));
             return false;
@@ -143,8 +166,26 @@ bool parseDate(const QString& option, const QString& text, QDate& date, QString&
     date = parseInterviewDate(text);
     if (date.isValid() && text.trimmed().size() == 10)
         return true;
-    problem = QStringLiteral("--%1 needs a date DD.MM.YYYY, not \"%2\"").arg(option, text);
+    problem = QStringLiteral("--%1: нужна дата вида ДД.ММ.ГГГГ, а не «%2»").arg(option, text);
     return false;
+}
+
+// The parser's own complaint, which it makes in English, in Russian.
+QString parserProblem(const QCommandLineParser& parser)
+{
+    const auto optionName = [](const QString& name) {
+        return name.startsWith(u'-') ? name : (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    };
+    if (!parser.unknownOptionNames().isEmpty())
+        return QStringLiteral("неизвестный параметр «%1»").arg(optionName(parser.unknownOptionNames().first()));
+    const QString text = parser.errorText();
+    static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.?$"));
+    static const QRegularExpression unexpected(QStringLiteral("^Unexpected value after '(.*)'\\.?$"));
+    if (const QRegularExpressionMatch m = missing.match(text); m.hasMatch())
+        return QStringLiteral("после «%1» нужно значение").arg(optionName(m.captured(1)));
+    if (const QRegularExpressionMatch m = unexpected.match(text); m.hasMatch())
+        return QStringLiteral("параметр «%1» не принимает значения").arg(optionName(m.captured(1)));
+    return QStringLiteral("параметры не разобраны (%1)").arg(text);
 }
 
 bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bool& version)
@@ -170,7 +211,7 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
     parser.addOptions({personal, all, from, to, school, threads, xlsBlocks, xlsTopics, pngBlocks, pngTopics, bmpBlocks,
                        bmpTopics, report, anonymous, helpOption, versionOption});
     if (!parser.parse(args)) {
-        problem = parser.errorText();
+        problem = parserProblem(parser);
         return false;
     }
     help = parser.isSet(helpOption);
@@ -181,7 +222,7 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
     // An option given twice would keep only one of its values unseen.
     for (const QString& name : parser.optionNames()) {
         if (parser.optionNames().count(name) > 1) {
-            problem = QStringLiteral("--%1 is given more than once").arg(name);
+            problem = QStringLiteral("параметр --%1 указан больше одного раза").arg(name);
             return false;
         }
     }
@@ -192,7 +233,7 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
         bool ok = false;
         o.threads = parser.value(threads).toInt(&ok);
         if (!ok || o.threads < 1) {
-            problem = QStringLiteral("--threads needs a number of at least 1");
+            problem = QStringLiteral("--threads: нужно число не меньше 1");
             return false;
         }
     }
@@ -201,7 +242,7 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
     if (parser.isSet(to) && !parseDate(QStringLiteral("to"), parser.value(to), o.period.to, problem))
         return false;
     if (o.period.from.isValid() && o.period.to.isValid() && o.period.from > o.period.to) {
-        problem = QStringLiteral("the period ends (--to) before it begins (--from)");
+        problem = QStringLiteral("период кончается (--to) раньше, чем начинается (--from)");
         return false;
     }
     if (parser.isSet(school))
@@ -217,17 +258,17 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
     for (const QCommandLineOption* file :
          {&personal, &xlsBlocks, &xlsTopics, &pngBlocks, &pngTopics, &bmpBlocks, &bmpTopics, &report}) {
         if (parser.isSet(*file) && parser.value(*file).isEmpty()) {
-            problem = QStringLiteral("--%1 needs a file name").arg(file->names().first());
+            problem = QStringLiteral("--%1: нужно имя файла").arg(file->names().first());
             return false;
         }
     }
 
     if (o.programFolders.isEmpty()) {
-        problem = QStringLiteral("no program folder");
+        problem = QStringLiteral("не указана папка программы");
         return false;
     }
     if (parser.isSet(report) && !report::formatOf(o.report)) {
-        problem = QStringLiteral("--report writes a .docx or a .pdf file, not \"%1\"").arg(o.report);
+        problem = QStringLiteral("--report записывает файл .docx или .pdf, а не «%1»").arg(o.report);
         return false;
     }
     // Each export writes its own kind of file: a name with another extension
@@ -242,23 +283,23 @@ bool parse(const QStringList& args, Options& o, QString& problem, bool& help, bo
     }
     if (!o.personalFile.isEmpty()) {
         if (o.programFolders.size() > 1 || o.school) {
-            problem = QStringLiteral("--personal counts one teacher file of one program folder, without --school");
+            problem = QStringLiteral("--personal считает один файл педагога одной папки программы, без --school");
             return false;
         }
         // The teacher's report covers the teacher's finished interviews and
         // names the teacher.
         if (!o.report.isEmpty() && (o.period.isSet() || o.anonymous)) {
-            problem = QStringLiteral("--personal with --report makes the teacher's own report, which takes neither "
-                                     "--from, --to nor --anonymous");
+            problem = QStringLiteral("--personal с --report составляет отчёт педагога, а он не принимает "
+                                     "ни --from, ни --to, ни --anonymous");
             return false;
         }
     }
     if (o.programFolders.size() > 1 && o.exports()) {
-        problem = QStringLiteral("--xls-..., --png-... and --bmp-... export the statistics of one program folder");
+        problem = QStringLiteral("--xls-..., --png-... и --bmp-... выгружают статистику одной папки программы");
         return false;
     }
     if (o.anonymous && o.report.isEmpty()) {
-        problem = QStringLiteral("--anonymous goes with --report");
+        problem = QStringLiteral("--anonymous указывается вместе с --report");
         return false;
     }
     return true;
@@ -481,7 +522,8 @@ bool exportAll(StatisticsTables& tables, const Options& o, const ShownState& sho
                                                    : QStringLiteral("Темы для переподготовки"));
         sheet.title = titleBlock(tabTitle(tab), shown,
                                  tab == 0 ? blocksShownText({})
-                                          : topicsShownText(-1, int(tables.shownTopics().size()), tables.topicsChosen()));
+                                          : topicsShownText(-1, int(tables.shownTopics().size()), tables.topicsChosen(),
+                                                            tables.topicsTiedLeft()));
         sheet.totals = totalsRow(tables, tab, columns);
         if (const QString error = xls::writeWorkbook(path, sheet); !error.isEmpty())
             fail(path, error);
@@ -500,8 +542,10 @@ bool exportAll(StatisticsTables& tables, const Options& o, const ShownState& sho
         options.subtitle = subtitle;
         // Drawn here, with the Qt Charts this tool links, as the page's module draws it.
         QtChartsDrawing drawing;
-        const QImage picture = drawing.blockChartPicture(blockChartData(tables, options), pictureSize, 2);
-        if (const QString error = writePicture(picture, path, format); !error.isEmpty())
+        useCharts(&drawing);
+        const QString error = saveBlockChartPicture(tables, options, pictureSize, path, format);
+        useCharts(nullptr);
+        if (!error.isEmpty())
             fail(path, error);
     };
     const auto topics = [&](const QString& path, const char* format) {
@@ -658,6 +702,7 @@ int run(const Options& o)
         shown.onlyCurrent = !o.allInterviews;
         shown.school = o.school.value_or(QStringLiteral("Все"));
         shown.subject = QStringLiteral("Все");
+        shown.period = o.period;
         shown.when = QDateTime::currentDateTime();
         if (!exportAll(*counts.front().tables, o, shown))
             status = 3;
@@ -667,10 +712,27 @@ int run(const Options& o)
     return status;
 }
 
+
+QtMessageHandler g_qtHandler = nullptr;
+
+// Passes on every message of Qt but the platform's notes on what the
+// offscreen platform lacks: a runtime folder and window size hints.
+void quietPlatformNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QStringLiteral("XDG_RUNTIME_DIR"))
+        || message.contains(QStringLiteral("does not support propagateSizeHints")))
+        return;
+    if (g_qtHandler)
+        g_qtHandler(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The offscreen platform's notes on matters of no concern here would
+    // read as problems of the count.
+    g_qtHandler = qInstallMessageHandler(quietPlatformNotes);
     QStringList args;
     QString problem;
     if (!decodeArguments(argc, argv, args, problem))
@@ -685,26 +747,7 @@ int main(int argc, char** argv)
                 return usage(refusal);
     }
     if (help) {
-        printOut(QString::fromLatin1(kUsage) + QStringLiteral(
-            "\n\nCounts the statistics of the statistics page over the registered teachers of each\n"
-            "PROGRAM_FOLDER (summed) and prints them: a line \"B id rez_1 rez_2 rez_3\" per block and\n"
-            "\"T block_id tema_id rez\" per chosen topic, tab-separated.\n\n"
-            "  --personal FILE      the finished interviews of one teacher file instead\n"
-            "  --all-interviews     every finished interview, not only each teacher's latest\n"
-            "  --from, --to DATE    only the interviews dated within the period (DD.MM.YYYY)\n"
-            "  --school N           only the teachers of school N\n"
-            "  --threads N          read the teacher files on N threads (default: one per core)\n"
-            "  --xls-blocks FILE, --xls-topics FILE, --png-blocks FILE, --png-topics FILE,\n"
-            "  --bmp-blocks FILE, --bmp-topics FILE\n"
-            "                       the page's exports, every row shown\n"
-            "  --report FILE        the district report, .docx or .pdf by the file's extension;\n"
-            "                       with --personal the teacher's own report\n"
-            "  --anonymous          the report without the teachers' names\n"
-            "  --help, --version\n\n"
-            "Each export takes its own extension (.xls, .png, .bmp); no output may lie in a\n"
-            "counted folder's Files/, and no folder may be named twice.\n\n"
-            "Exit status: 0 computed, 1 not computed, 2 bad or refused arguments, 3 an export or\n"
-            "the report could not be written.\n"));
+        printOut(QString::fromUtf8(kUsage) + QString::fromUtf8(kHelp));
         return 0;
     }
     if (version) {

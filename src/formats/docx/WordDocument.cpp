@@ -36,7 +36,7 @@ void WordDocument::fillTable(const QString& bookmark, const QList<QStringList>& 
 
 void WordDocument::appendParagraph(const QString& text, const ParagraphFormat& format)
 {
-    m->report.appendParagraph(text, format.styleId, format.headingLevel, format.bold);
+    m->report.appendParagraph(text, format.styleId, format.headingLevel, format.bold, format.keepWithNext);
 }
 
 void WordDocument::appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths,

@@ -53,6 +53,8 @@ struct ParagraphFormat {
     // the navigation and a table of contents even where the style is missing.
     int headingLevel = 0;
     bool bold = false;
+    // Kept on the page of what follows it (a heading always is).
+    bool keepWithNext = false;
 };
 
 // How the cells of a report's table are written.
@@ -62,6 +64,10 @@ struct TableFormat {
     int halfPoints = 0;            // the size of the cells' text; 0: the style's
     QString headerFill = {};       // the header row's shading, "RRGGBB"; empty: none
     bool boldLastRow = false;      // a row of totals
+    // Rows, the header included, kept on the page of the row after them:
+    // all of them but the last keeps a table on one page; a few keep the
+    // text before the table with its first rows.
+    int keepRowsWithNext = 0;
 };
 
 class WordDocument {
@@ -85,8 +91,10 @@ public:
 
     void appendParagraph(const QString& text, const ParagraphFormat& format = {});
     // A table with borders, one row per record, its header row repeated at
-    // the top of every page the table runs onto. Column widths in twentieths
-    // of a point; without them the columns share the width of the text.
+    // the top of every page the table runs onto. A row is not split over two
+    // pages unless it is too tall to stand on one. Column widths in
+    // twentieths of a point; without them the columns share the width of the
+    // text.
     void appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths = {},
                      const TableFormat& format = {});
     // A PNG picture in a paragraph of its own, stored as a new part of the

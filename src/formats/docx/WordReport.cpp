@@ -19,13 +19,16 @@ void WordReport::appendToBody(xmlNode* block)
         xmlAddChild(m_part.body(), block);
 }
 
-xmlNode* WordReport::textParagraph(const QString& text, bool bold, const QString& styleId, bool right, int halfPoints)
+xmlNode* WordReport::textParagraph(const QString& text, bool bold, const QString& styleId, bool right, int halfPoints,
+                                   bool keepWithNext)
 {
     xmlNode* paragraph = m_part.newW("p");
-    if (!styleId.isEmpty() || right) {
+    if (!styleId.isEmpty() || right || keepWithNext) {
         xmlNode* props = m_part.addW(paragraph, "pPr");
         if (!styleId.isEmpty())
             m_part.setW(m_part.addW(props, "pStyle"), "val", styleId);
+        if (keepWithNext)
+            m_part.addW(props, "keepNext");
         if (right)
             m_part.setW(m_part.addW(props, "jc"), "val", QStringLiteral("right"));
     }
@@ -46,14 +49,15 @@ xmlNode* WordReport::textParagraph(const QString& text, bool bold, const QString
     return paragraph;
 }
 
-void WordReport::appendParagraph(const QString& text, const QString& styleId, int headingLevel, bool bold)
+void WordReport::appendParagraph(const QString& text, const QString& styleId, int headingLevel, bool bold,
+                                 bool keepWithNext)
 {
     xmlNode* paragraph = textParagraph(text, bold);
     const int level = headingLevel >= 1 && headingLevel <= 9 ? headingLevel : 0;
     const QString style = !styleId.isEmpty() ? styleId
                         : level > 0                 ? QStringLiteral("Heading%1").arg(level)
                                                     : QString();
-    if (!style.isEmpty() || level > 0) {
+    if (!style.isEmpty() || level > 0 || keepWithNext) {
         xmlNode* props = m_part.newW("pPr");
         if (paragraph->children)
             xmlAddPrevSibling(paragraph->children, props);
@@ -61,10 +65,10 @@ void WordReport::appendParagraph(const QString& text, const QString& styleId, in
             xmlAddChild(paragraph, props);
         if (!style.isEmpty())
             m_part.setW(m_part.addW(props, "pStyle"), "val", style);
-        if (level > 0) {
+        if (level > 0 || keepWithNext)
             m_part.addW(props, "keepNext");
+        if (level > 0)
             m_part.setW(m_part.addW(props, "outlineLvl"), "val", QString::number(level - 1));
-        }
     }
     appendToBody(paragraph);
 }
@@ -73,6 +77,20 @@ namespace {
 
 // The width of the text on an A4 page with 2 cm margins, in twentieths of a point.
 constexpr int kTextWidth = 11906 - 2 * 1134;
+// Its height, less the footer's room.
+constexpr int kTextHeight = 16838 - 2 * 1134 - 600;
+
+// About how tall a cell's text stands at a width, both in twentieths of a
+// point: letters half as wide as the font is high, lines a fifth higher.
+int estimatedHeight(const QString& text, int width, int halfPoints)
+{
+    const int size = (halfPoints > 0 ? halfPoints : 22) * 10;
+    const int perLine = qMax(1, width / qMax(1, size / 2));
+    int lines = 0;
+    for (const QString& paragraph : text.split(u'\n'))
+        lines += qMax<qsizetype>(1, (paragraph.size() + perLine - 1) / perLine);
+    return lines * size * 6 / 5;
+}
 
 } // namespace
 
@@ -111,14 +129,21 @@ void WordReport::appendTable(const QStringList& header, const QList<QStringList>
     for (int w : width)
         m_part.setW(m_part.addW(grid, "gridCol"), "w", QString::number(w));
 
+    int rowIndex = 0;
     auto addRow = [&](const QStringList& texts, bool isHeader, bool bold) {
         xmlNode* row = m_part.addW(table, "tr");
         xmlNode* rowProps = m_part.addW(row, "trPr");
         // The header row is repeated at the top of every page; no row is
-        // split over two pages.
+        // split over two pages, unless it is too tall to stand on one: a
+        // word processor would cut its text at the foot of the page.
         if (isHeader)
             m_part.addW(rowProps, "tblHeader");
-        m_part.addW(rowProps, "cantSplit");
+        int height = 0;
+        for (qsizetype c = 0; c < columns; ++c)
+            height = qMax(height, estimatedHeight(texts.value(c), width[c] - 200, format.halfPoints));
+        if (height < kTextHeight / 2)
+            m_part.addW(rowProps, "cantSplit");
+        const bool keep = rowIndex++ < format.keepRowsWithNext;
         for (qsizetype c = 0; c < columns; ++c) {
             xmlNode* cell = m_part.addW(row, "tc");
             xmlNode* cellProps = m_part.addW(cell, "tcPr");
@@ -132,7 +157,7 @@ void WordReport::appendTable(const QStringList& header, const QList<QStringList>
                 m_part.setW(shading, "fill", format.headerFill);
             }
             xmlAddChild(cell, textParagraph(texts.value(c), isHeader || bold, format.cellStyle,
-                                            !isHeader && format.rightAligned.value(c), format.halfPoints));
+                                            !isHeader && format.rightAligned.value(c), format.halfPoints, keep));
         }
     };
     if (!header.isEmpty())

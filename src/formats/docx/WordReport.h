@@ -13,7 +13,8 @@ class WordReport {
 public:
     explicit WordReport(WordPart& part) : m_part(part) {}
 
-    void appendParagraph(const QString& text, const QString& styleId, int headingLevel, bool bold);
+    void appendParagraph(const QString& text, const QString& styleId, int headingLevel, bool bold,
+                         bool keepWithNext = false);
     void appendTable(const QStringList& header, const QList<QStringList>& rows, const QList<int>& widths,
                      const TableFormat& format);
     void addPageNumbers(Package& package, const QString& text);
@@ -22,7 +23,7 @@ public:
 private:
     void appendToBody(xmlNode* block);
     xmlNode* textParagraph(const QString& text, bool bold, const QString& styleId = {}, bool right = false,
-                           int halfPoints = 0);
+                           int halfPoints = 0, bool keepWithNext = false);
     int nextDrawingId();
 
     WordPart& m_part;

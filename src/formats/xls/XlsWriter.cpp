@@ -376,7 +376,9 @@ qint64 writeGlobals(Stream& s, const QString& name, const SharedStrings& sst)
         s.record(RecFont, font(400));
     s.record(RecFont, font(700));      // index 5
     s.record(RecFont, font(700, 280)); // index 6: 14 pt, the title
-    s.record(RecFormat, Body().u16(PercentFormat).bytes(longString(QStringLiteral("0.0%"))));
+    // One decimal and a no-break space before "%", as the page writes shares;
+    // the decimal sign is the reader's.
+    s.record(RecFormat, Body().u16(PercentFormat).bytes(longString(QStringLiteral("0.0\"\u00a0\"%"))));
 
     // The sixteen XFs every workbook has (the Normal style, fourteen outline
     // styles, the default cell format), then the table's own.

@@ -17,7 +17,8 @@
 namespace limentor::xls {
 
 // A share, stored as the number it is (0.455) and shown as a percentage
-// with one decimal (45.5%).
+// with one decimal and a no-break space before "%" (45,5 % in a Russian
+// spreadsheet).
 struct Percent {
     double value = 0;
 };

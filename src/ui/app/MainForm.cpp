@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStyle>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -113,8 +114,11 @@ TMainForm::TMainForm(const QString& programFolder, QWidget* parent) : QMainWindo
     m_layout = readStoredLayout();
     // Without stored geometry the window opens at a comfortable size rather
     // than squeezed to its minimum; the windowing system places it.
+    // The frame counts too: a window as high as the screen would have its
+    // title bar and its bottom buttons off it.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize area = screen->availableSize();
+        const QMargins frame = windowFrame();
+        const QSize area = screen->availableSize().shrunkBy(frame);
         const QSize wanted = preferredSize();
         resize(qMax(MinWindowWidth, qMin(wanted.width(), area.width())),
                qMax(MinWindowHeight, qMin(wanted.height(), area.height())));
@@ -576,6 +580,7 @@ void TMainForm::applyStoredGeometry()
     const StoredGeometry g = readStoredGeometry();
     switch (g.mode) {
     case StoredGeometry::Mode::SystemChosen:
+        fitIntoScreen();
         break;
     case StoredGeometry::Mode::Maximized:
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -585,8 +590,43 @@ void TMainForm::applyStoredGeometry()
         move(x(), g.top);
         move(g.left, y());
         resize(width(), qMax(g.height, MinWindowHeight));
+        // A window stored on a larger screen, or at its edge, comes back whole.
+        fitIntoScreen();
         break;
     }
+}
+
+QMargins TMainForm::windowFrame() const
+{
+    // Known once the window system has framed the window; until then about
+    // a title bar and thin borders.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins known(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                         frame.bottom() - inner.bottom());
+    if (known.top() > 0)
+        return known;
+    const int border = qMax(1, style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+    const int title = qMax(30, style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    return {border, title + border, border, border};
+}
+
+void TMainForm::fitIntoScreen()
+{
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    // The screen the window's middle stands on, else the primary one.
+    const QPoint middle = QRect(pos(), size()).center();
+    if (const QScreen* at = QGuiApplication::screenAt(middle))
+        shown = at;
+    const QMargins m = windowFrame();
+    const QRect frame(pos(), size().grownBy(m));
+    const QRect fitted = fitFrame(frame, shown->availableGeometry(), QSize(MinWindowWidth, MinWindowHeight).grownBy(m));
+    if (fitted == frame)
+        return;
+    move(fitted.topLeft());
+    resize(fitted.size().shrunkBy(m));
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event)
@@ -663,14 +703,17 @@ void TMainForm::BCancelClick() { close(); }
 void TMainForm::BBackClick(QObject* sender)
 {
     // Pending plan edits are saved first; when that fails the user stays on
-    // the results page with them, instead of losing them to a new teacher card.
+    // the results page with them.
     const bool back = sender == BBack;
     if (back && resultsUnsaved() && !results()->BOkClick())
         return;
+    // Both buttons return to the teacher card as it was left: after the
+    // detailed view of a registered teacher the card's own teacher file is
+    // the current one again, so that nothing of the card goes into the copy.
+    if (back && m_statistics)
+        m_statistics->leaveDetail();
     switchPage(Page::Info);
     gb_info->move(centredLeft(tab_0_info->width(), gb_info->width()), infoBoxTop());
-    if (back)
-        m_info->BNewClick();
 }
 
 void TMainForm::img_devClick() { shellOpen(QUrl(developerSite())); }

@@ -136,6 +136,10 @@ private:
     void buildPageFrame(int index);
     void buildBars(QWidget* central);
     void applyStoredGeometry();
+    // Moves the window, and shrinks it where it must, into the available
+    // area of its screen, frame and title bar included.
+    void fitIntoScreen();
+    QMargins windowFrame() const;
     void showHelpState(int index);
     int infoBoxTop() const;
     // Puts the focus on the first thing to fill in on a page.

@@ -36,6 +36,12 @@ struct BlockChartData {
     int largestCount = 0; // the count axis reaches it
     bool shares = false;  // the values are shares
     bool labels = false;  // the value written on every column
+    // Under the blocks' numbers: what they are and where their names are.
+    QString categoryAxisTitle;
+    // Per category, the three levels' shares as every output writes them
+    // ("45,0 %"); written over the columns when shares are labelled, since
+    // the chart's own labels would drop a ",0".
+    QList<std::array<QString, 3>> shareTexts;
 };
 
 // The chart of one teacher's progress ("Динамика"): a line per series over
@@ -75,5 +81,5 @@ public:
 
 // Changes whenever ChartsModule or its data change, so that an old module
 // beside a newer program is refused rather than misread.
-#define LIMENTOR_CHARTS_MODULE_IID "example.velmora.limentor.ChartsModule/1"
+#define LIMENTOR_CHARTS_MODULE_IID "example.velmora.limentor.ChartsModule/2"
 Q_DECLARE_INTERFACE(limentor::ChartsModule, LIMENTOR_CHARTS_MODULE_IID)

@@ -10,6 +10,7 @@
 #include <QChartView>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QLegend>
 #include <QLineSeries>
@@ -87,6 +88,70 @@ void setShareRange(QValueAxis* axis)
     axis->setLabelFormat(QStringLiteral("%.0f"));
 }
 
+// The shares written over the columns of the block chart as every output
+// writes a share ("45,0 %"): the chart's own labels would drop a ",0".
+// Drawn at the columns' tops wherever the chart lays them out. The texts
+// stand in the item's data too, level by level and block by block, for
+// whoever looks at the chart from outside.
+class ShareLabels : public QGraphicsItem {
+public:
+    static constexpr int Key = 0x53484c;
+
+    ShareLabels(QChart* chart, QBarSeries* series, const BlockChartData& data, bool upright)
+        : QGraphicsItem(chart), m_chart(chart), m_series(series), m_upright(upright)
+    {
+        QStringList texts;
+        for (size_t level = 0; level < 3; ++level) {
+            for (qsizetype category = 0; category < data.values.size(); ++category) {
+                m_labels.append({int(category), int(level), data.values.at(category).at(level),
+                                 data.shareTexts.value(category).at(level)});
+                texts.append(m_labels.last().text);
+            }
+        }
+        setData(0, Key);
+        setData(1, texts);
+        setZValue(100);
+    }
+
+    QRectF boundingRect() const override { return m_chart->rect(); }
+
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        const qreal barWidth = m_series->barWidth();
+        p->setFont(arialFont(11));
+        p->setPen(Qt::black);
+        const QFontMetricsF fm(p->font());
+        for (const Label& label : m_labels) {
+            // Columns of a category share the bar width, left to right.
+            const qreal x = label.category - barWidth / 2 + barWidth * (label.level + 0.5) / 3;
+            const QPointF top = m_chart->mapToPosition(QPointF(x, label.percent), m_series);
+            const qreal w = fm.horizontalAdvance(label.text);
+            p->save();
+            p->translate(top);
+            if (m_upright) {
+                p->rotate(-90);
+                p->drawText(QRectF(4, -fm.height() / 2, w + 2, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                            label.text);
+            } else {
+                p->drawText(QRectF(-w / 2 - 1, -fm.height() - 2, w + 2, fm.height()), Qt::AlignCenter, label.text);
+            }
+            p->restore();
+        }
+    }
+
+private:
+    struct Label {
+        int category;
+        int level;
+        double percent;
+        QString text;
+    };
+    QChart* m_chart;
+    QBarSeries* m_series;
+    QList<Label> m_labels;
+    bool m_upright;
+};
+
 QChartView* chartView(QWidget* parent)
 {
     auto* chart = new QChart;
@@ -98,6 +163,9 @@ QChartView* chartView(QWidget* parent)
 
 void fillBlocks(QChart* chart, const BlockChartData& data)
 {
+    for (QGraphicsItem* item : chart->childItems())
+        if (item->data(0).toInt() == ShareLabels::Key)
+            delete item;
     chart->removeAllSeries();
     auto* series = new QBarSeries;
     QBarSet* sets[3];
@@ -117,7 +185,8 @@ void fillBlocks(QChart* chart, const BlockChartData& data)
     }
     for (QBarSet* set : sets)
         series->append(set);
-    series->setLabelsVisible(data.labels);
+    // Shares are labelled by ShareLabels, in the one format of shares.
+    series->setLabelsVisible(data.labels && !data.shares);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
     series->setLabelsFormat(data.shares ? QStringLiteral("@value %") : QStringLiteral("@value"));
     series->setLabelsPrecision(4);
@@ -142,7 +211,7 @@ void fillBlocks(QChart* chart, const BlockChartData& data)
     // Many block numbers only fit standing upright.
     x->setLabelsAngle(categories.size() > 12 ? -90 : 0);
     x->setTruncateLabels(false);
-    x->setTitleText(QStringLiteral("Блок (номер; наведите указатель, чтобы увидеть название)"));
+    x->setTitleText(data.categoryAxisTitle);
     x->setTitleFont(arialFont(12));
     series->attachAxis(x);
     auto* y = keptAxis<QValueAxis>(chart, Qt::Vertical, Qt::AlignLeft);
@@ -153,6 +222,9 @@ void fillBlocks(QChart* chart, const BlockChartData& data)
     y->setTitleText(data.shares ? QStringLiteral("Доля оценок блока, %") : QStringLiteral("Число оценок"));
     y->setTitleFont(arialFont(12));
     series->attachAxis(y);
+
+    if (data.labels && data.shares)
+        new ShareLabels(chart, series, data, categories.size() > 8);
 
     chart->setTitleFont(chartTitleFont());
     QString title = QStringLiteral("<b>%1</b>").arg(data.title.toHtmlEscaped());

@@ -276,6 +276,12 @@ void InterviewPage::showAssessment(int position)
             b->setChecked(false);
         rg_rez_items->setExclusive(true);
     }
+    // Tab reaches the group at its checked button, or at the first one when
+    // none is: the group keeps the Tab stop of the block shown before it
+    // otherwise, where a Space would give this block that block's level.
+    QAbstractButton* stop = item ? item : rg_rez_items->button(0);
+    for (QAbstractButton* b : rg_rez_items->buttons())
+        b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
 
     // The topic area and its splitter handle are shown only for 1 and 2, the
     // area at the bottom of the central area.

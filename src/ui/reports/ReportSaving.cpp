@@ -7,7 +7,9 @@
 #include "reports/ReportWriter.h"
 #include "reports/TeacherReport.h"
 #include "shell/Messages.h"
+#include "shell/SaveFolders.h"
 #include "statistics/RegisterList.h"
+#include "statistics/StatisticsExport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,13 +27,13 @@ const QString kPdfFilter = QStringLiteral("Документ PDF (*.pdf)");
 
 } // namespace
 
-void saveReportAs(QWidget* parent, const QString& programFolder, const QString& suggestedPath,
+void saveReportAs(QWidget* parent, const QString& programFolder, const QString& suggestedName,
                   const std::function<std::optional<report::Document>()>& make)
 {
     SaveFileRequest request;
     request.parent = parent;
     request.title = QStringLiteral("Сохранить отчёт");
-    request.path = suggestedPath;
+    request.path = QDir(saveFolder(SaveKind::Report, programFolder)).filePath(suggestedName);
     request.filters = {kDocxFilter, kPdfFilter};
     request.selectedFilter = kDocxFilter;
     const SaveFileChoice choice = saveFileDialog(request);
@@ -59,6 +61,7 @@ void saveReportAs(QWidget* parent, const QString& programFolder, const QString& 
                     MsgKind::Error);
         return;
     }
+    rememberSaveFolder(SaveKind::Report, path);
     if (showMessage(QStringLiteral("Отчёт сохранён в файл %1. Открыть?").arg(QDir::toNativeSeparators(path)),
                     MsgKind::Confirmation, Buttons::YesNo)
         == Answer::Yes)
@@ -81,11 +84,16 @@ std::optional<report::Document> makeTeacherReport(const QString& programFolder, 
     return doc;
 }
 
+QString districtReportFileName(const QDate& made)
+{
+    return QStringLiteral("Отчёт_по_собеседованиям_%1.docx").arg(fileNameDate(made));
+}
+
 QString teacherReportFileName(const QString& teacherFile, const QDate& made)
 {
-    const QString base = QFileInfo(teacherFile).completeBaseName();
-    return QStringLiteral("Отчёт педагога %1%2.docx")
-        .arg(base.isEmpty() ? QString() : base + u' ', made.toString(QStringLiteral("dd.MM.yyyy")));
+    QString base = QFileInfo(teacherFile).completeBaseName().simplified();
+    base.replace(u' ', u'_');
+    return QStringLiteral("Отчёт_педагога_%1%2.docx").arg(base.isEmpty() ? QString() : base + u'_', fileNameDate(made));
 }
 
 void previewReport(QWidget* parent, const report::Document& doc)

@@ -543,7 +543,7 @@ void ResultsPage::BRez_reportClick()
     }
     const QString folder = m_form.state().programFolder;
     const QDate today = QDate::currentDate();
-    saveReportAs(m_form.hostWidget(), folder, QDir(folder).filePath(teacherReportFileName(path, today)),
+    saveReportAs(m_form.hostWidget(), folder, teacherReportFileName(path, today),
                  [&] { return makeTeacherReport(folder, path, today); });
 }
 

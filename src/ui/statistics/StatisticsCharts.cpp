@@ -7,6 +7,7 @@
 #include "statistics/StatisticsTables.h"
 #include "statistics/StatisticsText.h"
 #include "ui/charts/ChartFonts.h"
+#include "ui/charts/ChartsLoader.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -78,6 +79,8 @@ BlockChartData blockChartData(const StatisticsTables& tables, const BlockChartOp
     data.subtitle = options.subtitle;
     data.shares = options.shares;
     data.labels = options.labels;
+    data.categoryAxisTitle = options.forPicture ? QStringLiteral("Блок (номер; названия — под диаграммой)")
+                                                : QStringLiteral("Блок (номер; наведите указатель, чтобы увидеть название)");
     for (int level = 0; level < 3; ++level) {
         data.levelNames[size_t(level)] = levelName(level);
         data.levelColours[size_t(level)] = levelColor(level);
@@ -88,12 +91,16 @@ BlockChartData blockChartData(const StatisticsTables& tables, const BlockChartOp
         data.hints.append(blockHint(b));
         const int counts[3] = {b.rez1, b.rez2, b.rez3};
         std::array<double, 3> values{};
+        std::array<QString, 3> shares;
         for (int level = 0; level < 3; ++level) {
-            values[size_t(level)] = options.shares ? std::round(levelShare(b, level).value_or(0) * 1000.0) / 10.0
-                                                   : counts[level];
+            // Rounded so that a block's three shares add up to 100 %.
+            const double share = levelShare(b, level).value_or(0);
+            values[size_t(level)] = options.shares ? share * 100.0 : counts[level];
+            shares[size_t(level)] = shareText(share);
             data.largestCount = qMax(data.largestCount, counts[level]);
         }
         data.values.append(values);
+        data.shareTexts.append(shares);
     }
     return data;
 }
@@ -421,6 +428,85 @@ QImage chartPicture(QWidget* view, qreal scale)
         view->setUpdatesEnabled(false);
     image.setDevicePixelRatio(1);
     return image;
+}
+
+QStringList blockChartKey(const StatisticsTables& tables)
+{
+    QStringList key;
+    for (int row : tables.shownBlocks()) {
+        const BlockRow& b = tables.blocks().at(row);
+        key.append(b.blockname + QStringLiteral(" — ") + b.blockfullname.simplified());
+    }
+    return key;
+}
+
+QImage blockChartPicture(const StatisticsTables& tables, BlockChartOptions options, const QSize& size, qreal scale)
+{
+    ChartsModule* module = charts();
+    if (!module)
+        return {};
+    options.forPicture = true;
+    const QImage drawn = module->blockChartPicture(blockChartData(tables, options), size, scale);
+
+    // The key: each block's number and name, in columns, a long name
+    // wrapped over at most three lines.
+    const QStringList key = blockChartKey(tables);
+    const QFont font = arialFont(12);
+    const QFontMetricsF metrics(font);
+    constexpr qreal margin = 12, gap = 16;
+    const int columns = size.width() >= 700 && key.size() > 4 ? 2 : 1;
+    const qreal columnWidth = (size.width() - 2 * margin - (columns - 1) * gap) / columns;
+    QList<QStringList> entries;
+    for (const QString& entry : key)
+        entries.append(wrapText(entry, font, columnWidth, 3));
+    const qsizetype perColumn = (entries.size() + columns - 1) / columns;
+    qreal keyHeight = 0;
+    for (int c = 0; c < columns; ++c) {
+        qreal h = 0;
+        for (qsizetype i = c * perColumn; i < std::min(entries.size(), (c + 1) * perColumn); ++i)
+            h += entries[i].size() * metrics.lineSpacing() + 3;
+        keyHeight = std::max(keyHeight, h);
+    }
+    const qreal titleHeight = metrics.lineSpacing() + 4;
+    const qreal extra = key.isEmpty() ? 0 : titleHeight + keyHeight + margin;
+    QImage picture(drawn.width(), drawn.height() + int(std::ceil(extra * scale)), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    p.drawImage(0, 0, drawn);
+    if (!key.isEmpty()) {
+        p.scale(scale, scale);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(0, drawn.height() / scale);
+        QFont bold = font;
+        bold.setBold(true);
+        p.setFont(bold);
+        p.setPen(QColor(30, 30, 30));
+        p.drawText(QRectF(margin, 0, size.width() - 2 * margin, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Блоки:"));
+        p.setFont(font);
+        for (int c = 0; c < columns; ++c) {
+            qreal y = titleHeight;
+            const qreal x = margin + c * (columnWidth + gap);
+            for (qsizetype i = c * perColumn; i < std::min(entries.size(), (c + 1) * perColumn); ++i) {
+                for (const QString& line : entries[i]) {
+                    p.drawText(QRectF(x, y, columnWidth, metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+                    y += metrics.lineSpacing();
+                }
+                y += 3;
+            }
+        }
+    }
+    p.end();
+    return picture;
+}
+
+QString saveBlockChartPicture(const StatisticsTables& tables, const BlockChartOptions& options, const QSize& size,
+                              const QString& path, const char* format)
+{
+    const QImage picture = blockChartPicture(tables, options, size, 2);
+    if (picture.isNull())
+        return chartsUnavailableText();
+    return writePicture(picture, path, format);
 }
 
 QString saveTopicChartPicture(const StatisticsTables& tables, int width, const QString& subtitle, const QString& path,

@@ -23,6 +23,9 @@ struct BlockChartOptions {
     bool shares = false;  // each level's share of the block's assessments instead of the counts
     bool labels = false;  // the value on every column
     QString subtitle;     // what was counted, under the title
+    // Drawn for a file: the blocks are named in a key under the chart, and
+    // nothing speaks of a pointer.
+    bool forPicture = false;
 };
 
 // The column chart of the block table, as the charts module draws it: a
@@ -109,6 +112,18 @@ QImage chartPicture(QWidget* view, qreal scale);
 // otherwise what went wrong.
 QString writePicture(const QImage& picture, const QString& path, const char* format = "PNG");
 
+// The key under a block chart drawn for a file: "1.1 — Планирование", one
+// entry per block shown.
+QStringList blockChartKey(const StatisticsTables& tables);
+// The block chart as a picture for a file, as the page's export and
+// limentor-stats make it: drawn with the options at a size on screen, scale
+// times that size, with the key of the blocks' names under it. A null image
+// when the charts module cannot be loaded (chartsUnavailableText() says why).
+QImage blockChartPicture(const StatisticsTables& tables, BlockChartOptions options, const QSize& size, qreal scale);
+// Writes that picture at twice the size into a file. Returns an empty text
+// when the file was written, otherwise what went wrong.
+QString saveBlockChartPicture(const StatisticsTables& tables, const BlockChartOptions& options, const QSize& size,
+                              const QString& path, const char* format = "PNG");
 // Draws the topic chart of the tables at a width into a picture file at
 // twice its size, as the page's export does. Returns an empty text when the
 // file was written, otherwise what went wrong.

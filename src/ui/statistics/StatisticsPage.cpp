@@ -7,6 +7,7 @@
 #include "data/TeacherRegister.h"
 #include "formats/xls/XlsWriter.h"
 #include "shell/Messages.h"
+#include "shell/SaveFolders.h"
 #include "statistics/SelectionList.h"
 #include "statistics/StatisticsExport.h"
 #include "statistics/StatisticsModels.h"
@@ -17,6 +18,7 @@
 #include "ui/widgets/CheckCombo.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/DateEdit.h"
+#include "ui/widgets/HeadlineLabel.h"
 #include "ui/widgets/PageHost.h"
 #include "ui/widgets/Platform.h"
 #include "ui/widgets/TableFooter.h"
@@ -239,9 +241,21 @@ void StatisticsPage::buildList(QWidget* area)
     chl_rezults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chl_rezults->setMinimumHeight(80);
 
-    lab_analiz_checked = new QLabel(gb_rezults);
+    // The ticks are set and cleared in both modes.
+    pnl_analiz_checks = panel(gb_rezults, "pnl_analiz_checks");
+    BAnaliz_all = iconButton(pnl_analiz_checks, "BAnaliz_all", QStyle::SP_DialogApplyButton,
+                             QStringLiteral("Выбрать все"));
+    BAnaliz_none = iconButton(pnl_analiz_checks, "BAnaliz_none", QStyle::SP_DialogCancelButton,
+                              QStringLiteral("Снять все"));
+    lab_analiz_checked = new QLabel(pnl_analiz_checks);
     lab_analiz_checked->setObjectName(QStringLiteral("lab_analiz_checked"));
     lab_analiz_checked->setWordWrap(true);
+    auto* checks = new QHBoxLayout(pnl_analiz_checks);
+    checks->setContentsMargins(0, 0, 0, 0);
+    checks->setSpacing(4);
+    checks->addWidget(BAnaliz_all);
+    checks->addWidget(BAnaliz_none);
+    checks->addWidget(lab_analiz_checked, 1);
 
     pnl_analiz_rez_bottom = panel(gb_rezults, "pnl_analiz_rez_bottom");
     combo_analiz_school = new ComboBox(pnl_analiz_rez_bottom);
@@ -260,10 +274,6 @@ void StatisticsPage::buildList(QWidget* area)
     cb_analiz_actual = new QCheckBox(QStringLiteral("Только актуальные"), pnl_analiz_rez_bottom);
     cb_analiz_actual->setObjectName(QStringLiteral("cb_analiz_actual"));
     cb_analiz_actual->setChecked(true);
-    BAnaliz_all = iconButton(pnl_analiz_rez_bottom, "BAnaliz_all", QStyle::SP_DialogApplyButton,
-                             QStringLiteral("Выбрать все"));
-    BAnaliz_none = iconButton(pnl_analiz_rez_bottom, "BAnaliz_none", QStyle::SP_DialogCancelButton,
-                              QStringLiteral("Снять все"));
     BAnaliz_add = iconButton(pnl_analiz_rez_bottom, "BAnaliz_add", QStyle::SP_FileDialogNewFolder,
                              QStringLiteral("Добавить новые результаты"));
     BAnanliz_del = iconButton(pnl_analiz_rez_bottom, "BAnanliz_del", QStyle::SP_TrashIcon,
@@ -278,21 +288,20 @@ void StatisticsPage::buildList(QWidget* area)
     bottom->addWidget(BAnaliz_ref, 0, 2);
     bottom->addWidget(caption(QStringLiteral("Предмет:"), combo_analiz_subject, pnl_analiz_rez_bottom), 1, 0);
     bottom->addWidget(combo_analiz_subject, 1, 1, 1, 2);
-    bottom->addWidget(cb_analiz_actual, 2, 0, 1, 3);
+    // The register's own buttons on the line of "Только актуальные".
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BAnaliz_all);
-    buttons->addWidget(BAnaliz_none);
+    buttons->addWidget(cb_analiz_actual);
     buttons->addStretch(1);
     buttons->addWidget(BAnaliz_add);
     buttons->addWidget(BAnanliz_del);
-    bottom->addLayout(buttons, 3, 0, 1, 3);
+    bottom->addLayout(buttons, 2, 0, 1, 3);
     bottom->setColumnStretch(1, 1);
 
     box->addWidget(pnl_analiz_rez_top);
     box->addWidget(ed_analiz_search);
     box->addLayout(sortRow);
     box->addWidget(chl_rezults, 1);
-    box->addWidget(lab_analiz_checked);
+    box->addWidget(pnl_analiz_checks);
     // The period goes under the list, above the common mode's own controls.
     buildPeriod();
     box->addWidget(pnl_analiz_period);
@@ -338,12 +347,10 @@ void StatisticsPage::buildData(QWidget* area)
 
     // What is on show: whose numbers, how many counted, the filters, and
     // whether they still agree with the list.
-    lab_analiz_shown = new QLabel(m_right);
+    // Three lines whatever it says: what was counted, what is shown, and a
+    // warning; each cut to the width, the whole in its hint.
+    lab_analiz_shown = new HeadlineLabel(3, m_right);
     lab_analiz_shown->setObjectName(QStringLiteral("lab_analiz_shown"));
-    lab_analiz_shown->setWordWrap(true);
-    lab_analiz_shown->setTextFormat(Qt::RichText);
-    lab_analiz_shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lab_analiz_shown->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     tb_analiz = new QTabWidget(m_right);
     tb_analiz->setObjectName(QStringLiteral("tb_analiz"));
@@ -457,7 +464,7 @@ void StatisticsPage::buildData(QWidget* area)
     m_topicTableBox = tableBox(DBTable_analiztema, m_topicFooter, "DBTable_analiztema", TopicNameColumn,
                                [this](int column) {
                                    if (column == TopicNameColumn)
-                                       return topicTotalsCaption(m_tables->summary().interviews);
+                                       return topicTotalsCaption(*m_tables);
                                    return column == TopicCountColumn ? QString::number(m_tables->topicSum()) : QString();
                                });
     // Sorting by a header click orders this view only, never the table.
@@ -568,9 +575,10 @@ void StatisticsPage::setTabOrder()
     // The report's controls join once they are made.
     QWidget* none = nullptr;
     QList<QWidget*> order{BAnaliz_view,      BAnaliz_run,     ed_analiz_search, combo_analiz_sort,
-                          chl_rezults,       dt_analiz_from,  dt_analiz_to,
+                          chl_rezults,       BAnaliz_all,     BAnaliz_none,
+                          dt_analiz_from,    dt_analiz_to,
                           combo_analiz_school, BAnaliz_ref,  combo_analiz_subject,
-                          cb_analiz_actual,  BAnaliz_all,     BAnaliz_none,     BAnaliz_add,
+                          cb_analiz_actual,  BAnaliz_add,
                           BAnanliz_del,      tb_analiz->tabBar(), rb_graph,     rb_table,
                           ccb_data_view,     cb_data_view,    BAnaliz_dataref,  cb_chart_shares,
                           cb_chart_labels,   DBChart_analiz,  DBTable_analiz,   DBChart_analiztema,
@@ -710,13 +718,16 @@ void StatisticsPage::BAnaliz_allClick(QObject* sender)
 
 void StatisticsPage::BAnaliz_addClick()
 {
-    addToRegister(*m_selection, m_form.state().programFolder, schoolFilter(), [this] {
+    const bool added = addToRegister(*m_selection, m_form.state().programFolder, schoolFilter(), [this] {
         OpenFileRequest request;
         request.parent = m_form.hostWidget();
         request.title = teacherFileDialogTitle();
         request.filter = teacherFileFilter();
         return openFileDialog(request);
     }, m_registerLock);
+    // A new subject joins the subject filter.
+    if (added)
+        refreshList(true);
 }
 
 void StatisticsPage::BAnanliz_delClick()
@@ -748,13 +759,18 @@ void StatisticsPage::returnFromDetail()
     // a save that fails keeps the user there with them.
     if (!m_form.saveResultsEdits())
         return;
-    if (m_beforeDetail) {
-        m_form.state().currentTeacherFile = m_beforeDetail->teacherFile;
-        m_form.state().currentResultId = m_beforeDetail->resultId;
-        m_beforeDetail.reset();
-    }
+    leaveDetail();
     m_form.switchPage(Page::Analiz);
     chl_rezults->setFocus(Qt::OtherFocusReason);
+}
+
+void StatisticsPage::leaveDetail()
+{
+    if (!m_beforeDetail)
+        return;
+    m_form.state().currentTeacherFile = m_beforeDetail->teacherFile;
+    m_form.state().currentResultId = m_beforeDetail->resultId;
+    m_beforeDetail.reset();
 }
 
 int StatisticsPage::listWidth() const
@@ -918,6 +934,7 @@ void StatisticsPage::BAnaliz_runClick()
         shown.school = combo_analiz_school->currentText();
         shown.subject = combo_analiz_subject->currentText();
         shown.complete = summary.complete;
+        shown.period = counting.period;
         shown.when = m_clock();
         m_shown = shown;
         m_counted = counting;
@@ -1028,38 +1045,45 @@ QString StatisticsPage::incompleteText() { return QStringLiteral("Подсчёт
 
 void StatisticsPage::updateShown()
 {
-    QStringList lines;
-    const auto warning = [](const QString& text) {
-        return QStringLiteral("<span style=\"color:#b3261e; font-weight:bold;\">%1</span>").arg(text.toHtmlEscaped());
-    };
+    QList<HeadlineLabel::Line> lines;
+    QStringList warnings;
     if (!m_shown) {
-        lines.append((m_mode == StatsMode::Common ? QStringLiteral("Отметьте педагогов в списке и нажмите «Показать».")
-                                                  : QStringLiteral("Отметьте собеседования в списке и нажмите «Показать»."))
-                         .toHtmlEscaped());
+        // Until the first count: the list is ticked and waits for the button.
+        const bool any = m_selection->hasChecked();
+        const bool common = m_mode == StatsMode::Common;
+        lines.append({QStringLiteral("Нажмите «Показать»"),
+                      any ? (common ? QStringLiteral(", чтобы подсчитать статистику отмеченных педагогов.")
+                                    : QStringLiteral(", чтобы подсчитать статистику отмеченных собеседований."))
+                          : (common ? QStringLiteral(", отметив педагогов в списке.")
+                                    : QStringLiteral(", отметив собеседования в списке.")),
+                      false});
     } else {
-        QString counted = QStringLiteral("<b>%1</b>").arg(countedText(*m_shown).toHtmlEscaped());
+        QString rest;
         const QString filters = filtersText(*m_shown);
         if (!filters.isEmpty())
-            counted += QStringLiteral("; ") + filters.toHtmlEscaped();
+            rest += QStringLiteral("; ") + filters;
         if (m_shown->when.isValid())
-            counted += QStringLiteral(" (подсчёт в %1)").arg(m_shown->when.toString(QStringLiteral("HH:mm")));
-        lines.append(counted);
+            rest += QStringLiteral(" (подсчёт в %1)").arg(m_shown->when.toString(QStringLiteral("HH:mm")));
+        lines.append({countedText(*m_shown), rest, false});
         if (tb_analiz->currentIndex() == 1)
-            lines.append(topicsShownText(StatisticsTables::topNLimit(m_tables->topNIndex()),
-                                         int(m_tables->shownTopics().size()), m_tables->topicsChosen())
-                             .toHtmlEscaped());
+            lines.append({QString(),
+                          topicsShownText(StatisticsTables::topNLimit(m_tables->topNIndex()),
+                                          int(m_tables->shownTopics().size()), m_tables->topicsChosen(),
+                                          m_tables->topicsTiedLeft()),
+                          false});
         else
-            lines.append(blocksShownText(ccb_data_view->checkedTexts()).toHtmlEscaped());
+            lines.append({QString(), blocksShownText(ccb_data_view->checkedTexts()), false});
         if (!m_shown->complete)
-            lines.append(warning(incompleteText()));
+            warnings.append(incompleteText());
     }
     if (m_cancelled)
-        lines.append(warning(cancelledText()));
+        warnings.append(cancelledText());
     const bool stale = isStale();
     if (stale)
-        lines.append(warning(staleText()));
-    lab_analiz_shown->setText(lines.join(QStringLiteral("<br>")));
-    lab_analiz_shown->setToolTip(stale ? staleText() : QString());
+        warnings.append(staleText());
+    if (!warnings.isEmpty())
+        lines.append({QString(), warnings.join(u' '), true});
+    lab_analiz_shown->setLines(lines);
     // "Показать" stands out while the numbers are out of date.
     QFont font = BAnaliz_run->font();
     font.setBold(stale);
@@ -1087,12 +1111,14 @@ void StatisticsPage::BExportClick()
     request.parent = m_form.hostWidget();
     request.title = QStringLiteral("Сохранить как");
     const QString base = exportBaseName(tab, m_clock().date());
+    // In the folder of the last export, else the program folder.
+    const QString start = saveFolder(SaveKind::Export, folder);
     if (table) {
         request.filters = {workbookFilter()};
-        request.path = freeExportPath(folder, base, QStringLiteral("xls"));
+        request.path = freeExportPath(start, base, QStringLiteral("xls"));
     } else {
         request.filters = {pictureFilter("PNG"), pictureFilter("BMP")};
-        request.path = freeExportPath(folder, base, QStringLiteral("png"));
+        request.path = freeExportPath(start, base, QStringLiteral("png"));
     }
     request.selectedFilter = request.filters.first();
     const SaveFileChoice choice = saveFileDialog(request);
@@ -1129,17 +1155,28 @@ void StatisticsPage::BExportClick()
                 xls::Sheet sheet = sheetFromModel(*view->model(), columns, tb_analiz->tabText(tab));
                 const QString shown = tab == 1 ? topicsShownText(StatisticsTables::topNLimit(m_tables->topNIndex()),
                                                                  int(m_tables->shownTopics().size()),
-                                                                 m_tables->topicsChosen())
+                                                                 m_tables->topicsChosen(), m_tables->topicsTiedLeft())
                                                : blocksShownText(ccb_data_view->checkedTexts());
                 sheet.title = titleBlock(tabTitle(tab), m_shown.value_or(ShownState()), shown);
                 sheet.totals = totalsRow(*m_tables, tab, columns);
                 failure = xls::writeWorkbook(path, sheet);
             } else {
-                QWidget* view = tab == 1 ? static_cast<QWidget*>(DBChart_analiztema) : DBChart_analiz;
                 settleCharts();
-                failure = writePicture(chartPicture(view, 2), path, format);
+                if (tab == 1) {
+                    failure = writePicture(chartPicture(DBChart_analiztema, 2), path, format);
+                } else {
+                    // Made for a file: the blocks named under the chart.
+                    BlockChartOptions options;
+                    options.shares = cb_chart_shares->isChecked();
+                    options.labels = cb_chart_labels->isChecked();
+                    options.subtitle = chartSubtitle();
+                    failure = writePicture(blockChartPicture(*m_tables, options, DBChart_analiz->size(), 2), path,
+                                           format);
+                }
             }
             written = failure.isEmpty();
+            if (written)
+                rememberSaveFolder(SaveKind::Export, path);
         } catch (const std::bad_alloc&) {
             failure = QStringLiteral("Недостаточно памяти");
         } catch (...) {

@@ -33,6 +33,7 @@ namespace limentor {
 class CheckCombo;
 class DateEdit;
 class ChartsModule;
+class HeadlineLabel;
 class SelectionFilter;
 class SelectionList;
 class StatisticsModels;
@@ -85,6 +86,9 @@ public:
     // Back from the detailed view of a registered teacher to the statistics
     // as they were, with the current teacher file of before it again.
     void returnFromDetail();
+    // The current teacher file and interview of before the detailed view
+    // again, when it is left by another way (the results page's "В начало").
+    void leaveDetail();
     // The list's width, kept with the window's geometry.
     int listWidth() const;
 
@@ -134,6 +138,7 @@ public:
     QLineEdit* ed_analiz_search = nullptr;
     QComboBox* combo_analiz_sort = nullptr;
     QListView* chl_rezults = nullptr;
+    QFrame* pnl_analiz_checks = nullptr;
     QLabel* lab_analiz_checked = nullptr;
     // The period, under the list: both modes count by it.
     QWidget* pnl_analiz_period = nullptr;
@@ -149,7 +154,7 @@ public:
     QPushButton* BAnaliz_add = nullptr;
     QPushButton* BAnanliz_del = nullptr;
 
-    QLabel* lab_analiz_shown = nullptr;
+    HeadlineLabel* lab_analiz_shown = nullptr;
     QTabWidget* tb_analiz = nullptr;
     QFrame* pnl_analiz_data = nullptr;
     QRadioButton* rb_graph = nullptr;

@@ -11,9 +11,11 @@
 #include "ui/widgets/PageHost.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 
 #include <exception>
@@ -34,10 +36,24 @@ StatisticsReport::StatisticsReport(StatisticsPage& page, PageHost& form)
     cb_report_anonymous = new QCheckBox(QStringLiteral("без фамилий"), bar);
     cb_report_anonymous->setObjectName(QStringLiteral("cb_report_anonymous"));
     cb_report_anonymous->setToolTip(QStringLiteral("Отчёт без имён педагогов: для передачи за пределы школы"));
+    // The teacher's report does not follow the list's ticks: said where the
+    // button is, not only in its hint.
+    lab_report_scope = new QLabel(scopeText(), bar);
+    lab_report_scope->setObjectName(QStringLiteral("lab_report_scope"));
+    lab_report_scope->setWordWrap(true);
+    lab_report_scope->setToolTip(QStringLiteral("Отчёт педагога охватывает все его завершённые собеседования, "
+                                                "какие бы ни были отмечены в списке, и любой период"));
+    QFont small = lab_report_scope->font();
+    small.setPixelSize(12);
+    lab_report_scope->setFont(small);
+    // Two lines in the bar's height.
+    lab_report_scope->setMinimumWidth(QFontMetrics(small).horizontalAdvance(scopeText()) / 2 + 24);
+    lab_report_scope->hide();
     if (auto* layout = qobject_cast<QHBoxLayout*>(bar->layout())) {
         const int at = qMax(0, layout->indexOf(form.BExport));
         layout->insertWidget(at, BAnaliz_report_print);
         layout->insertWidget(at, BAnaliz_report);
+        layout->insertWidget(at, lab_report_scope);
         layout->insertWidget(at, cb_report_anonymous);
     }
 
@@ -52,7 +68,14 @@ void StatisticsReport::setMode(StatsMode mode)
     BAnaliz_report->setToolTip(common ? QStringLiteral("Отчёт для района в формате Word (.docx) или PDF")
                                       : QStringLiteral("Отчёт педагога в формате Word (.docx) или PDF"));
     cb_report_anonymous->setEnabled(common);
+    cb_report_anonymous->setVisible(common);
     cb_report_anonymous->setStatusTip(common ? QString() : QStringLiteral("Отчёт педагога называет педагога"));
+    lab_report_scope->setVisible(!common);
+}
+
+QString StatisticsReport::scopeText()
+{
+    return QStringLiteral("Отчёт педагога — по всем его завершённым собеседованиям, без учёта отметок");
 }
 
 std::optional<report::Document> StatisticsReport::reportFor(StatsMode mode)
@@ -97,12 +120,9 @@ void StatisticsReport::BAnaliz_reportClick()
     const StatsMode mode = m_page.mode();
     if (mode == StatsMode::Common && !m_page.checkPeriod())
         return;
-    const QString date = m_today().toString(QStringLiteral("dd.MM.yyyy"));
-    const QString name = mode == StatsMode::Common
-                             ? QStringLiteral("Отчёт %1.docx").arg(date)
-                             : teacherReportFileName(m_form.state().currentTeacherFile, m_today());
-    saveReportAs(m_form.hostWidget(), m_form.state().programFolder, QDir(m_form.state().programFolder).filePath(name),
-                 [&] { return reportFor(mode); });
+    const QString name = mode == StatsMode::Common ? districtReportFileName(m_today())
+                                                   : teacherReportFileName(m_form.state().currentTeacherFile, m_today());
+    saveReportAs(m_form.hostWidget(), m_form.state().programFolder, name, [&] { return reportFor(mode); });
 }
 
 void StatisticsReport::BAnaliz_report_printClick()

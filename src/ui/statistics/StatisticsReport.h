@@ -9,6 +9,7 @@
 #include <optional>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 
 namespace limentor {
@@ -34,6 +35,7 @@ public:
 
     void BAnaliz_reportClick();
     void BAnaliz_report_printClick();
+    static QString scopeText();
 
     // The date the report is made; tests fix it.
     void setTodayForTests(std::function<QDate()> today) { m_today = std::move(today); }
@@ -41,6 +43,8 @@ public:
     QPushButton* BAnaliz_report = nullptr;
     QPushButton* BAnaliz_report_print = nullptr;
     QCheckBox* cb_report_anonymous = nullptr;
+    // Personal mode: what the teacher's report covers, whatever is ticked.
+    QLabel* lab_report_scope = nullptr;
 
 private:
     // The report of the mode with the page's query, counted now; none when

@@ -288,7 +288,9 @@ TEST(XlsWriter, TitleBlockSharesAndTotals)
     EXPECT_EQ(book.value(u"bold").toArray(),
               (QJsonArray{QJsonArray{0, 0}, QJsonArray{3, 0}, QJsonArray{3, 1}, QJsonArray{3, 2}, QJsonArray{6, 0},
                           QJsonArray{6, 1}, QJsonArray{6, 2}}));
-    EXPECT_EQ(book.value(u"formats").toArray(), (QJsonArray{QJsonArray{4, 2, "0.0%"}, QJsonArray{6, 2, "0.0%"}}));
+    // One decimal and a no-break space before "%", as the program writes shares.
+    const QString percent = QStringLiteral("0.0\"\u00a0\"%");
+    EXPECT_EQ(book.value(u"formats").toArray(), (QJsonArray{QJsonArray{4, 2, percent}, QJsonArray{6, 2, percent}}));
 
     // The title runs on over the empty cells beside it rather than widening
     // the first column: the columns are as wide as the table needs.

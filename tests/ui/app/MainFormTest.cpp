@@ -29,6 +29,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTranslator>
+#include <QProcess>
+#include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -422,11 +424,75 @@ TEST_F(MainFormTest, BackButtonsReturnToTheFirstPage)
         EXPECT_EQ(form.currentPage(), Page::Info);
         EXPECT_FALSE(form.pnl_rez->isVisible());
         EXPECT_FALSE(form.pnl_analiz->isVisible());
-        // BBack saves pending results and clears the page; BBack1 keeps it.
-        EXPECT_EQ(form.state().currentTeacherFile.isEmpty(), fromResults);
+        // Both keep the card as it was: one rule for "В начало".
+        EXPECT_EQ(form.state().currentTeacherFile, QStringLiteral("teacher.xml"));
         EXPECT_FALSE(form.BOk->isEnabled());
     }
     EXPECT_EQ(messages.count(), 0);
+}
+
+// A window stored at the screen's edge, or larger than the screen, comes
+// back with its frame in the screen's free area; one stored well inside it
+// comes back where it was.
+TEST_F(MainFormTest, StoredGeometryIsFittedIntoTheScreen)
+{
+    struct Case {
+        const char* name;
+        int left, top, width, height;
+    } cases[] = {
+        {"closed at the left edge", -1, 0, 1010, 720},
+        {"title bar above the screen", 40, -25, 1010, 720},
+        {"off the bottom right", 1500, 900, 1010, 720},
+        {"higher than the screen", 10, 10, 1010, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearGeometry();
+        WriteSetting(1, Section, QStringLiteral("FormWidth"), QString::number(c.width));
+        WriteSetting(1, Section, QStringLiteral("FormTop"), QString::number(c.top));
+        WriteSetting(1, Section, QStringLiteral("FormLeft"), QString::number(c.left));
+        WriteSetting(1, Section, QStringLiteral("FormHeight"), QString::number(c.height));
+        TMainForm form(folder.path());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        const QRect available = form.screen()->availableGeometry();
+        EXPECT_TRUE(available.contains(form.frameGeometry())) << available.width() << 'x' << available.height();
+        EXPECT_EQ(form.width(), 1010);
+    }
+}
+
+// At first start on a laptop's 1366x768 screen the window leaves room for
+// its title bar and its bottom buttons: run in a copy of this program with
+// such a screen.
+TEST_F(MainFormTest, FirstStartFitsASmallScreen)
+{
+    if (qEnvironmentVariable("LIMENTOR_TEST_SCREEN") != u"1366x768") {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LIMENTOR_TEST_SCREEN"), QStringLiteral("1366x768"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=MainFormTest.FirstStartFitsASmallScreen")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << child.readAllStandardError().toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
+        return;
+    }
+    clearGeometry();
+    TMainForm form(folder.path());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect available = form.screen()->availableGeometry();
+    ASSERT_EQ(available.size(), QSize(1366, 768));
+    EXPECT_TRUE(available.contains(form.frameGeometry()));
+    // Room for a title bar above the window, as the window system adds one.
+    EXPECT_LE(form.height() + 30, available.height());
+    // The bottom bar's buttons within the screen.
+    form.switchPage(Page::Analiz);
+    QApplication::processEvents();
+    const QRect close(form.BCancel3->mapToGlobal(QPoint()), form.BCancel3->size());
+    EXPECT_TRUE(available.contains(close));
 }
 
 TEST_F(MainFormTest, InfoBoxIsCentredOnlyOnTheFirstPage)

@@ -250,6 +250,8 @@ TEST_F(StatisticsSaveFaults, TheExports)
             EXPECT_TRUE(folder.read(k.file).startsWith(k.magic));
         }
     }
+    // The chart at twice its size, its blocks' key under it.
     const QImage picture(folder.file(QStringLiteral("Оценки.bmp")), "BMP");
-    EXPECT_EQ(picture.size(), page->DBChart_analiz->size() * 2);
+    EXPECT_EQ(picture.width(), page->DBChart_analiz->width() * 2);
+    EXPECT_GT(picture.height(), page->DBChart_analiz->height() * 2);
 }

@@ -939,6 +939,48 @@ TEST_F(InterviewPageTest, KeyboardOrderAndShortcutsOfTheBlocks)
     EXPECT_EQ(form->findChild<QLabel*>("lab_block")->text(), fixtureLabel(2));
 }
 
+// Tab reaches the levels of the block on show at its checked level, or at
+// the first one when none is checked, never at the level checked in the
+// block shown before: a Space there would give this block that level.
+TEST_F(InterviewPageTest, TabReachesTheLevelsOfTheBlockOnShow)
+{
+    enter(3, 1);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->switchPage(Page::Questions);
+    const auto tabFromIndicators = [&] {
+        EXPECT_EQ(focusedName(), QStringLiteral("grid_ques"));
+        pressHere(Qt::Key_Tab);
+        return focusedName();
+    };
+    const auto step = [&](Qt::Key arrow, int block) {
+        QTest::keyClick(QApplication::focusWidget(), arrow, Qt::AltModifier);
+        EXPECT_TRUE(waitUntil([&] { return form->findChild<QLabel*>("lab_block")->text() == fixtureLabel(block); }));
+    };
+    ASSERT_EQ(tabFromIndicators(), QStringLiteral("rg_rez_0"));
+    pressHere(Qt::Key_Right);
+    pressHere(Qt::Key_Right);
+    pressHere(Qt::Key_Space);
+    ASSERT_TRUE(item(2)->isChecked());
+
+    // Block 2, not assessed: the first level, not block 1's third.
+    step(Qt::Key_Right, 2);
+    EXPECT_EQ(tabFromIndicators(), QStringLiteral("rg_rez_0"));
+    pressHere(Qt::Key_Right);
+    pressHere(Qt::Key_Space);
+    ASSERT_TRUE(item(1)->isChecked());
+
+    // Back and forth: each block's own level.
+    step(Qt::Key_Left, 1);
+    EXPECT_EQ(tabFromIndicators(), QStringLiteral("rg_rez_2"));
+    step(Qt::Key_Right, 2);
+    EXPECT_EQ(tabFromIndicators(), QStringLiteral("rg_rez_1"));
+    step(Qt::Key_Right, 3);
+    EXPECT_EQ(tabFromIndicators(), QStringLiteral("rg_rez_0"));
+    EXPECT_EQ(readRecord(path, 1, 1).index, QStringLiteral("2"));
+    EXPECT_EQ(readRecord(path, 1, 2).index, QStringLiteral("1"));
+}
+
 // The jump list marks the blocks that hold an assessment, and the block on
 // show in bold, while its entries keep the block labels as their texts.
 TEST_F(InterviewPageTest, JumpListMarksAssessedBlocksAndTheBlockOnShow)

@@ -445,7 +445,9 @@ TEST_F(ResultsPageInput, ReportButtonWritesTheTeachersReport)
     EXPECT_FALSE(form->BOk->isEnabled());
     ASSERT_EQ(requests.size(), 1);
     EXPECT_TRUE(requests[0].path.startsWith(folder.path()));
-    EXPECT_TRUE(QFileInfo(requests[0].path).fileName().startsWith(QStringLiteral("Отчёт педагога Петрова_А_С ")));
+    // What, whose and the day as yyyy-MM-dd, as every name offered.
+    EXPECT_EQ(QFileInfo(requests[0].path).fileName(),
+              QStringLiteral("Отчёт_педагога_Петрова_А_С_%1.docx").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     ASSERT_EQ(messages.count(), 2) << messages.texts().join(u'|').toStdString();
     EXPECT_TRUE(messages.texts()[1].contains(QStringLiteral("Открыть?")));
     EXPECT_TRUE(opened.isEmpty());

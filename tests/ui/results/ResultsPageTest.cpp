@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTest>
 
@@ -439,6 +440,32 @@ TEST_F(ResultsPage_, BackToTheFirstPageSavesPendingEditsWithoutAsking)
     EXPECT_EQ(fx::readTopics(path, 2, 1)[0].hours, QStringLiteral("8"));
     EXPECT_FALSE(form->BOk->isEnabled());
     EXPECT_EQ(form->currentPage(), Page::Info);
+}
+
+// "В начало" returns to the teacher card as it was left, as it does from the
+// statistics page: the teacher whose results were shown stays on it.
+TEST_F(ResultsPage_, BackToTheFirstPageKeepsTheCard)
+{
+    showWindow();
+    setOpenFileHandler([this](const OpenFileRequest&) { return path; });
+    form->info()->BOpenClick();
+    setOpenFileHandler({});
+    auto* lastname = form->findChild<QLineEdit*>(QStringLiteral("lastname"));
+    ASSERT_TRUE(lastname);
+    const QString shown = lastname->text();
+    ASSERT_FALSE(shown.isEmpty());
+    auto* results = form->findChild<QPushButton*>(QStringLiteral("BResults"));
+    ASSERT_TRUE(results && results->isVisible());
+    QTest::mouseClick(results, Qt::LeftButton);
+    ASSERT_EQ(form->currentPage(), Page::Results);
+    editCell(0, PlanTable::ColHours, 8);
+    QTest::mouseClick(form->BBack, Qt::LeftButton);
+    EXPECT_EQ(form->currentPage(), Page::Info);
+    EXPECT_EQ(lastname->text(), shown);
+    EXPECT_EQ(form->info()->loadedFile(), path);
+    EXPECT_EQ(form->state().currentTeacherFile, path);
+    EXPECT_EQ(fx::readTopics(path, 2, 1)[0].hours, QStringLiteral("8")) << "saved on the way";
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(u'|').toStdString();
 }
 
 TEST_F(ResultsPage_, ClosingAfterViewingARegisteredCopySavesThePlanIntoThatCopyOnly)

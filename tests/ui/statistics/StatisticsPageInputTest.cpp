@@ -11,6 +11,7 @@
 #include "ui/card/InfoPage.h"
 #include "ui/results/ResultsPage.h"
 #include "ui/widgets/DateEdit.h"
+#include "ui/widgets/HeadlineLabel.h"
 #include "ui/widgets/MessageBox.h"
 
 #include <QBarCategoryAxis>
@@ -106,7 +107,7 @@ TEST_F(StatisticsPageInput, ChangesToWhatIsCountedMarkTheNumbersOutOfDate)
     auto form = makeForm();
     StatisticsPage* page = form->statistics();
     click(form->findChild<QPushButton*>(QStringLiteral("BAnaliz")));
-    EXPECT_TRUE(shownText(page).contains(QStringLiteral("нажмите «Показать»")));
+    EXPECT_TRUE(shownText(page).startsWith(QStringLiteral("Нажмите «Показать»"))) << shownText(page).toStdString();
     EXPECT_FALSE(page->isStale());
 
     click(page->BAnaliz_run);
@@ -219,8 +220,10 @@ TEST_F(StatisticsPageInput, ModeSwitchSaysWhoseNumbers)
     EXPECT_TRUE(shownText(page).contains(QStringLiteral("Общая статистика")));
     EXPECT_TRUE(shownText(page).contains(StatisticsPage::staleText()));
 
-    // The list buttons belong to the common mode: the interviews are ticked one by one.
-    EXPECT_FALSE(page->BAnaliz_all->isVisible());
+    // The interviews are ticked one by one, or all at once as the teachers are.
+    EXPECT_TRUE(page->BAnaliz_all->isVisible());
+    EXPECT_TRUE(page->BAnaliz_none->isVisible());
+    EXPECT_FALSE(page->BAnaliz_add->isVisible());
     ASSERT_EQ(page->selection().count(), 2);
     toggleEntry(page, 0);
     toggleEntry(page, 1);
@@ -416,8 +419,8 @@ TEST_F(StatisticsPageInput, BlockChartIsTitledColouredAndNamesItsBlocks)
     QTest::mouseMove(view->viewport(), at);
     QApplication::processEvents();
     ASSERT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("1.2 Оценивание\nВполне владеет: 0 (0\u00a0%)\nНе вполне владеет: 4 (100\u00a0%)"
-                                              "\nНе владеет: 0 (0\u00a0%)"));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("1.2 Оценивание\nВполне владеет: 0 (0,0\u00a0%)\nНе вполне владеет: 4 (100,0\u00a0%)"
+                                              "\nНе владеет: 0 (0,0\u00a0%)"));
     QToolTip::hideText();
 
     // Shares and values on demand, by a click on each box.
@@ -429,14 +432,23 @@ TEST_F(StatisticsPageInput, BlockChartIsTitledColouredAndNamesItsBlocks)
     EXPECT_DOUBLE_EQ(series->barSets().at(1)->at(1), 100);
     click(page->cb_chart_labels);
     series = qobject_cast<QBarSeries*>(chart->series().at(0));
+    // The shares written as every share is, "50,0 %", over their columns.
+    const QStringList labels = test::shareLabelTexts(chart);
+    ASSERT_EQ(labels.size(), 3 * 3);
+    EXPECT_EQ(labels.at(0), QStringLiteral("50,0\u00a0%"));
+    EXPECT_EQ(labels.at(3 + 1), QStringLiteral("100,0\u00a0%"));
+    // Counts: the chart's own labels.
+    click(page->cb_chart_shares);
+    series = qobject_cast<QBarSeries*>(chart->series().at(0));
     EXPECT_TRUE(series->isLabelsVisible());
-    EXPECT_EQ(series->labelsFormat(), QStringLiteral("@value %"));
+    EXPECT_TRUE(test::shareLabelTexts(chart).isEmpty());
     // The table shows no such boxes: it has its own share columns.
     click(page->rb_table);
     EXPECT_FALSE(page->pnl_analiz_chart->isVisible());
-    EXPECT_EQ(page->DBTable_analiz->model()->index(0, Share1Column).data().toString(), QStringLiteral("50\u00a0%"));
+    EXPECT_EQ(page->DBTable_analiz->model()->index(0, Share1Column).data().toString(), QStringLiteral("50,0\u00a0%"));
     EXPECT_EQ(page->blockFooter()->text(BlockNameColumn), QStringLiteral("Итого"));
-    EXPECT_EQ(page->blockFooter()->text(Share3Column), shareText(5.0 / 12));
+    // 5 of 12, rounded with the others of the row to add up to 100 %.
+    EXPECT_EQ(page->blockFooter()->text(Share3Column), QStringLiteral("41,6\u00a0%"));
 }
 
 // The topic chart at every N: ranked bars of the share of interviews, the
@@ -476,8 +488,8 @@ TEST_F(StatisticsPageInput, TopicChartShowsSharesRanksAndTies)
     for (const TopicBarChart::Row& r : rows)
         ranks.append(r.rank);
     EXPECT_EQ(ranks, (QList<int>{1, 2, 3, 4, 5, 6, 6, 6, 6, 6, 6}));
-    EXPECT_EQ(TopicBarChart::valueText(rows.at(0)), QStringLiteral("80\u00a0% (16)"));
-    EXPECT_EQ(TopicBarChart::valueText(rows.at(10)), QStringLiteral("55\u00a0% (11)"));
+    EXPECT_EQ(TopicBarChart::valueText(rows.at(0)), QStringLiteral("80,0\u00a0% (16)"));
+    EXPECT_EQ(TopicBarChart::valueText(rows.at(10)), QStringLiteral("55,0\u00a0% (11)"));
     EXPECT_TRUE(shownText(page).contains(
         QStringLiteral("Показаны первые 10 тем из 12 выбранных и ещё 1 с тем же числом выборов, что у 10-й")))
         << shownText(page).toStdString();
@@ -495,7 +507,7 @@ TEST_F(StatisticsPageInput, TopicChartShowsSharesRanksAndTies)
     QHelpEvent help(QEvent::ToolTip, over, chart->viewport()->mapToGlobal(over));
     QApplication::sendEvent(chart->viewport(), &help);
     ASSERT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), rows.at(2).text + QStringLiteral("\nБлок 1.1 Планирование\nВыбрана в 14 из 20 собеседований (70\u00a0%)"));
+    EXPECT_EQ(QToolTip::text(), rows.at(2).text + QStringLiteral("\nБлок 1.1 Планирование\nВыбрана в 14 из 20 собеседований (70,0\u00a0%)"));
     QToolTip::hideText();
 }
 
@@ -676,9 +688,9 @@ TEST_F(StatisticsPageInput, KeyboardFirstFocusTabOrderAndEscape)
         }
         return order;
     };
-    EXPECT_EQ(tabs(19), (QStringList{"combo_analiz_sort", "chl_rezults", "dt_analiz_from", "dt_analiz_to",
-                                     "combo_analiz_school", "BAnaliz_ref", "combo_analiz_subject", "cb_analiz_actual",
-                                     "BAnaliz_all", "BAnaliz_none", "BAnaliz_add", "BAnanliz_del", "BBack1",
+    EXPECT_EQ(tabs(19), (QStringList{"combo_analiz_sort", "chl_rezults", "BAnaliz_all", "BAnaliz_none",
+                                     "dt_analiz_from", "dt_analiz_to", "combo_analiz_school", "BAnaliz_ref",
+                                     "combo_analiz_subject", "cb_analiz_actual", "BAnaliz_add", "BAnanliz_del", "BBack1",
                                      "rb_common", "cb_report_anonymous", "BAnaliz_report", "BAnaliz_report_print",
                                      "BCancel3", "BAnaliz_view"}));
 

@@ -10,9 +10,11 @@
 #include "ui/app/MainForm.h"
 #include "ui/statistics/StatisticsCharts.h"
 #include "ui/statistics/StatisticsPage.h"
+#include "ui/widgets/HeadlineLabel.h"
 #include "ui/widgets/Platform.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QHelpEvent>
 #include <QScrollBar>
 #include <QSet>
@@ -451,7 +453,7 @@ TEST_F(StatisticsPageTest, DisplayChoicesApplyAtOnce)
     ASSERT_EQ(rows.size(), 7);
     EXPECT_EQ(rows.at(0).text, QStringLiteral("Тема 1"));
     EXPECT_EQ(rows.at(0).count, 7);
-    EXPECT_EQ(TopicBarChart::valueText(rows.at(0)), QStringLiteral("100\u00a0% (7)"));
+    EXPECT_EQ(TopicBarChart::valueText(rows.at(0)), QStringLiteral("100,0\u00a0% (7)"));
     EXPECT_EQ(TopicBarChart::valueText(rows.at(6)), QStringLiteral("14,3\u00a0% (1)"));
     EXPECT_TRUE(page->lab_analiz_shown->text().contains(QStringLiteral("Показаны все выбранные темы: 7")))
         << page->lab_analiz_shown->text().toStdString();
@@ -477,7 +479,7 @@ TEST_F(StatisticsPageTest, DisplayChoicesApplyAtOnce)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(TopicShareColumn) + 5, header->height() / 2));
     EXPECT_EQ(view->index(0, TopicShareColumn).data().toString(), QStringLiteral("14,3\u00a0%"));
-    EXPECT_EQ(view->index(6, TopicShareColumn).data().toString(), QStringLiteral("100\u00a0%"));
+    EXPECT_EQ(view->index(6, TopicShareColumn).data().toString(), QStringLiteral("100,0\u00a0%"));
 
     // Back to the blocks: a main block ticked in the open list applies at once.
     page->tb_analiz->setCurrentIndex(0);
@@ -682,7 +684,7 @@ TEST_F(StatisticsPageTest, EndToEnd)
     EXPECT_EQ(topics->index(0, TopicNameColumn).data().toString(), QStringLiteral("Цифровые ресурсы"));
     EXPECT_EQ(topics->index(0, TopicCountColumn).data().toInt(), 2);
     EXPECT_EQ(page->topicFooter()->text(TopicCountColumn), QStringLiteral("5"));
-    EXPECT_EQ(page->topicFooter()->text(TopicNameColumn), QStringLiteral("Итого (100 % = 2 собеседования)"));
+    EXPECT_EQ(page->topicFooter()->text(TopicNameColumn), QStringLiteral("Итого (100\u00a0% = 2 собеседования)"));
 
     click(page->rb_graph);
     EXPECT_EQ(page->shownView(), page->DBChart_analiztema);
@@ -792,7 +794,23 @@ TEST_F(StatisticsPageTest, ExportedPictureIsTheChartOnShowAtTwiceItsSize)
     messages.answer(Answer::No);
     click(form->BExport);
     const QImage blockPicture(folder.file(QStringLiteral("Оценки_по_блокам_2024-03-01.png")), "PNG");
-    ASSERT_EQ(blockPicture.size(), blocks->size() * 2);
+    // The chart at twice its size, and under it the key of the blocks' names:
+    // a picture is read without a pointer to hover with.
+    ASSERT_EQ(blockPicture.width(), blocks->width() * 2);
+    ASSERT_GT(blockPicture.height(), blocks->height() * 2);
+    const QRect key(0, blocks->height() * 2, blockPicture.width(), blockPicture.height() - blocks->height() * 2);
+    EXPECT_GE(test::inkBands(blockPicture, key), 4) << "a line for the key's title and one per block";
+    EXPECT_EQ(blockChartKey(page->tables()),
+              (QStringList{"1.1 — Планирование", "1.2 — Оценивание", "2.1 — Классное руководство"}));
+    const auto axisTitle = [](QChart* c) {
+        return static_cast<QBarCategoryAxis*>(c->axes(Qt::Horizontal).at(0))->titleText();
+    };
+    EXPECT_TRUE(axisTitle(blocks->chart()).contains(QStringLiteral("наведите указатель")));
+    BlockChartOptions options;
+    options.forPicture = true;
+    const QString forFile = blockChartData(page->tables(), options).categoryAxisTitle;
+    EXPECT_FALSE(forFile.contains(QStringLiteral("указател")));
+    EXPECT_TRUE(forFile.contains(QStringLiteral("под диаграммой")));
     QChart* chart = blocks->chart();
     for (const int category : {1, 2}) {
         const QPointF middle = chart->mapToPosition(QPointF(category, 0.5), chart->series().at(0));
@@ -803,7 +821,8 @@ TEST_F(StatisticsPageTest, ExportedPictureIsTheChartOnShowAtTwiceItsSize)
     // The picture is the view at twice the size: scaled down, it is the view
     // but for the edges of letters and lines.
     const QImage shown = blocks->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage halved = blockPicture.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    const QImage halved = blockPicture.copy(0, 0, blocks->width() * 2, blocks->height() * 2)
+                              .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                               .convertToFormat(QImage::Format_RGB32);
     double difference = 0;
     for (int y = 0; y < shown.height(); ++y)

@@ -272,11 +272,14 @@ TEST_F(StatisticsReportTest, PersonalModeMakesTheTeachersReport)
     messages.answer(Answer::No);
     test::clickWhere(report().BAnaliz_report, report().BAnaliz_report->rect().center());
     ASSERT_EQ(saveRequests.size(), 1);
-    EXPECT_TRUE(QFileInfo(saveRequests[0].path).fileName().startsWith(QStringLiteral("Отчёт педагога teacher ")));
+    EXPECT_TRUE(QFileInfo(saveRequests[0].path).fileName().startsWith(QStringLiteral("Отчёт_педагога_teacher_")));
     const test::ProcessResult r = test::runProgram(pdftotext, {out.file(QStringLiteral("личный.pdf")), QStringLiteral("-")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Педагог: Смирнова Анна Павловна")));
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Учтено педагогов: 3, собеседований: 3."))) << r.out.toStdString();
+    // Three others in the register: too few to compare with unnamed.
+    EXPECT_TRUE(r.out.simplified().contains(QStringLiteral("Сравнение не приводится: в подсчёте по реестру учтено менее 5 "
+                                                           "других педагогов")))
+        << r.out.toStdString();
     for (const char* other : {"Абрикосова", "Брусникин", "Вишневская"})
         EXPECT_FALSE(r.out.contains(QString::fromUtf8(other))) << other;
 

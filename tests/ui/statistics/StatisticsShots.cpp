@@ -19,8 +19,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -80,6 +82,16 @@ int main(int argc, char** argv)
         shot(form, out, QStringLiteral("stats_detail"));
         stats->returnFromDetail();
         shot(form, out, QStringLiteral("stats_back"));
+
+        // Personal mode over a registered teacher's copy: the bar says what
+        // the teacher's report covers.
+        form.state().currentTeacherFile = QDir(folder).filePath(QStringLiteral("Files/results/1.xml"));
+        form.rb_personal->show();
+        form.rb_personal->click();
+        stats->BAnaliz_allClick(stats->BAnaliz_all);
+        stats->BAnaliz_runClick();
+        shot(form, out, QStringLiteral("stats_personal"));
+        form.rb_common->click();
     }
     return 0;
 }
